@@ -1,0 +1,21 @@
+// Input events as the backends deliver them to USER, in screen coordinates.
+#pragma once
+
+#include <cstdint>
+
+namespace korva::display {
+
+struct InputEvent {
+    enum class Kind { mouseMove, buttonDown, buttonUp, keyDown, keyUp, character, quit };
+    Kind kind = Kind::mouseMove;
+    int x = 0, y = 0;        // pointer position on the virtual screen
+    int button = 1;          // 1 left, 2 right
+    uint16_t vk = 0;         // virtual key for keyDown / keyUp
+    bool alt = false;        // Alt held with the key
+    uint8_t ch = 0;          // cp1252 character for `character`
+};
+
+// Queues an event for the message loop; safe from any thread.
+void pushInput(const InputEvent& ev);
+
+}  // namespace korva::display

@@ -1,0 +1,18 @@
+// The platform interface the player is written against: the Win16 calls it uses, under
+// their own names, provided by this layer on Linux.
+#pragma once
+
+#include "platform/win16/types.h"
+#include "platform/win16/user.h"
+#if __has_include("platform/win16/gdi.h")
+#include "platform/win16/gdi.h"
+#endif
+#if __has_include("platform/win16/kernel.h")
+#include "platform/win16/kernel.h"
+#endif
+#if __has_include("platform/win16/dialogs.h")
+#include "platform/win16/dialogs.h"
+#endif
+#if __has_include("platform/win16/mmsystem.h")
+#include "platform/win16/mmsystem.h"
+#endif
