@@ -1,0 +1,23 @@
+// What DefWindowProc hands to the menu code: system commands, the Alt keys and the system
+// menu. USER core calls these; they are the default behaviour of every window.
+#pragma once
+
+#include "platform/win16.h"
+
+namespace korva::user {
+
+// WM_SYSCOMMAND: SC_MINIMIZE, SC_RESTORE, SC_MAXIMIZE, SC_CLOSE (sends WM_CLOSE), SC_MOVE
+// (a keyboard and mouse move loop with an outline), SC_KEYMENU (Alt+Space opens the system
+// menu, any other character beeps), SC_MOUSEMENU (the system menu). Returns 0.
+LRESULT defSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
+
+// WM_SYSKEYDOWN, WM_SYSKEYUP and WM_SYSCHAR: Alt+character becomes WM_SYSCOMMAND
+// SC_KEYMENU with the character in lParam, sent to the top-level window; Alt+F4 becomes
+// SC_CLOSE. Returns 0.
+LRESULT defSysKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Opens the window's system menu below its top-left corner (above a minimised window's
+// icon) and runs it; a choice arrives as WM_SYSCOMMAND.
+void openSystemMenu(HWND hwnd);
+
+}  // namespace korva::user
