@@ -10,6 +10,9 @@
 #if __has_include("platform/win16/kernel.h")
 #include "platform/win16/kernel.h"
 #endif
+#if __has_include("platform/win16/controls.h")
+#include "platform/win16/controls.h"
+#endif
 #if __has_include("platform/win16/dialogs.h")
 #include "platform/win16/dialogs.h"
 #endif
