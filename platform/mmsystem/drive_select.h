@@ -1,0 +1,21 @@
+// Which drive the device in this process uses. The choice is written as SYSTEM.INI's
+// [cdaudio] drive value: "auto" (the first real drive, else the demo disc), a device path,
+// an image path (.cue, .toc, .nrg), "demo", "none", or "sim" (the simulated drive of the
+// tests and scenarios).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korva::mm {
+
+// Chooses the drive; the next open uses it. Returns "" when the value is good, else a
+// message saying what is wrong (the device then fails to open until another choice).
+// Relative paths are taken from `baseDir` (the program's directory when empty).
+std::string selectDrive(std::string_view value, std::string_view baseDir = {});
+
+// The [cdaudio] drive value of SYSTEM.INI in the program's directory; "auto" when the file
+// or the key is missing. Until selectDrive() is called, the first open uses this.
+std::string driveSettingFromSystemIni();
+
+}  // namespace korva::mm
