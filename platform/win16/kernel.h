@@ -1,0 +1,55 @@
+// KERNEL: the module's file name, initialisation (profile) files, local memory and the
+// string copy the player uses.
+#pragma once
+
+#include "platform/win16/types.h"
+
+// The program file's full path (a Linux path: '/' separates directories). Copies at most
+// size - 1 characters and a terminating 0; returns the number of characters copied.
+int GetModuleFileName(HINSTANCE hInstance, LPSTR fileName, int size);
+
+// Profile files. Sections and keys match without regard to case; keys and values are
+// trimmed of blanks. A file name without a directory names a file in the program's
+// directory. Files are written with CR LF line ends (and read with CR LF or LF), through a
+// temporary file that replaces the old one only when it is complete.
+//
+// The value's leading digits; 0 when it starts with anything else; nDefault when the key
+// (or the file) is missing.
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int nDefault, LPCSTR fileName);
+// Copies the value (or the default, or "" for a null default) into buffer, cut to size - 1
+// characters; returns the number of characters copied. A null key copies every key name
+// of the section, a null section every section name, each ended by 0, the list by a
+// second 0.
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR lpDefault, LPSTR buffer, int size,
+                            LPCSTR fileName);
+// Sets key = value in section, creating the file and the section as needed; every other
+// line stays as it was. A null value deletes the key, a null key the whole section.
+// Returns FALSE when the file could not be read or written, or when a name or the value
+// holds a line break (or a key holds '=', a section ']'), which the file cannot hold.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// Local memory. A block is always reached through LocalLock, also a fixed one: a handle is
+// a 16-bit value, not a pointer. Blocks are zero-filled whatever the flags.
+#define LMEM_FIXED 0x0000
+#define LMEM_MOVEABLE 0x0002
+#define LMEM_ZEROINIT 0x0040
+#define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+
+// NULL when the memory cannot be had.
+HLOCAL LocalAlloc(UINT flags, UINT bytes);
+// Grows or shrinks a block, keeping its content; NULL (and the block unchanged) when that
+// fails, or when the block is locked and LMEM_MOVEABLE is not given.
+HLOCAL LocalReAlloc(HLOCAL hMem, UINT bytes, UINT flags);
+// The block's memory (NULL for a bad handle); each lock counts until LocalUnlock.
+char* LocalLock(HLOCAL hMem);
+// FALSE when the block is no longer locked (or the handle is bad), TRUE while locks remain.
+BOOL LocalUnlock(HLOCAL hMem);
+// NULL on success, the handle itself when it is not a block.
+HLOCAL LocalFree(HLOCAL hMem);
+// Size in bytes; 0 for a bad handle.
+UINT LocalSize(HLOCAL hMem);
+// The handle of a block from a pointer LocalLock gave; NULL when it is none.
+HLOCAL LocalHandle(const void* memory);
+
+LPSTR lstrcpy(LPSTR dest, LPCSTR source);
