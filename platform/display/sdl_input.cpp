@@ -1,0 +1,167 @@
+#include "platform/display/sdl_input.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/win16/user.h"
+
+namespace korva::display::sdlinput {
+
+namespace {
+
+struct KeyMap {
+    SDL_Keycode sym;
+    uint16_t vk;
+};
+
+constexpr KeyMap keyMap[] = {
+    {SDLK_RETURN, VK_RETURN},  {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_TAB, VK_TAB},        {SDLK_BACKSPACE, VK_BACK},  {SDLK_DELETE, VK_DELETE},
+    {SDLK_INSERT, VK_INSERT},  {SDLK_SPACE, VK_SPACE},     {SDLK_LEFT, VK_LEFT},
+    {SDLK_RIGHT, VK_RIGHT},    {SDLK_UP, VK_UP},           {SDLK_DOWN, VK_DOWN},
+    {SDLK_HOME, VK_HOME},      {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT},  {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},  {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
+    {SDLK_RALT, VK_MENU},
+};
+
+// cp1252 bytes 0x80..0x9F and the code points they stand for (0: unassigned).
+constexpr uint16_t cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The cp1252 byte for a code point, or 0 when there is none (control characters included:
+// they come from keys, not text).
+uint8_t cp1252Of(uint32_t cp) {
+    if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<uint8_t>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (cp1252High[i] != 0 && cp1252High[i] == cp) return static_cast<uint8_t>(0x80 + i);
+    return 0;
+}
+
+int clampTo(int v, int size) { return std::clamp(v, 0, std::max(size - 1, 0)); }
+
+int buttonNumber(uint8_t sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    default: return 0;
+    }
+}
+
+bool ctrlOnly(uint16_t mod) { return (mod & KMOD_CTRL) && !(mod & KMOD_ALT); }
+
+}  // namespace
+
+uint16_t virtualKey(SDL_Keycode sym, SDL_Scancode scancode) {
+    if (sym >= 'a' && sym <= 'z') return static_cast<uint16_t>(sym - 'a' + 'A');
+    if (sym >= '0' && sym <= '9') return static_cast<uint16_t>(sym);
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return static_cast<uint16_t>(VK_F1 + (sym - SDLK_F1));
+    for (const KeyMap& k : keyMap)
+        if (k.sym == sym) return k.vk;
+    // Layouts without Latin letters still give the keys their Latin names, by position.
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return static_cast<uint16_t>('A' + (scancode - SDL_SCANCODE_A));
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return static_cast<uint16_t>('1' + (scancode - SDL_SCANCODE_1));
+    if (scancode == SDL_SCANCODE_0) return '0';
+    return 0;
+}
+
+uint8_t controlCharacter(uint16_t vk, uint16_t mod) {
+    bool ctrl = (mod & KMOD_CTRL) != 0;
+    if (vk >= 'A' && vk <= 'Z') return ctrlOnly(mod) ? static_cast<uint8_t>(vk - 'A' + 1) : 0;
+    switch (vk) {
+    case VK_RETURN: return ctrl ? 10 : 13;
+    case VK_BACK: return ctrl ? 127 : 8;
+    case VK_ESCAPE: return 27;
+    case VK_TAB: return ctrl ? 0 : 9;
+    default: return 0;
+    }
+}
+
+std::vector<uint8_t> toCp1252(std::string_view utf8) {
+    std::vector<uint8_t> out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto b = static_cast<uint8_t>(utf8[i]);
+        int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > utf8.size()) {
+            ++i;  // a stray continuation byte or a cut sequence
+            continue;
+        }
+        uint32_t cp = len == 1 ? b : b & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto c = static_cast<uint8_t>(utf8[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms are malformed too.
+        static constexpr uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < minimum[len]) {
+            ++i;
+            continue;
+        }
+        if (uint8_t c = cp1252Of(cp)) out.push_back(c);
+        i += len;
+    }
+    return out;
+}
+
+void translate(const SDL_Event& ev, uint16_t mod, int width, int height, std::vector<InputEvent>& out) {
+    using Kind = InputEvent::Kind;
+    switch (ev.type) {
+    case SDL_MOUSEMOTION: {
+        InputEvent e{.kind = Kind::mouseMove, .x = clampTo(ev.motion.x, width), .y = clampTo(ev.motion.y, height)};
+        out.push_back(e);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = buttonNumber(ev.button.button);
+        if (button == 0) break;
+        InputEvent e{.kind = ev.type == SDL_MOUSEBUTTONDOWN ? Kind::buttonDown : Kind::buttonUp,
+                     .x = clampTo(ev.button.x, width),
+                     .y = clampTo(ev.button.y, height),
+                     .button = button};
+        out.push_back(e);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        uint16_t vk = virtualKey(ev.key.keysym.sym, ev.key.keysym.scancode);
+        if (vk == 0) break;
+        uint16_t keyMod = ev.key.keysym.mod;
+        bool alt = (keyMod & KMOD_ALT) != 0;
+        InputEvent e{.kind = ev.type == SDL_KEYDOWN ? Kind::keyDown : Kind::keyUp, .vk = vk, .alt = alt};
+        out.push_back(e);
+        // SDL sends no text for control characters; Windows makes them from the key.
+        if (ev.type == SDL_KEYDOWN) {
+            if (uint8_t c = controlCharacter(vk, keyMod))
+                out.push_back(InputEvent{.kind = Kind::character, .alt = alt, .ch = c});
+        }
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        // Ctrl with a letter already gave its control character at the key press.
+        if (ctrlOnly(mod)) break;
+        bool alt = (mod & KMOD_ALT) != 0;
+        for (uint8_t c : toCp1252(ev.text.text)) out.push_back(InputEvent{.kind = Kind::character, .alt = alt, .ch = c});
+        break;
+    }
+    case SDL_QUIT:
+        out.push_back(InputEvent{.kind = Kind::quit});
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace korva::display::sdlinput
