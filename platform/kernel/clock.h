@@ -26,5 +26,7 @@ void cancelAlarm(AlarmId id);
 int runDueAlarms();
 // Time of the next alarm, or UINT64_MAX.
 uint64_t nextAlarmMs();
+// Drops every alarm (tests, between programs).
+void clearAlarms();
 
 }  // namespace korva::clock

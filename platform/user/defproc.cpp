@@ -1,0 +1,199 @@
+// DefWindowProc: the default handling of every window message, the non-client frame and
+// caption, and the move loop of a caption or an icon.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/user/dialogs/sysmenu.h"
+#include "platform/user/window.h"
+#include "platform/win16.h"
+
+namespace korva::user {
+namespace {
+
+constexpr int kCaption = 18;
+
+void paintNonClient(HWND hwnd) {
+    Window* w = win(hwnd);
+    if (!w || w->iconic) return;
+    RECT in = nonClientInsets(w->style, false);
+    if (in.left == 0 && in.top == 0) return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    RECT r = windowRectOnScreen(*w);
+    int16_t width = static_cast<int16_t>(r.right - r.left), height = static_cast<int16_t>(r.bottom - r.top);
+    RECT all{0, 0, width, height};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FrameRect(dc, &all, black);
+    bool active = topLevelOf(hwnd) == GetActiveWindow();
+    if (in.left > 1) {
+        HBRUSH frame = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        for (int i = 1; i < in.left - 1; ++i) {
+            RECT f{static_cast<int16_t>(i), static_cast<int16_t>(i), static_cast<int16_t>(width - i),
+                   static_cast<int16_t>(height - i)};
+            FrameRect(dc, &f, frame);
+        }
+        DeleteObject(frame);
+        RECT f{static_cast<int16_t>(in.left - 1), static_cast<int16_t>(in.left - 1),
+               static_cast<int16_t>(width - in.left + 1), static_cast<int16_t>(height - in.left + 1)};
+        FrameRect(dc, &f, black);
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        int16_t f = in.left;
+        RECT cap{f, f, static_cast<int16_t>(width - f), static_cast<int16_t>(f + kCaption)};
+        HBRUSH cb = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        FillRect(dc, &cap, cb);
+        DeleteObject(cb);
+        RECT line{f, static_cast<int16_t>(f + kCaption), static_cast<int16_t>(width - f),
+                  static_cast<int16_t>(f + kCaption + 1)};
+        FillRect(dc, &line, black);
+        if (w->style & WS_SYSMENU) {
+            RECT box{f, f, static_cast<int16_t>(f + kCaption), static_cast<int16_t>(f + kCaption)};
+            HBRUSH grey = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+            FillRect(dc, &box, grey);
+            DeleteObject(grey);
+            RECT edge{static_cast<int16_t>(f + kCaption), f, static_cast<int16_t>(f + kCaption + 1),
+                      static_cast<int16_t>(f + kCaption)};
+            FillRect(dc, &edge, black);
+            RECT bar{static_cast<int16_t>(f + 3), static_cast<int16_t>(f + 8), static_cast<int16_t>(f + kCaption - 3),
+                     static_cast<int16_t>(f + 11)};
+            HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+            FillRect(dc, &bar, white);
+            FrameRect(dc, &bar, black);
+            DeleteObject(white);
+            cap.left = static_cast<int16_t>(cap.left + kCaption + 1);
+        }
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        HFONT bold = HFONT(GetStockObject(SYSTEM_FONT));
+        HGDIOBJ oldFont = SelectObject(dc, HGDIOBJ(bold));
+        DrawText(dc, w->text.c_str(), -1, &cap, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+    }
+    DeleteObject(black);
+    ReleaseDC(hwnd, dc);
+}
+
+LRESULT hitTest(HWND hwnd, POINT p) {
+    Window* w = win(hwnd);
+    if (!w) return HTNOWHERE;
+    RECT r = windowRectOnScreen(*w);
+    if (!PtInRect(&r, p)) return HTNOWHERE;
+    if (w->iconic) return HTCAPTION;
+    RECT c = clientRectOnScreen(*w);
+    if (PtInRect(&c, p)) return HTCLIENT;
+    RECT in = nonClientInsets(w->style, false);
+    if ((w->style & WS_CAPTION) == WS_CAPTION && p.y >= r.top + in.left && p.y < r.top + in.left + kCaption) {
+        if ((w->style & WS_SYSMENU) && p.x < r.left + in.left + kCaption) return HTSYSMENU;
+        return HTCAPTION;
+    }
+    return 4;  // HTBORDER-like: a frame that does nothing here
+}
+
+// Moves the window with the pointer until the button is let go; other messages keep
+// being dispatched meanwhile (timers, posted messages).
+void moveLoop(HWND hwnd, POINT start) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SetCapture(hwnd);
+    MSG m;
+    while (IsWindow(hwnd) && GetMessage(&m, 0, 0, 0)) {
+        if (m.hwnd == hwnd && (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP)) {
+            POINT p = MAKEPOINT(m.lParam);
+            ClientToScreen(hwnd, &p);
+            RECT now;
+            GetWindowRect(hwnd, &now);
+            int dx = p.x - start.x, dy = p.y - start.y;
+            if (r.left + dx != now.left || r.top + dy != now.top)
+                SetWindowPos(hwnd, 0, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (m.message == WM_LBUTTONUP) break;
+            continue;
+        }
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
+    ReleaseCapture();
+}
+
+}  // namespace
+}  // namespace korva::user
+
+using namespace korva::user;
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = win(hwnd);
+    if (!w) return 0;
+    switch (msg) {
+        case WM_NCCREATE: return TRUE;
+        case WM_SETTEXT: {
+            const char* text = reinterpret_cast<const char*>(lParam);
+            w->text = text ? text : "";
+            if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
+            if (w->iconic) {
+                RECT t{static_cast<int16_t>(w->rect.left - 40), w->rect.bottom,
+                       static_cast<int16_t>(w->rect.right + 40), static_cast<int16_t>(w->rect.bottom + 22)};
+                InvalidateRect(GetDesktopWindow(), &t, TRUE);
+            }
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            char* out = reinterpret_cast<char*>(lParam);
+            if (!out || wParam == 0) return 0;
+            size_t n = std::min<size_t>(w->text.size(), static_cast<size_t>(wParam) - 1);
+            std::memcpy(out, w->text.data(), n);
+            out[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_ERASEBKGND: {
+            HBRUSH b = w->cls ? w->cls->wc.hbrBackground : HBRUSH(0);
+            if (!b) return 0;
+            RECT r;
+            GetClientRect(hwnd, &r);
+            // A class brush may be a system colour index plus one, as on Win16.
+            if (b.value <= 32) {
+                HBRUSH sys = CreateSolidBrush(GetSysColor(b.value - 1));
+                FillRect(HDC(wParam), &r, sys);
+                DeleteObject(sys);
+            } else {
+                FillRect(HDC(wParam), &r, b);
+            }
+            return 1;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_NCPAINT: paintNonClient(hwnd); return 0;
+        case WM_NCACTIVATE:
+            if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
+            return TRUE;
+        case WM_NCHITTEST: return hitTest(hwnd, MAKEPOINT(lParam));
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTCAPTION) moveLoop(hwnd, MAKEPOINT(lParam));
+            else if (wParam == HTSYSMENU) openSystemMenu(hwnd);
+            return 0;
+        case WM_SYSCOMMAND: return defSysCommand(hwnd, wParam, lParam);
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR: return defSysKey(hwnd, msg, wParam, lParam);
+        case WM_ACTIVATE:
+            if (wParam && !IsIconic(hwnd)) SetFocus(hwnd);
+            return 0;
+        case WM_CTLCOLOR: {
+            HDC dc = HDC(wParam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            return static_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW).value);
+        }
+        case WM_QUERYENDSESSION: return TRUE;
+    }
+    return 0;
+}

@@ -1,0 +1,321 @@
+// USER core through the harness: painting, timers, messages, capture and input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/harness.h"
+#include "platform/user/loop.h"
+#include "platform/win16.h"
+
+using korva::testing::Harness;
+using korva::testing::messageLoop;
+
+namespace {
+
+struct Event {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+};
+std::vector<Event> events;
+std::vector<RECT> paints;  // rcPaint of each WM_PAINT, in client coordinates
+bool sendInsideHandler = false;
+
+LRESULT logProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            paints.push_back(ps.rcPaint);
+            RECT r;
+            GetClientRect(h, &r);
+            HBRUSH b = CreateSolidBrush(RGB(0, 0, 200));
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        case WM_TIMER:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSCHAR:
+        case WM_NCLBUTTONDOWN:
+        case WM_USER:
+        case WM_USER + 1:
+            events.push_back(Event{h, msg, wp, lp});
+            if (msg == WM_USER && sendInsideHandler) {
+                SendMessage(h, WM_USER + 1, 0, 0);
+                events.push_back(Event{h, WM_USER + 2, 0, 0});
+            }
+            return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+void registerLogClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = logProc;
+    wc.style = CS_DBLCLKS;
+    wc.lpszClassName = "LogWindow";
+    RegisterClass(&wc);
+}
+
+HWND makeWindow(int x, int y, int w, int h, DWORD style = WS_POPUP | WS_VISIBLE) {
+    return CreateWindow("LogWindow", "log", style, x, y, w, h, 0, 0, 0, nullptr);
+}
+
+std::vector<Event> eventsOf(UINT msg) {
+    std::vector<Event> out;
+    for (const Event& e : events)
+        if (e.msg == msg) out.push_back(e);
+    return out;
+}
+
+class UserCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        events.clear();
+        paints.clear();
+        sendInsideHandler = false;
+    }
+};
+
+TEST_F(UserCore, WindowMovedOverAnotherAndAwayRepaintsExactlyTheUncoveredPart) {
+    HWND lower, upper;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        lower = makeWindow(100, 100, 200, 100);
+        upper = makeWindow(400, 400, 50, 40);
+    }));
+    EXPECT_EQ(h.pixel(150, 150), 0x0000C8u);
+    h.call([&] { SetWindowPos(upper, 0, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    paints.clear();
+    events.clear();
+    h.call([&] { SetWindowPos(upper, 0, 600, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    // The lower window is asked to repaint the 50 x 40 area the upper one left, no more.
+    ASSERT_GE(paints.size(), 1u);
+    RECT expected{20, 10, 70, 50};
+    bool found = false;
+    for (const RECT& r : paints) found |= EqualRect(&r, &expected) != 0;
+    EXPECT_TRUE(found) << "paint rect " << paints[0].left << "," << paints[0].top << "," << paints[0].right << ","
+                       << paints[0].bottom;
+    EXPECT_EQ(h.pixel(130, 120), 0x0000C8u);
+}
+
+TEST_F(UserCore, TimersFireInOrderAndCountUnderTheVirtualClock) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(0, 0, 10, 10);
+        SetTimer(w, 5, 500, nullptr);
+        SetTimer(w, 1, 100, nullptr);
+    }));
+    h.advance(1000);
+    auto ticks = eventsOf(WM_TIMER);
+    int fast = 0, slow = 0;
+    for (const Event& e : ticks) (e.wp == 1 ? fast : slow)++;
+    EXPECT_EQ(fast, 10);
+    EXPECT_EQ(slow, 2);
+    // The 500 ms timer fires after the fourth 100 ms tick and before the fifth... or with
+    // it; in any case its first tick is preceded by four fast ones.
+    size_t firstSlow = 0;
+    while (firstSlow < ticks.size() && ticks[firstSlow].wp != 5) ++firstSlow;
+    EXPECT_GE(firstSlow, 4u);
+    EXPECT_LE(firstSlow, 5u);
+    h.call([&] { KillTimer(w, 1); });
+    events.clear();
+    h.advance(1000);
+    EXPECT_EQ(eventsOf(WM_TIMER).size(), 2u);
+}
+
+TEST_F(UserCore, BusyProgramGetsOneTimerMessageNotAPile) {
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        HWND w = makeWindow(0, 0, 10, 10);
+        SetTimer(w, 1, 100, nullptr);
+    }));
+    h.jump(5000);  // the program saw no time pass while busy
+    EXPECT_EQ(eventsOf(WM_TIMER).size(), 1u);
+    h.advance(100);
+    EXPECT_EQ(eventsOf(WM_TIMER).size(), 2u);
+}
+
+TEST_F(UserCore, SetTimerCanBeMadeToFail) {
+    UINT id = 99;
+    Harness h(messageLoop([&] { registerLogClass(); }));
+    korva::user::setTimerFailure(true);
+    h.call([&] { id = SetTimer(makeWindow(0, 0, 5, 5), 1, 500, nullptr); });
+    korva::user::setTimerFailure(false);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(UserCore, SendMessageRunsBeforeTheHandlerGoesOn) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(0, 0, 10, 10);
+    }));
+    sendInsideHandler = true;
+    h.call([&] { PostMessage(w, WM_USER, 0, 0); });
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].msg, WM_USER);
+    EXPECT_EQ(events[1].msg, WM_USER + 1u);
+    EXPECT_EQ(events[2].msg, WM_USER + 2u);
+}
+
+TEST_F(UserCore, CapturedMovesOutsideTheWindowArriveWithNegativeCoordinates) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(200, 200, 100, 50);
+    }));
+    h.call([&] { SetCapture(w); });
+    h.moveTo(150, 180);
+    auto moves = eventsOf(WM_MOUSEMOVE);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(static_cast<int16_t>(LOWORD(moves.back().lp)), -50);
+    EXPECT_EQ(static_cast<int16_t>(HIWORD(moves.back().lp)), -20);
+    h.call([] { ReleaseCapture(); });
+    events.clear();
+    h.moveTo(150, 181);
+    EXPECT_TRUE(eventsOf(WM_MOUSEMOVE).empty());
+}
+
+TEST_F(UserCore, DisabledWindowGetsNoClick) {
+    HWND parent, child;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        parent = makeWindow(100, 100, 200, 200);
+        child = CreateWindow("LogWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent, HMENU(7), 0, nullptr);
+    }));
+    h.click(120, 120);
+    ASSERT_EQ(eventsOf(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(eventsOf(WM_LBUTTONDOWN)[0].hwnd, child);
+    h.call([&] { EnableWindow(child, FALSE); });
+    events.clear();
+    h.click(120, 120);
+    for (const Event& e : eventsOf(WM_LBUTTONDOWN)) EXPECT_NE(e.hwnd, child);
+    h.call([&] { EnableWindow(parent, FALSE); });
+    events.clear();
+    int beeps = h.beeps();
+    h.click(250, 250);
+    EXPECT_TRUE(eventsOf(WM_LBUTTONDOWN).empty());
+    EXPECT_EQ(h.beeps(), beeps + 1);
+}
+
+TEST_F(UserCore, DoubleClickNeedsAClassThatAsksAndTwoQuickPresses) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(0, 0, 100, 100);
+    }));
+    h.click(10, 10);
+    h.click(10, 10);
+    EXPECT_EQ(eventsOf(WM_LBUTTONDBLCLK).size(), 1u);
+    h.click(10, 10);
+    h.advance(600);
+    h.click(10, 10);
+    EXPECT_EQ(eventsOf(WM_LBUTTONDBLCLK).size(), 1u);
+}
+
+TEST_F(UserCore, KeysGoToTheFocusAndAltKeysAreSystemKeys) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(0, 0, 100, 100);
+        SetFocus(w);
+    }));
+    h.key(VK_RETURN);
+    h.type("ab");
+    h.key('M', true);
+    ASSERT_EQ(eventsOf(WM_KEYDOWN).size(), 1u);
+    auto chars = eventsOf(WM_CHAR);
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].wp, '\r');
+    EXPECT_EQ(chars[1].wp, 'a');
+    EXPECT_EQ(chars[2].wp, 'b');
+    ASSERT_EQ(eventsOf(WM_SYSKEYDOWN).size(), 1u);
+    ASSERT_EQ(eventsOf(WM_SYSCHAR).size(), 1u);
+    EXPECT_EQ(eventsOf(WM_SYSCHAR)[0].wp, 'm');
+}
+
+TEST_F(UserCore, MinimiseMakesAnIconAtTheBottomLeftAndRestoreBringsTheWindowBack) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(300, 200, 120, 80, WS_POPUP | WS_VISIBLE | WS_SYSMENU);
+    }));
+    h.call([&] { ShowWindow(w, SW_MINIMIZE); });
+    RECT r = h.windowRect(w);
+    EXPECT_EQ(r.right - r.left, 36);
+    EXPECT_EQ(r.bottom - r.top, 36);
+    EXPECT_LT(r.left, 100);
+    EXPECT_GT(r.top, 768 - 100);
+    WINDOWPLACEMENT p{};
+    BOOL iconic = FALSE;
+    h.call([&] {
+        GetWindowPlacement(w, &p);
+        iconic = IsIconic(w);
+    });
+    EXPECT_TRUE(iconic);
+    EXPECT_EQ(p.rcNormalPosition.left, 300);
+    // A press on the icon arrives as a non-client press.
+    h.click(r.left + 5, r.top + 5);
+    EXPECT_EQ(eventsOf(WM_NCLBUTTONDOWN).size(), 1u);
+    h.call([&] { ShowWindow(w, SW_RESTORE); });
+    r = h.windowRect(w);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.right - r.left, 120);
+}
+
+TEST_F(UserCore, TopMostWindowsStayAboveOthers) {
+    HWND a, b;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        a = makeWindow(0, 0, 100, 100);
+        b = makeWindow(50, 50, 100, 100);
+        SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }));
+    HWND top;
+    h.call([&] {
+        SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        top = GetTopWindow(0);
+    });
+    EXPECT_EQ(top, a);
+    h.call([&] {
+        SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        top = GetTopWindow(0);
+    });
+    EXPECT_EQ(top, b);
+}
+
+TEST_F(UserCore, ProgramEndsWithItsQuitCode) {
+    Harness h([] {
+        PostQuitMessage(3);
+        MSG m;
+        while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+        return static_cast<int>(m.wParam);
+    });
+    EXPECT_FALSE(h.running());
+    EXPECT_EQ(h.exitCode(), 3);
+}
+
+TEST(MulDiv, RoundsHalfAwayFromZero) {
+    EXPECT_EQ(MulDiv(11, 6, 4), 17);
+    EXPECT_EQ(MulDiv(11, 13, 8), 18);
+    EXPECT_EQ(MulDiv(28, 6, 4), 42);
+    EXPECT_EQ(MulDiv(9, 13, 8), 15);
+    EXPECT_EQ(MulDiv(-3, 1, 2), -2);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+}
+
+}  // namespace
