@@ -1,0 +1,144 @@
+// korva-cdd: the per-user CD audio service. Owns the drive and the sound output and serves
+// the CD audio device to every client of this user over a Unix socket.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/mmsystem/service/device_service.h"
+#include "platform/mmsystem/service/runtime_dir.h"
+#include "platform/mmsystem/service/server.h"
+#include "platform/mmsystem/service/socket.h"
+
+namespace {
+
+using namespace korva::cdd;
+
+// A log left by services started in the background is cut when it grows past this.
+constexpr off_t kMaxLog = 1 << 20;
+
+Server* gServer = nullptr;
+
+void onSignal(int) {
+    if (gServer) gServer->stop();
+}
+
+void usage(FILE* to) {
+    std::fputs(
+        "Usage: korva-cdd [--runtime-dir DIR] [--idle-exit-ms MS] [--ready-fd FD]\n"
+        "The CD audio service of KORVA. The player and korva-cd start it when it is not\n"
+        "running; it plays on after they close and ends by itself when idle.\n"
+        "  --runtime-dir DIR   listen in DIR (default $XDG_RUNTIME_DIR/korva)\n"
+        "  --idle-exit-ms MS   end MS milliseconds after the last client has gone and\n"
+        "                      nothing plays (default 60000; 0 never)\n"
+        "  --ready-fd FD       write one line on FD once listening, then close it\n",
+        to);
+}
+
+bool parseNumber(const char* s, unsigned long long& out) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoull(s, &end, 10);
+    return errno == 0 && *end == '\0' && s[0] != '-';
+}
+
+// Tells the starting client how it went, once.
+struct Ready {
+    int fd = -1;
+    void say(std::string_view line) {
+        if (fd < 0) return;
+        std::string text(line);
+        text += '\n';
+        [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+        ::close(fd);
+        fd = -1;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    unsigned long long idleMs = 60000;
+    Ready ready;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long n = 0;
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--runtime-dir" && value) {
+            dir = value;
+            ++i;
+        } else if (a == "--idle-exit-ms" && parseNumber(value, n)) {
+            idleMs = n;
+            ++i;
+        } else if (a == "--ready-fd" && parseNumber(value, n) && n < 1024) {
+            ready.fd = static_cast<int>(n);
+            ::fcntl(ready.fd, F_SETFD, FD_CLOEXEC);
+            ++i;
+        } else {
+            std::fprintf(stderr, "korva-cdd: bad argument '%s'\n", argv[i]);
+            usage(stderr);
+            return 2;
+        }
+    }
+
+    struct stat st {};
+    if (::fstat(2, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLog) {
+        [[maybe_unused]] int cut = ::ftruncate(2, 0);
+    }
+
+    ServicePaths paths;
+    std::string error;
+    bool ok = dir.empty() ? resolveServicePaths(paths, error) : prepareServiceDir(dir, paths, error);
+    if (!ok) {
+        std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
+        ready.say("error: " + error);
+        return 1;
+    }
+    UniqueFd lock = tryLock(paths.lock, error);
+    if (!lock) {
+        std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
+        ready.say("running");
+        return 0;
+    }
+    UniqueFd listener = listenAt(paths.socket, error);
+    if (!listener) {
+        std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
+        ready.say("error: " + error);
+        return 1;
+    }
+
+    auto device = DeviceService::create();
+    Server server(std::move(listener), *device, ServerOptions{idleMs});
+    device->attach(server);
+
+    gServer = &server;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+
+    std::fprintf(stderr, "korva-cdd: pid %d listening on %s\n", static_cast<int>(::getpid()),
+                 paths.socket.c_str());
+    ready.say("listening");
+    int rc = server.run();
+    // The socket goes before the lock: a client that finds no socket starts a new service,
+    // and retries until this one has let go of the lock.
+    ::unlink(paths.socket.c_str());
+    gServer = nullptr;
+    std::fprintf(stderr, "korva-cdd: pid %d ends\n", static_cast<int>(::getpid()));
+    return rc;
+}

@@ -1,0 +1,227 @@
+#include "platform/mmsystem/service/client_backend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/kernel/module.h"
+#include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/service/ops.h"
+
+namespace korva::cdd {
+
+namespace {
+
+struct ClientState {
+    std::mutex lock;  // one call at a time; guards everything here
+    std::unique_ptr<Connection> conn;
+    std::set<uint16_t> devices;  // opened through `conn`
+    ConnectOptions options;
+    std::optional<std::string> drive, baseDir;  // unset: SYSTEM.INI's
+    std::string lastMessage;
+};
+
+// Never destroyed: the receiving thread may still deliver a notification while the
+// process exits.
+ClientState& state() {
+    static ClientState* s = new ClientState;
+    return *s;
+}
+
+bool connected(ClientState& s) { return s.conn && s.conn->alive(); }
+
+// A new connection replaces a dead one; the devices of the old one are gone with it.
+bool reconnect(ClientState& s, bool autoStart, std::string& error) {
+    s.conn.reset();
+    s.devices.clear();
+    ConnectOptions o = s.options;
+    o.autoStart = o.autoStart && autoStart;
+    s.conn = Connection::open(o, error);
+    if (!s.conn) return false;
+    s.conn->setNotifySink([](uint16_t window, uint16_t code, uint16_t device) {
+        mm::deliverNotify(device, window, code);
+    });
+    return true;
+}
+
+bool call(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& reply) {
+    return connected(s) && s.conn->call(static_cast<uint16_t>(op), args, reply);
+}
+
+void report(ClientState& s, const std::string& message) {
+    s.lastMessage = message;
+    std::fprintf(stderr, "%s: CD audio: %s\n", program_invocation_short_name, message.c_str());
+}
+
+uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.lastMessage.clear();
+    OpenRequest req;
+    req.shareable = shareable;
+    req.drive = s.drive ? *s.drive : mm::driveSettingFromSystemIni();
+    req.baseDir = s.baseDir ? *s.baseDir : kernel::moduleDirectory();
+    Writer args;
+    put(args, req);
+
+    // A connection that looks alive may belong to a service that has just died: then
+    // one more try on a new one.
+    std::vector<uint8_t> body;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string error;
+        if (!connected(s) && !reconnect(s, true, error)) {
+            report(s, error);
+            return MCIERR_CANNOT_LOAD_DRIVER;
+        }
+        if (call(s, Op::Open, args, body)) break;
+        body.clear();
+    }
+    OpenReply reply;
+    Reader r(body);
+    if (body.empty() || !get(r, reply) || !r.complete()) {
+        report(s, "the CD audio service has gone");
+        return MCIERR_HARDWARE;
+    }
+    if (reply.error != 0) {
+        report(s, reply.message);
+        return reply.error;
+    }
+    s.devices.insert(reply.device);
+    if (deviceId) *deviceId = reply.device;
+    return 0;
+}
+
+uint32_t clientClose(uint16_t deviceId) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.devices.erase(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    Writer args;
+    args.u16(deviceId);
+    std::vector<uint8_t> body;
+    // With the service gone the device has gone too: closing it succeeds.
+    if (!call(s, Op::Close, args, body)) return 0;
+    Reader r(body);
+    uint32_t error = r.u32();
+    return r.complete() ? error : MCIERR_HARDWARE;
+}
+
+mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    mm::DeviceReply out;
+    if (!s.devices.count(deviceId)) {
+        out.error = MCIERR_INVALID_DEVICE_ID;
+        return out;
+    }
+    Writer args;
+    args.u16(deviceId);
+    put(args, cmd);
+    std::vector<uint8_t> body;
+    if (!call(s, Op::Command, args, body)) {
+        out.error = MCIERR_HARDWARE;
+        return out;
+    }
+    Reader r(body);
+    if (!get(r, out) || !r.complete()) out = {MCIERR_HARDWARE, 0};
+    return out;
+}
+
+// The aux calls use the service this client talks to, or a running one; they never start
+// one (the open does that).
+bool auxCall(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& body) {
+    std::string error;
+    if (!connected(s) && !reconnect(s, false, error)) return false;
+    return call(s, op, args, body);
+}
+
+uint16_t clientAuxGetNumDevs() {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::vector<uint8_t> body;
+    if (!auxCall(s, Op::AuxNumDevs, Writer(), body)) return 0;
+    Reader r(body);
+    uint16_t n = r.u16();
+    return r.complete() ? n : 0;
+}
+
+uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    Writer args;
+    args.u16(device);
+    std::vector<uint8_t> body;
+    if (!auxCall(s, Op::AuxGetDevCaps, args, body)) return MMSYSERR_NODRIVER;
+    Reader r(body);
+    uint16_t rc = r.u16();
+    AUXCAPS got{};
+    if (!get(r, got) || !r.complete()) return MMSYSERR_ERROR;
+    if (rc == MMSYSERR_NOERROR && caps) *caps = got;
+    return rc;
+}
+
+uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    Writer args;
+    args.u16(device);
+    std::vector<uint8_t> body;
+    if (!auxCall(s, Op::AuxGetVolume, args, body)) return MMSYSERR_NODRIVER;
+    Reader r(body);
+    uint16_t rc = r.u16();
+    uint32_t v = r.u32();
+    if (!r.complete()) return MMSYSERR_ERROR;
+    if (rc == MMSYSERR_NOERROR && volume) *volume = v;
+    return rc;
+}
+
+uint16_t clientAuxSetVolume(uint16_t device, uint32_t volume) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    Writer args;
+    args.u16(device).u32(volume);
+    std::vector<uint8_t> body;
+    if (!auxCall(s, Op::AuxSetVolume, args, body)) return MMSYSERR_NODRIVER;
+    Reader r(body);
+    uint16_t rc = r.u16();
+    return r.complete() ? rc : MMSYSERR_ERROR;
+}
+
+const mm::DeviceBackend kServiceBackend = {
+    .name = "korva-cdd",
+    .open = clientOpen,
+    .close = clientClose,
+    .command = clientCommand,
+    .auxGetNumDevs = clientAuxGetNumDevs,
+    .auxGetDevCaps = clientAuxGetDevCaps,
+    .auxGetVolume = clientAuxGetVolume,
+    .auxSetVolume = clientAuxSetVolume,
+};
+
+}  // namespace
+
+const mm::DeviceBackend& serviceBackend() { return kServiceBackend; }
+
+void useServiceBackend() { mm::useBackend(kServiceBackend); }
+
+void setClientDrive(std::string value, std::string baseDir) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.drive = std::move(value);
+    s.baseDir = std::move(baseDir);
+}
+
+void setClientConnectOptions(const ConnectOptions& options) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.options = options;
+}
+
+std::string lastOpenMessage() {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.lastMessage;
+}
+
+}  // namespace korva::cdd

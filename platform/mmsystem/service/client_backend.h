@@ -1,0 +1,30 @@
+// The client of the CD audio service as the MCI layer's device backend: the player's and
+// korva-cd's MCI and aux calls travel to korva-cdd, which is started by the first open if it
+// is not running. When the service dies, every command of the devices opened through it
+// fails (MCIERR_HARDWARE, value 0) and the next open connects anew.
+#pragma once
+
+#include <string>
+
+#include "platform/mmsystem/device_backend.h"
+#include "platform/mmsystem/service/connection.h"
+
+namespace korva::cdd {
+
+const mm::DeviceBackend& serviceBackend();
+
+// Makes mciSendCommand and aux* use the service (normal runs of the player and korva-cd).
+void useServiceBackend();
+
+// The drive value each open sends, resolved against `baseDir`. By default the player's
+// SYSTEM.INI [cdaudio] drive, from the program's directory. An empty value takes whatever
+// drive the service has.
+void setClientDrive(std::string value, std::string baseDir);
+
+// How the client reaches the service (tests start it with a short idle exit).
+void setClientConnectOptions(const ConnectOptions& options);
+
+// Why the last open failed, for the user; empty after a good open.
+std::string lastOpenMessage();
+
+}  // namespace korva::cdd

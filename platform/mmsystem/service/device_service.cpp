@@ -1,0 +1,210 @@
+#include "platform/mmsystem/service/device_service.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/kernel/clock.h"
+#include "platform/mmsystem/device_backend.h"
+#include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/service/ops.h"
+
+namespace korva::cdd {
+
+namespace {
+
+class Service final : public DeviceService {
+public:
+    Service() {
+        mm::setNotifyHook([this](uint16_t device, uint16_t window, uint16_t code) {
+            std::lock_guard<std::mutex> g(lock_);
+            auto it = owner_.find(device);
+            if (it != owner_.end() && server_) server_->notify(it->second, window, code, device);
+        });
+    }
+
+    ~Service() override {
+        mm::setNotifyHook({});
+        for (auto& [client, devices] : devicesOf_)
+            for (uint16_t d : devices) backend().close(d);
+        if (monitor_) backend().close(monitor_);
+    }
+
+    void attach(Server& server) override {
+        std::lock_guard<std::mutex> g(lock_);
+        server_ = &server;
+    }
+
+    bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
+        switch (static_cast<Op>(op)) {
+        case Op::Open: {
+            OpenRequest req;
+            if (!get(args, req) || !args.complete()) return false;
+            put(reply, open(client, req));
+            return true;
+        }
+        case Op::Close: {
+            uint16_t device = args.u16();
+            if (!args.complete()) return false;
+            reply.u32(owns(client, device) ? close(client, device) : MCIERR_INVALID_DEVICE_ID);
+            return true;
+        }
+        case Op::Command: {
+            uint16_t device = args.u16();
+            mm::DeviceCommand cmd;
+            if (!get(args, cmd) || !args.complete()) return false;
+            mm::DeviceReply r;
+            if (owns(client, device)) r = backend().command(device, cmd);
+            else r.error = MCIERR_INVALID_DEVICE_ID;
+            put(reply, r);
+            return true;
+        }
+        case Op::AuxNumDevs:
+            if (!args.complete()) return false;
+            reply.u16(backend().auxGetNumDevs());
+            return true;
+        case Op::AuxGetDevCaps: {
+            uint16_t device = args.u16();
+            if (!args.complete()) return false;
+            AUXCAPS caps{};
+            uint16_t rc = backend().auxGetDevCaps(device, &caps);
+            reply.u16(rc);
+            put(reply, caps);
+            return true;
+        }
+        case Op::AuxGetVolume: {
+            uint16_t device = args.u16();
+            if (!args.complete()) return false;
+            uint32_t volume = 0;
+            uint16_t rc = backend().auxGetVolume(device, &volume);
+            reply.u16(rc).u32(volume);
+            return true;
+        }
+        case Op::AuxSetVolume: {
+            uint16_t device = args.u16();
+            uint32_t volume = args.u32();
+            if (!args.complete()) return false;
+            reply.u16(backend().auxSetVolume(device, volume));
+            return true;
+        }
+        }
+        return false;
+    }
+
+    // A client that goes without closing its devices has them closed; the disc plays on.
+    void disconnected(ClientId client) override {
+        auto it = devicesOf_.find(client);
+        if (it == devicesOf_.end()) return;
+        std::set<uint16_t> devices = it->second;
+        for (uint16_t d : devices) close(client, d);
+        devicesOf_.erase(client);
+    }
+
+    bool busy() override {
+        if (!monitor_) return false;
+        mm::DeviceCommand status;
+        status.message = MCI_STATUS;
+        status.flags = MCI_STATUS_ITEM | MCI_WAIT;
+        status.hasBlock = true;
+        status.item = MCI_STATUS_MODE;
+        mm::DeviceReply r = backend().command(monitor_, status);
+        return r.error == 0 && r.value == MCI_MODE_PLAY;
+    }
+
+    int64_t runDue() override {
+        clock::runDueAlarms();
+        uint64_t next = clock::nextAlarmMs();
+        if (next == UINT64_MAX) return -1;
+        uint64_t now = clock::nowMs();
+        return next <= now ? 0 : static_cast<int64_t>(next - now);
+    }
+
+private:
+    static const mm::DeviceBackend& backend() { return mm::inProcessBackend(); }
+
+    bool owns(ClientId client, uint16_t device) const {
+        auto it = devicesOf_.find(client);
+        return it != devicesOf_.end() && it->second.count(device) != 0;
+    }
+
+    // True while a client other than `client` has a device open.
+    bool othersHoldDevices(ClientId client) const {
+        for (const auto& [c, devices] : devicesOf_)
+            if (c != client && !devices.empty()) return true;
+        return false;
+    }
+
+    OpenReply open(ClientId client, const OpenRequest& req) {
+        OpenReply out;
+        // An empty value takes the drive the service has; another one selects it, unless
+        // another program is using the drive the service has.
+        std::string key = req.drive + '\n' + req.baseDir;
+        if (!req.drive.empty() && (!selected_ || key != selectedKey_)) {
+            if (selected_ && selectError_.empty() && othersHoldDevices(client)) {
+                out.error = MCIERR_DEVICE_OPEN;
+                out.message = "the CD audio service is playing drive \"" + selectedDrive_ +
+                              "\" for another program; close it first";
+                return out;
+            }
+            if (monitor_) {
+                backend().close(monitor_);
+                monitor_ = 0;
+            }
+            selectError_ = mm::selectDrive(req.drive, req.baseDir);
+            selected_ = true;
+            selectedKey_ = key;
+            selectedDrive_ = req.drive;
+            if (!selectError_.empty())
+                std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", req.drive.c_str(),
+                             selectError_.c_str());
+        }
+        if (selected_ && !selectError_.empty()) {
+            out.error = MCIERR_CANNOT_LOAD_DRIVER;
+            out.message = "[cdaudio] drive=" + selectedDrive_ + ": " + selectError_;
+            return out;
+        }
+        // Every client shares the one drive the service owns.
+        uint16_t device = 0;
+        out.error = backend().open(true, &device);
+        if (out.error != 0) {
+            out.message = "the CD audio device did not open (MCI error " + std::to_string(out.error) + ")";
+            return out;
+        }
+        out.device = device;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            owner_[device] = client;
+        }
+        devicesOf_[client].insert(device);
+        // A device of the service's own tells whether a disc still plays once every client
+        // has gone, for the idle exit.
+        if (!monitor_ && backend().open(true, &monitor_) != 0) monitor_ = 0;
+        return out;
+    }
+
+    uint32_t close(ClientId client, uint16_t device) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            owner_.erase(device);
+        }
+        devicesOf_[client].erase(device);
+        return backend().close(device);
+    }
+
+    std::mutex lock_;  // guards owner_ and server_: the notify hook comes from any thread
+    std::map<uint16_t, ClientId> owner_;
+    Server* server_ = nullptr;
+
+    std::map<ClientId, std::set<uint16_t>> devicesOf_;
+    bool selected_ = false;
+    std::string selectedKey_, selectedDrive_, selectError_;
+    uint16_t monitor_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceService> DeviceService::create() { return std::make_unique<Service>(); }
+
+}  // namespace korva::cdd

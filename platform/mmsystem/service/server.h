@@ -1,0 +1,57 @@
+// The service's event loop: accepts clients on the listening socket (same user only),
+// reads their framed requests, hands each to the device side, writes replies and
+// notifications, and ends by itself after a quiet spell with no client and nothing playing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/mmsystem/service/unique_fd.h"
+#include "platform/mmsystem/service/wire.h"
+
+namespace korva::cdd {
+
+using ClientId = uint32_t;
+
+// What the loop serves. Every call comes on the loop's thread.
+struct RequestHandler {
+    virtual ~RequestHandler() = default;
+    // Handles one request; writes the reply fields after the sequence number. False means
+    // the arguments were malformed: the connection is closed and no reply is sent.
+    virtual bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) = 0;
+    // The client has gone (closed, refused, or dropped for a protocol fault).
+    virtual void disconnected(ClientId client) = 0;
+    // True while something plays: the service stays up for it with no client connected.
+    virtual bool busy() = 0;
+    // Time-driven work of the device (the end of a play range); returns how many
+    // milliseconds from now it wants to be called again, or -1 for not before some event.
+    virtual int64_t runDue() = 0;
+};
+
+struct ServerOptions {
+    // Exit this long after the service is idle with no client; 0 never.
+    uint64_t idleExitMs = 60000;
+};
+
+class Server {
+public:
+    Server(UniqueFd listener, RequestHandler& handler, ServerOptions options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Serves until the idle exit or stop(); returns 0.
+    int run();
+    // Thread-safe and async-signal-safe: makes run() return soon.
+    void stop();
+    // Thread-safe: queues a notification for a client; dropped if it has gone.
+    void notify(ClientId client, uint16_t window, uint16_t code, uint16_t device);
+    // Number of connected clients (loop thread).
+    size_t clientCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korva::cdd
