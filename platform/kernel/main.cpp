@@ -3,6 +3,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/kernel/instance_lock.h"
+#include "platform/user/loop.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -12,6 +13,7 @@ int main(int, char**) {
     if (!previous) {
         if (!korva::display::sdlBackend.open()) return 2;
         korva::display::setBackend(korva::display::sdlBackend);
+        korva::user::installBeepSound();
     }
     korva::user::layerStart();
     static char commandLine[] = "";

@@ -22,5 +22,7 @@ int beepCount();
 void resetBeeps();
 // Called for each MessageBeep in a real run (the display may make it audible).
 void setBeepSound(void (*play)(unsigned type));
+// The tone through the sound output (a real run).
+void installBeepSound();
 
 }  // namespace korva::user

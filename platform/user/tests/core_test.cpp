@@ -101,12 +101,10 @@ TEST_F(UserCore, WindowMovedOverAnotherAndAwayRepaintsExactlyTheUncoveredPart) {
     events.clear();
     h.call([&] { SetWindowPos(upper, 0, 600, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
     // The lower window is asked to repaint the 50 x 40 area the upper one left, no more.
-    ASSERT_GE(paints.size(), 1u);
+    ASSERT_EQ(paints.size(), 2u);  // the lower window, then the upper one at its new place
     RECT expected{20, 10, 70, 50};
-    bool found = false;
-    for (const RECT& r : paints) found |= EqualRect(&r, &expected) != 0;
-    EXPECT_TRUE(found) << "paint rect " << paints[0].left << "," << paints[0].top << "," << paints[0].right << ","
-                       << paints[0].bottom;
+    EXPECT_TRUE(EqualRect(&paints[0], &expected)) << "paint rect " << paints[0].left << "," << paints[0].top << ","
+                                                  << paints[0].right << "," << paints[0].bottom;
     EXPECT_EQ(h.pixel(130, 120), 0x0000C8u);
 }
 

@@ -1,0 +1,52 @@
+// What the control classes share: per-window state, colours from the parent, notifications,
+// fonts and a few drawing helpers. Internal to the controls.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/win16.h"
+
+namespace korva::user::controls {
+
+// Per-window state of one control class, made at WM_NCCREATE and dropped at WM_NCDESTROY.
+template <class T>
+class StateTable {
+public:
+    T* get(HWND h) {
+        auto it = states_.find(h.value);
+        return it == states_.end() ? nullptr : it->second.get();
+    }
+    T& create(HWND h) {
+        auto& slot = states_[h.value];
+        slot = std::make_unique<T>();
+        return *slot;
+    }
+    void remove(HWND h) { states_.erase(h.value); }
+
+private:
+    std::unordered_map<uint16_t, std::unique_ptr<T>> states_;
+};
+
+// The parent (or, for a window without one, the window itself), which gets the control's
+// WM_CTLCOLOR, WM_COMMAND and WM_DRAWITEM.
+HWND notifyTarget(HWND control);
+// Asks the parent for the colours of `dc` with WM_CTLCOLOR; a parent that answers no brush
+// gets the system's window colours.
+HBRUSH controlColors(HWND control, HDC dc, int ctlType);
+// WM_COMMAND to the parent: the control's id, and the control and `code` in lParam.
+void notifyParent(HWND control, WORD code);
+// The control's id from its window.
+WORD controlId(HWND control);
+DWORD styleOf(HWND control);
+
+// Fills with a solid colour (the brush is made and freed here).
+void fillColor(HDC dc, const RECT& r, COLORREF color);
+void fillSys(HDC dc, const RECT& r, int sysColor);
+RECT rectXYWH(int x, int y, int w, int h);
+
+// The window's text as the core keeps it (statics and buttons keep theirs there).
+std::string windowText(HWND hwnd);
+
+}  // namespace korva::user::controls
