@@ -118,7 +118,9 @@ TEST(Profile, WritesKeepingEveryOtherLine) {
         EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, dir.file("KORVA.INI").c_str()));
         bool exists = std::filesystem::exists(dir.file("KORVA.INI"));
         ASSERT_EQ(exists, c.after.has_value());
-        if (c.after) EXPECT_EQ(dir.read("KORVA.INI"), *c.after);
+        if (c.after) {
+            EXPECT_EQ(dir.read("KORVA.INI"), *c.after);
+        }
         // Only the file itself is left: the temporary file was renamed onto it.
         auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
         EXPECT_EQ(entries, exists ? 1 : 0);
