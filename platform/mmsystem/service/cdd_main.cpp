@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
         ready.say("running");
         return 0;
     }
+    // The lock file names the service's pid, for a person (or a test) looking for it.
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0)
+        std::fprintf(stderr, "korva-cdd: cannot write %s: %s\n", paths.lock.c_str(), std::strerror(errno));
     UniqueFd listener = listenAt(paths.socket, error);
     if (!listener) {
         std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
@@ -138,6 +143,7 @@ int main(int argc, char** argv) {
     // The socket goes before the lock: a client that finds no socket starts a new service,
     // and retries until this one has let go of the lock.
     ::unlink(paths.socket.c_str());
+    [[maybe_unused]] int cleared = ::ftruncate(lock.get(), 0);
     gServer = nullptr;
     std::fprintf(stderr, "korva-cdd: pid %d ends\n", static_cast<int>(::getpid()));
     return rc;

@@ -1,5 +1,6 @@
 #include "platform/mmsystem/service/device_service.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/module.h"
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/service/ops.h"
@@ -14,6 +16,22 @@
 namespace korva::cdd {
 
 namespace {
+
+std::string trimmed(const std::string& v) {
+    size_t a = v.find_first_not_of(" \t\r\n"), b = v.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? std::string() : v.substr(a, b - a + 1);
+}
+
+// Names one drive the same way whatever directory the client was in: a word (auto, demo,
+// sim, none) without regard to case, a path made absolute.
+std::string driveKey(const std::string& value, const std::string& baseDir) {
+    std::string v = trimmed(value);
+    if (v.find('/') == std::string::npos && v.find('.') == std::string::npos) {
+        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return v.empty() ? "auto" : v;
+    }
+    return v.front() == '/' ? v : baseDir + "/" + v;
+}
 
 class Service final : public DeviceService {
 public:
@@ -138,10 +156,19 @@ private:
 
     OpenReply open(ClientId client, const OpenRequest& req) {
         OpenReply out;
-        // An empty value takes the drive the service has; another one selects it, unless
-        // another program is using the drive the service has.
-        std::string key = req.drive + '\n' + req.baseDir;
-        if (!req.drive.empty() && (!selected_ || key != selectedKey_)) {
+        // No preference takes the drive the service has, or at first the service's own
+        // SYSTEM.INI value. Another drive is selected unless another program is using the
+        // one the service has: selecting replaces the drive and ends what it plays.
+        std::string value = req.drive, base = req.baseDir;
+        if (trimmed(value).empty()) {
+            if (selected_) value = selectedDrive_;
+            else {
+                value = mm::driveSettingFromSystemIni();
+                base = kernel::moduleDirectory();
+            }
+        }
+        std::string key = driveKey(value, base);
+        if (!selected_ || key != selectedKey_) {
             if (selected_ && selectError_.empty() && othersHoldDevices(client)) {
                 out.error = MCIERR_DEVICE_OPEN;
                 out.message = "the CD audio service is playing drive \"" + selectedDrive_ +
@@ -152,12 +179,12 @@ private:
                 backend().close(monitor_);
                 monitor_ = 0;
             }
-            selectError_ = mm::selectDrive(req.drive, req.baseDir);
+            selectError_ = mm::selectDrive(value, base);
             selected_ = true;
             selectedKey_ = key;
-            selectedDrive_ = req.drive;
+            selectedDrive_ = value;
             if (!selectError_.empty())
-                std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", req.drive.c_str(),
+                std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(),
                              selectError_.c_str());
         }
         if (selected_ && !selectError_.empty()) {

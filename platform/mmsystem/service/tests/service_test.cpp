@@ -1,0 +1,319 @@
+// korva-cdd as its clients meet it: the real service process on the demo disc, reached
+// through the client connection and through the player's device backend.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/mmsystem/service/client_backend.h"
+#include "platform/mmsystem/service/connection.h"
+#include "platform/mmsystem/service/ops.h"
+#include "platform/mmsystem/service/runtime_dir.h"
+#include "platform/mmsystem/service/socket.h"
+#include "platform/mmsystem/service/spawn.h"
+
+namespace korva::cdd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kWindow = 0x42;
+
+// A client of its own: one connection and the device it opened.
+struct TestClient {
+    std::unique_ptr<Connection> conn;
+    uint16_t device = 0;
+    std::mutex lock;
+    std::vector<uint16_t> codes;  // notifications received
+
+    explicit TestClient(uint64_t idleExitMs = 0) {
+        std::string error;
+        conn = Connection::open(ConnectOptions{.idleExitMs = idleExitMs}, error);
+        EXPECT_TRUE(conn) << error;
+        if (conn)
+            conn->setNotifySink([this](uint16_t window, uint16_t code, uint16_t dev) {
+                std::lock_guard<std::mutex> g(lock);
+                if (window == kWindow && dev == device) codes.push_back(code);
+            });
+    }
+
+    OpenReply open(const std::string& drive) {
+        Writer args;
+        put(args, OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"});
+        std::vector<uint8_t> body;
+        OpenReply reply{.error = 0xFFFFFFFF};
+        if (!conn || !conn->call(static_cast<uint16_t>(Op::Open), args, body)) return reply;
+        Reader r(body);
+        EXPECT_TRUE(get(r, reply) && r.complete());
+        if (reply.error == 0) {
+            device = reply.device;
+            EXPECT_EQ(command({.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
+                               .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+        }
+        return reply;
+    }
+
+    mm::DeviceReply command(const mm::DeviceCommand& cmd) {
+        Writer args;
+        args.u16(device);
+        put(args, cmd);
+        std::vector<uint8_t> body;
+        mm::DeviceReply reply{.error = 0xFFFFFFFF};
+        if (!conn || !conn->call(static_cast<uint16_t>(Op::Command), args, body)) return reply;
+        Reader r(body);
+        EXPECT_TRUE(get(r, reply) && r.complete());
+        return reply;
+    }
+
+    uint32_t status(uint32_t item) {
+        mm::DeviceReply r = command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
+                                     .hasBlock = true, .item = item});
+        EXPECT_EQ(r.error, 0u) << "status item " << item;
+        return r.value;
+    }
+
+    uint32_t play(uint32_t flags, uint32_t from, uint32_t to = 0) {
+        return command({.message = MCI_PLAY, .flags = flags, .hasBlock = true, .window = kWindow,
+                        .from = from, .to = to}).error;
+    }
+
+    bool waitForCode(uint16_t code) {
+        auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                for (uint16_t c : codes)
+                    if (c == code) return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+// Frames into the track of a TMSF position.
+uint32_t framesOf(uint32_t tmsf) {
+    return (MCI_TMSF_MINUTE(tmsf) * 60u + MCI_TMSF_SECOND(tmsf)) * 75u + MCI_TMSF_FRAME(tmsf);
+}
+
+bool processGone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// Only a korva-cdd is ever signalled, even if the pid in a stale lock file was reused.
+bool isService(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string argv0;
+    std::getline(in, argv0, '\0');
+    return argv0.size() >= 9 && argv0.compare(argv0.size() - 9, 9, "korva-cdd") == 0;
+}
+
+bool waitGone(pid_t pid, std::chrono::milliseconds within = 10s) {
+    auto deadline = Clock::now() + within;
+    while (Clock::now() < deadline) {
+        if (processGone(pid)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// A runtime directory of its own; every service started in it is ended at the end.
+class Service : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korva-svc-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        // The service inherits this: no sound card is needed, playback still runs in time.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::string error;
+        ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
+    }
+
+    void TearDown() override {
+        pid_t pid = servicePid();
+        if (pid > 0 && !processGone(pid) && isService(pid)) {
+            ::kill(pid, SIGTERM);
+            if (!waitGone(pid, 5s)) ::kill(pid, SIGKILL);
+        }
+        fs::remove_all(root_);
+    }
+
+    // The running service's pid, from its lock file; 0 if none was started.
+    pid_t servicePid() {
+        std::ifstream in(paths_.lock);
+        long pid = 0;
+        in >> pid;
+        return static_cast<pid_t>(pid);
+    }
+
+    std::string log() {
+        std::ifstream in(paths_.log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string root_;
+    ServicePaths paths_;
+};
+
+TEST_F(Service, DiscPlaysOnAfterItsClientLeavesAndALaterClientSeesIt) {
+    pid_t pid;
+    {
+        TestClient first;
+        ASSERT_EQ(first.open("demo").error, 0u);
+        pid = first.conn->servicePid();
+        ASSERT_EQ(first.status(MCI_STATUS_MEDIA_PRESENT) != 0, true);
+        ASSERT_EQ(first.play(MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(1, 0, 0, 0)), 0u);
+    }  // the first client goes without closing its device
+
+    std::this_thread::sleep_for(200ms);
+    TestClient second;
+    ASSERT_EQ(second.open("demo").error, 0u);
+    EXPECT_EQ(second.conn->servicePid(), pid);
+    EXPECT_EQ(second.status(MCI_STATUS_MODE), static_cast<uint32_t>(MCI_MODE_PLAY));
+    uint32_t p1 = second.status(MCI_STATUS_POSITION);
+    EXPECT_EQ(MCI_TMSF_TRACK(p1), 1);
+    std::this_thread::sleep_for(400ms);
+    uint32_t p2 = second.status(MCI_STATUS_POSITION);
+    EXPECT_EQ(MCI_TMSF_TRACK(p2), 1);
+    EXPECT_GT(framesOf(p2), framesOf(p1)) << "the position does not move";
+    EXPECT_EQ(second.command({.message = MCI_STOP}).error, 0u);
+    EXPECT_TRUE(second.codes.empty()) << "got the first client's notification";
+}
+
+TEST_F(Service, NotifyPlayEndsInSuccessForTheClientThatAsked) {
+    TestClient asker, other;
+    ASSERT_EQ(asker.open("demo").error, 0u);
+    ASSERT_EQ(other.open("demo").error, 0u);
+    ASSERT_EQ(asker.play(MCI_FROM | MCI_TO | MCI_NOTIFY, MCI_MAKE_TMSF(1, 0, 0, 0),
+                         MCI_MAKE_TMSF(1, 0, 0, 20)), 0u);
+    EXPECT_TRUE(asker.waitForCode(MCI_NOTIFY_SUCCESSFUL));
+    EXPECT_TRUE(other.codes.empty());
+}
+
+TEST_F(Service, BadDriveValueFailsTheOpenWithAMessageAndTheServiceGoesOn) {
+    TestClient c;
+    OpenReply bad = c.open("/no/such/disc.cue");
+    EXPECT_NE(bad.error, 0u);
+    EXPECT_NE(bad.message.find("drive=/no/such/disc.cue"), std::string::npos) << bad.message;
+    EXPECT_NE(log().find("/no/such/disc.cue"), std::string::npos) << "not in the service's log";
+    EXPECT_EQ(c.open("demo").error, 0u);
+    EXPECT_TRUE(c.conn->alive());
+}
+
+TEST_F(Service, AnotherDriveIsRefusedWhileAnotherProgramHoldsTheDevice) {
+    TestClient holder, other;
+    ASSERT_EQ(holder.open("demo").error, 0u);
+    OpenReply r = other.open("none");
+    EXPECT_EQ(r.error, static_cast<uint32_t>(MCIERR_DEVICE_OPEN));
+    EXPECT_NE(r.message.find("demo"), std::string::npos) << r.message;
+    // The same drive, or no preference, is shared.
+    EXPECT_EQ(other.open("").error, 0u);
+    EXPECT_EQ(other.status(MCI_STATUS_MEDIA_PRESENT) != 0, true);
+}
+
+TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
+    TestClient c;
+    ASSERT_EQ(c.open("demo").error, 0u);
+    for (const char* junk : {"\xff\xff\xff\xffjunk", "hello?\n", "\x05\x00\x00\x00\x01KCDD\x09"}) {
+        std::string error;
+        UniqueFd raw = connectTo(paths_.socket, error);
+        ASSERT_TRUE(raw) << error;
+        std::string bytes(junk);
+        ASSERT_TRUE(sendAll(raw.get(), std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        char buf[64];
+        // The service closes it; a read that times out would leave this test hanging, so
+        // the socket gets a receive timeout.
+        timeval tv{5, 0};
+        ::setsockopt(raw.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        EXPECT_EQ(::recv(raw.get(), buf, sizeof buf, 0), 0) << "still open after garbage";
+        EXPECT_EQ(c.status(MCI_STATUS_MEDIA_PRESENT) != 0, true);
+    }
+}
+
+TEST_F(Service, KilledServiceFailsTheNextCallAndTheNextOpenStartsANewOne) {
+    setClientDrive("demo", root_);
+    const mm::DeviceBackend& b = serviceBackend();
+    uint16_t device = 0;
+    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
+    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
+                           .hasBlock = true, .item = MCI_STATUS_MODE};
+    EXPECT_EQ(b.command(device, mode).error, 0u);
+    pid_t first = servicePid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitGone(first));
+
+    auto start = Clock::now();
+    mm::DeviceReply r = b.command(device, mode);
+    EXPECT_EQ(r.error, static_cast<uint32_t>(MCIERR_HARDWARE));
+    EXPECT_EQ(r.value, 0u);
+    EXPECT_LT(Clock::now() - start, 5s) << "the call waited for a dead service";
+    EXPECT_EQ(b.command(device, mode).error, static_cast<uint32_t>(MCIERR_HARDWARE));
+    uint32_t volume = 0;
+    EXPECT_EQ(b.auxGetVolume(0, &volume), MMSYSERR_NODRIVER);
+
+    uint16_t again = 0;
+    ASSERT_EQ(b.open(false, &again), 0u) << lastOpenMessage();
+    pid_t second = servicePid();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(processGone(second));
+    EXPECT_EQ(b.command(again, mode).error, 0u);
+    EXPECT_EQ(b.close(again), 0u);
+    EXPECT_EQ(b.close(device), 0u);  // the old device went with its service
+}
+
+TEST_F(Service, ClientsStartingAtOnceShareOneService) {
+    std::vector<std::unique_ptr<TestClient>> clients(4);
+    std::vector<std::thread> threads;
+    for (auto& c : clients) threads.emplace_back([&c] { c = std::make_unique<TestClient>(); });
+    for (auto& t : threads) t.join();
+    for (auto& c : clients) {
+        ASSERT_TRUE(c->conn);
+        EXPECT_EQ(c->conn->servicePid(), clients[0]->conn->servicePid());
+    }
+    std::string text = log();
+    size_t listening = 0;
+    for (size_t at = 0; (at = text.find("listening on", at)) != std::string::npos; ++at) ++listening;
+    EXPECT_EQ(listening, 1u) << text;
+}
+
+TEST_F(Service, EndsByItselfOnlyWhenNothingPlaysAndNoClientIsLeft) {
+    pid_t pid;
+    {
+        TestClient c(300);
+        ASSERT_EQ(c.open("demo").error, 0u);
+        pid = c.conn->servicePid();
+        ASSERT_EQ(c.play(MCI_FROM, MCI_MAKE_TMSF(1, 0, 0, 0)), 0u);
+    }
+    EXPECT_FALSE(waitGone(pid, 1500ms)) << "ended while a disc played";
+    {
+        TestClient c;
+        EXPECT_EQ(c.conn->servicePid(), pid);
+        ASSERT_EQ(c.open("demo").error, 0u);
+        EXPECT_EQ(c.command({.message = MCI_STOP}).error, 0u);
+        EXPECT_FALSE(waitGone(pid, 600ms)) << "ended with a client connected";
+    }
+    EXPECT_TRUE(waitGone(pid));
+    EXPECT_FALSE(fs::exists(paths_.socket));
+}
+
+}  // namespace
+}  // namespace korva::cdd

@@ -1,0 +1,172 @@
+#include "tools/cd/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win16/mmsystem.h"
+
+namespace korva::cdtool {
+
+const char kUsage[] =
+    "Usage: korva-cd [--drive SPEC] COMMAND\n"
+    "Controls the CD audio device through the CD audio service (korva-cdd), as the player\n"
+    "does. A disc goes on playing after korva-cd returns.\n"
+    "\n"
+    "Commands:\n"
+    "  tracks          list the tracks: number, length (m:ss.ff), audio or data\n"
+    "  play T          play track T\n"
+    "  play T1-T2      play tracks T1 to T2\n"
+    "  status          the mode and the position\n"
+    "  pause           pause\n"
+    "  stop            stop\n"
+    "  eject           open the tray\n"
+    "  close-tray      close the tray\n"
+    "  volume [L R]    show or set the CD volume, 0 to 65535 per channel\n"
+    "  --help          this text\n"
+    "\n"
+    "--drive SPEC chooses the drive as SYSTEM.INI's [cdaudio] drive does: auto, demo, none,\n"
+    "a device path or an image (.cue, .toc, .nrg). Without it the service keeps the drive\n"
+    "it has.\n";
+
+namespace {
+
+bool parseInt(const std::string& s, long lo, long hi, long& out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    out = std::strtol(s.c_str(), nullptr, 10);
+    return out >= lo && out <= hi;
+}
+
+}  // namespace
+
+bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::string& error) {
+    out = {};
+    size_t i = 0;
+    std::vector<std::string> rest;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out.action = Action::Help;
+            return true;
+        }
+        if (a == "--drive") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "--drive needs a value";
+                return false;
+            }
+            out.driveGiven = true;
+            out.drive = args[++i];
+        } else if (a.rfind("--drive=", 0) == 0) {
+            out.driveGiven = true;
+            out.drive = a.substr(8);
+            if (out.drive.empty()) {
+                error = "--drive needs a value";
+                return false;
+            }
+        } else if (a.size() > 1 && a[0] == '-' && rest.empty()) {
+            error = "unknown option " + a;
+            return false;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.empty()) {
+        error = "no command given";
+        return false;
+    }
+    const std::string& cmd = rest[0];
+    size_t wanted = 1;
+    if (cmd == "tracks") out.action = Action::Tracks;
+    else if (cmd == "status") out.action = Action::Status;
+    else if (cmd == "pause") out.action = Action::Pause;
+    else if (cmd == "stop") out.action = Action::Stop;
+    else if (cmd == "eject") out.action = Action::Eject;
+    else if (cmd == "close-tray") out.action = Action::CloseTray;
+    else if (cmd == "play") {
+        out.action = Action::Play;
+        wanted = 2;
+        if (rest.size() < 2) {
+            error = "play needs a track: play T or play T1-T2";
+            return false;
+        }
+        const std::string& range = rest[1];
+        auto dash = range.find('-');
+        long a = 0, b = 0;
+        bool ok = dash == std::string::npos
+                      ? parseInt(range, 1, 99, a) && (b = a, true)
+                      : parseInt(range.substr(0, dash), 1, 99, a) &&
+                            parseInt(range.substr(dash + 1), 1, 99, b);
+        if (!ok || b < a) {
+            error = "bad track range '" + range + "': give T or T1-T2 with 1 <= T1 <= T2 <= 99";
+            return false;
+        }
+        out.firstTrack = static_cast<int>(a);
+        out.lastTrack = static_cast<int>(b);
+    } else if (cmd == "volume") {
+        out.action = Action::Volume;
+        if (rest.size() == 3) {
+            long l = 0, r = 0;
+            if (!parseInt(rest[1], 0, 65535, l) || !parseInt(rest[2], 0, 65535, r)) {
+                error = "volume takes two numbers from 0 to 65535";
+                return false;
+            }
+            out.setVolume = true;
+            out.left = static_cast<uint16_t>(l);
+            out.right = static_cast<uint16_t>(r);
+            wanted = 3;
+        } else if (rest.size() != 1) {
+            error = "volume takes no values (to show it) or two: volume L R";
+            return false;
+        }
+    } else {
+        error = "unknown command '" + cmd + "'";
+        return false;
+    }
+    if (rest.size() != wanted) {
+        error = "too many arguments for " + cmd;
+        return false;
+    }
+    return true;
+}
+
+std::string formatMsf(uint32_t msf) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u:%02u.%02u", MCI_MSF_MINUTE(msf), MCI_MSF_SECOND(msf),
+                  MCI_MSF_FRAME(msf));
+    return buf;
+}
+
+std::string modeName(uint32_t mode) {
+    switch (mode) {
+    case MCI_MODE_NOT_READY: return "not ready";
+    case MCI_MODE_STOP: return "stopped";
+    case MCI_MODE_PLAY: return "playing";
+    case MCI_MODE_RECORD: return "recording";
+    case MCI_MODE_SEEK: return "seeking";
+    case MCI_MODE_PAUSE: return "paused";
+    case MCI_MODE_OPEN: return "open";
+    default: return "mode " + std::to_string(mode);
+    }
+}
+
+std::string mciErrorText(uint32_t error) {
+    switch (error) {
+    case MCIERR_INVALID_DEVICE_ID: return "the device is not open";
+    case MCIERR_UNRECOGNIZED_COMMAND: return "the device does not know this command";
+    case MCIERR_HARDWARE: return "the drive or the CD audio service failed";
+    case MCIERR_INVALID_DEVICE_NAME: return "no such device";
+    case MCIERR_DEVICE_OPEN: return "the device is in use";
+    case MCIERR_CANNOT_LOAD_DRIVER: return "the CD audio device cannot be loaded";
+    case MCIERR_MUST_USE_SHAREABLE: return "the device is in use (not shareable)";
+    case MCIERR_MISSING_PARAMETER: return "a parameter is missing";
+    case MCIERR_UNSUPPORTED_FUNCTION: return "the device cannot do this";
+    case MCIERR_DEVICE_NOT_READY: return "the drive is not ready (no disc?)";
+    case MCIERR_FLAGS_NOT_COMPATIBLE: return "incompatible flags";
+    case MCIERR_OUTOFRANGE: return "out of range";
+    case MCIERR_BAD_TIME_FORMAT: return "bad time format";
+    default: return "MCI error " + std::to_string(error);
+    }
+}
+
+}  // namespace korva::cdtool

@@ -1,0 +1,34 @@
+// korva-cd's command line and its texts, apart from the device so they can be tested alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korva::cdtool {
+
+enum class Action { Help, Tracks, Play, Status, Pause, Stop, Eject, CloseTray, Volume };
+
+struct Invocation {
+    Action action = Action::Help;
+    bool driveGiven = false;
+    std::string drive;       // --drive SPEC, as SYSTEM.INI's [cdaudio] drive takes it
+    int firstTrack = 0;      // play T, play T1-T2
+    int lastTrack = 0;
+    bool setVolume = false;  // volume L R; plain "volume" shows it
+    uint16_t left = 0, right = 0;
+};
+
+// Parses the arguments after the program name. False with a message on bad usage.
+bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::string& error);
+
+extern const char kUsage[];
+
+// "m:ss.ff" of an MSF value (byte 0 minutes, 1 seconds, 2 frames).
+std::string formatMsf(uint32_t msf);
+// The name of an MCI mode ("playing", "stopped", ...).
+std::string modeName(uint32_t mode);
+// A text for an MCI error code.
+std::string mciErrorText(uint32_t error);
+
+}  // namespace korva::cdtool
