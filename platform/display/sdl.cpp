@@ -96,6 +96,12 @@ bool openSdl() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // SDL's own software renderer, shown through shared memory: a screen of this size
+    // costs about 2 ms a frame, and nothing else runs. An OpenGL renderer on a software
+    // rasteriser (a virtual display, a machine without a GPU driver) keeps a dozen threads
+    // that wake at every frame. The user's SDL_RENDER_DRIVER still wins over these.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fail(sdlprobe::noDisplayMessage(std::string("cannot start video: ") + SDL_GetError()));
         return false;
@@ -114,6 +120,13 @@ bool openSdl() {
     win.window = SDL_CreateWindow("KORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width * scale,
                                   s.height * scale, SDL_WINDOW_SHOWN);
     if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (win.window && !win.renderer) {
+        // Some video drivers (Wayland's) have no window surface of their own for the
+        // software renderer: take what SDL offers then.
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    }
     if (!win.renderer || !createTexture(s.width, s.height)) {
         fail(std::string("korva: cannot create the window: ") + SDL_GetError());
         closeSdl();
