@@ -30,7 +30,7 @@ void registerDialogClass() {
 }
 
 bool hasDialogBytes(HWND hwnd) {
-    Window* w = korva::user::win(hwnd);
+    korva::user::Window* w = korva::user::win(hwnd);
     return w && w->extra.size() >= DLGWINDOWEXTRA;
 }
 
@@ -91,7 +91,8 @@ bool isDialog(HWND hwnd) { return data(hwnd) != nullptr; }
 
 DLGPROC procFrom(FARPROC proc) {
     if (!proc) return nullptr;
-    return reinterpret_cast<DLGPROC>(korva::user::procFromToken(proc.token));
+    // The token holds the procedure as it was given; void (*)() is the neutral type between.
+    return reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(korva::user::procFromToken(proc.token)));
 }
 
 void focusControl(HWND dialog, HWND control) {

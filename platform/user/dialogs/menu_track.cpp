@@ -319,7 +319,7 @@ UINT track(HMENU menu, int x, int y, HWND owner, TrackOptions opt) {
                 if (down) done = true;  // a press outside every popup closes the menu and is used up
                 continue;
             }
-            const Item* it = itemAt(lp, index);
+            const Item* it = itemAt(stack[static_cast<size_t>(level)], index);
             if (m.message == WM_MOUSEMOVE || down) {
                 if (index >= 0 && static_cast<size_t>(level) + 1 < stack.size() && stack[static_cast<size_t>(level)].selected != index)
                     closeLevelsAbove(static_cast<size_t>(level) + 1);
