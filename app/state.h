@@ -1,0 +1,71 @@
+// The player's state record: every field that more than one part of the player reads or
+// writes. There is one instance, `state`, for the program's life; the player reaches it
+// directly, on its one thread.
+//
+// Flags are 16-bit words holding 0 or 1; counts and track numbers are 16-bit. Per-track
+// tables are indexed by track number 1 to maxTracks (entry 0 is unused); trackInfo alone
+// is indexed from 0 for track 1. Fields are grouped as the player's tables group them;
+// further groups are added here as the player grows.
+#pragma once
+
+#include <cstdint>
+
+// A disc with more tracks counts as this many.
+constexpr int maxTracks = 20;
+
+// Texts of one track, as the disc lookup forms them ("Track: ...", "Artist: ...").
+struct TrackInfo {
+    char trackText[51];
+    char artistText[51];
+    int16_t seconds;  // the length stored in the title database
+};
+
+// Where the title database entry that the last lookup matched stands: the number of its
+// title line among the title lines of KORVA.TIT and of its block's first line among the
+// detail lines of KORVA.DET (both from 0, blank lines not counted), and its title as
+// stored. The save replaces exactly this entry, also when other entries carry its title.
+struct DbEntryPlace {
+    int32_t titleLine;
+    int32_t detailLine;
+    char key[47];
+};
+
+struct PlayerState {
+    // ---- Device ----
+    uint16_t noDevice = 0;  // 1 while the CD audio device is not open
+
+    // ---- Disc and tracks ----
+    uint16_t discReady = 0;            // an audio disc is in and its track table read
+    uint16_t numTracks = 0;            // tracks in use, at most maxTracks
+    uint16_t trackSecs[maxTracks + 1] = {};  // length of each track in whole seconds
+    uint16_t curTrack = 0;             // 1 to numTracks; 0 = none
+    uint16_t prevTrack = 0;            // current before the last move; 0 = none
+    uint16_t paused = 0;
+    uint16_t playing = 0;
+    int16_t played[maxTracks + 1] = {};  // 1 played this cycle, 0 not yet, -1 no such track
+    // -1 no such track, 0 played, 1 not yet played, 2 now playing
+    int16_t buttonState[maxTracks + 1] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    char discTitle[52] = "No Title";  // the disc title line as shown
+    TrackInfo trackInfo[maxTracks] = {
+        {"Track1", "Unknown", 0},  {"Track2", "Unknown", 0},  {"Track3", "Unknown", 0},
+        {"Track4", "Unknown", 0},  {"Track5", "Unknown", 0},  {"Track6", "Unknown", 0},
+        {"Track7", "Unknown", 0},  {"Track8", "Unknown", 0},  {"Track9", "Unknown", 0},
+        {"Track10", "Unknown", 0}, {"Track11", "Unknown", 0}, {"Track12", "Unknown", 0},
+        {"Track13", "Unknown", 0}, {"Track14", "Unknown", 0}, {"Track15", "Unknown", 0},
+        {"Track16", "Unknown", 0}, {"Track17", "Unknown", 0}, {"Track18", "Unknown", 0},
+        {"Track19", "Unknown", 0}, {"Track20", "Unknown", 0},
+    };
+    uint16_t discFound = 0;             // the last lookup found the disc in the database
+    int16_t entrySecs[maxTracks] = {};  // SECONDS of the block the lookup compared last
+    DbEntryPlace foundEntry = {};       // the entry found, while discFound is 1
+    int16_t randSeed = -1;              // -1 until the first disc
+
+    // ---- Files ----
+    // Full paths of the settings file and the title database in the program's directory.
+    char iniPath[128] = "";
+    char titPath[128] = "";
+    char detPath[128] = "";
+};
+
+extern PlayerState state;

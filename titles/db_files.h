@@ -1,0 +1,89 @@
+// The two files of the title database, KORVA.TIT (one title line a disc) and KORVA.DET
+// (one detail line a track), and the line-level operations that the lookup, the save,
+// the search and the delete share.
+//
+// Title line:  TITLE#COUNT            Detail line:  TITLE#TRACK#ARTIST#SECONDS
+// On disk every line ends with CR LF; readers take CR LF and LF alike and hand out lines
+// that end with a single LF.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Read buffers: a title line is read 79 characters at a time, a detail line 255.
+constexpr int titleLineSize = 80;
+constexpr int detailLineSize = 256;
+
+// Field limits of what the writers produce.
+constexpr int titleLimit = 46;
+constexpr int trackLimit = 43;
+constexpr int artistLimit = 42;
+
+// What an operation on the database came to. After any failure both database files are
+// as they were; the caller shows dbFailureText in a message box.
+enum DbResult {
+    dbOk = 0,
+    dbCantOpen,     // a database file cannot be opened or created
+    dbCantWrite,    // a work file cannot be created, written or flushed to disk
+    dbCantReplace,  // a work file cannot be put in its database file's place
+    dbNoDisc,       // a save without a disc: no track lengths to store
+};
+const char* dbFailureText(DbResult result);
+
+// errno of the last failure, for tools that print it.
+extern int dbLastError;
+
+// Next record line of a database file into `line` (size 80 or 256), keeping its LF.
+// Lines of two characters or fewer, counting the line end, are skipped. A longer line
+// comes in pieces of size - 1 characters; a piece without LF means more of the same line
+// follows. Returns false at the end of the file; a last line without a line end is never
+// returned: `line` then holds it (empty when the file ended with a line end), for a
+// rewrite that keeps it as it stands.
+bool readDbLine(FILE* file, char* line, int size);
+
+// The characters before the first '#', or the whole line when it has none, cut to fit
+// `size`.
+void keyField(const char* line, char* key, int size);
+// The line's key field is exactly `title`.
+bool keyIs(const char* line, const char* title);
+
+// Fields of a detail line; a missing field is empty, a missing SECONDS is 0.
+struct DetailFields {
+    char track[detailLineSize];
+    char artist[detailLineSize];
+    int16_t seconds;
+};
+void fieldsOf(const char* line, DetailFields* fields);
+
+// `text` without '#', TAB, CR and LF, which would break the format, cut to `limit`
+// characters; `out` holds at least limit + 1.
+void cleanField(const char* text, int limit, char* out);
+
+// Writers. Each field is cleaned and cut to its limit; every line ends with CR LF.
+// They return false when the write fails (errno tells why).
+bool writeTitleLine(FILE* file, const char* title, int count);
+bool writeDetailLine(FILE* file, const char* title, const char* track, const char* artist,
+                     int seconds);
+// A record line as read, written as a line of its own.
+bool copyDbLine(FILE* file, const char* line);
+// A last line without line end, written as it stood (it stays invisible to readers).
+bool copyDbTail(FILE* file, const char* tail);
+
+// Puts the closed work file in the closed database file's place: one rename, so that the
+// database file exists at every moment with either its old or its new content. Where the
+// two lie on different file systems the content is copied beside the database file first.
+DbResult replaceDbFile(const char* dbPath, const char* workPath);
+
+// Test hook, off (null) unless a test sets it: called before each step that changes a
+// file; a non-zero result is an errno with which that step fails.
+enum DbIoStep {
+    dbStepCreate,  // create a work file or the commit mark
+    dbStepWrite,   // write one line
+    dbStepFlush,   // flush a work file's buffer
+    dbStepSync,    // put a work file or a directory on disk
+    dbStepClose,   // close a work file
+    dbStepRename,  // rename a work file over its database file
+    dbStepRemove,  // remove a work file or the commit mark
+};
+extern int (*dbIoHook)(DbIoStep step);
+int runDbIoHook(DbIoStep step);

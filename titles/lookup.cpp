@@ -1,0 +1,172 @@
+#include "titles/lookup.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "titles/work_files.h"
+
+void trimRight(char* text) {
+    size_t n = strlen(text);
+    while (n > 1 && text[n - 1] == ' ') text[--n] = 0;
+}
+
+void toCapitals(char* text) {
+    for (char* c = text; *c; c++) {
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+}
+
+// Each letter a-z right behind a space becomes a capital, from the second character on.
+static void capitaliseWords(char* text) {
+    if (!text[0]) return;
+    for (char* c = text + 1; *c; c++) {
+        if (c[-1] == ' ' && *c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+}
+
+// prefix + body, without the body's trailing spaces. The prefix stays whole even when the
+// body is nothing but spaces: the editor and the save take the text behind it.
+static void setText(char* text, size_t size, const char* prefix, const char* body) {
+    snprintf(text, size, "%s%s", prefix, body);
+    size_t keep = strlen(prefix);
+    size_t n = strlen(text);
+    while (n > keep && text[n - 1] == ' ') text[--n] = 0;
+}
+
+// Texts of line j of a block whose disc title is `title`.
+static void setBlockTexts(const LookupTexts& texts, const char* title, int j,
+                          const DetailFields& fields) {
+    char track[trackLimit + 1], artist[artistLimit + 1];
+    snprintf(track, sizeof track, "%s", fields.track);
+    snprintf(artist, sizeof artist, "%s", fields.artist);
+
+    setText(texts.discTitle, 52, "CD: ", title[0] ? title : "no title");
+    toCapitals(texts.discTitle);
+
+    TrackInfo& info = texts.trackInfo[j];
+    if (track[0]) {
+        setText(info.trackText, sizeof info.trackText, "Track: ", track);
+    } else {
+        snprintf(info.trackText, sizeof info.trackText, "Track: track%d", j + 1);
+    }
+    capitaliseWords(info.trackText);
+    setText(info.artistText, sizeof info.artistText, "Artist: ", artist[0] ? artist : "unknown");
+    capitaliseWords(info.artistText);
+
+    info.seconds = fields.seconds;
+    texts.entrySecs[j] = fields.seconds;
+}
+
+bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* place) {
+    int numTracks = state.numTracks < maxTracks ? state.numTracks : maxTracks;
+    char titleLine[titleLineSize];
+    char detailLine[detailLineSize];
+    char title[titleLimit + 1];
+    DetailFields fields;
+    bool pending = false;     // detailLine holds the line that ended the last block
+    int32_t titleNumber = -1;  // of the title line just read
+    int32_t detailNumber = -1; // of the detail line last read
+
+    while (readDbLine(tit, titleLine, sizeof titleLine)) {
+        titleNumber++;
+        keyField(titleLine, title, sizeof title);
+
+        // Find the block: detail lines of other titles before it are passed over.
+        bool have = pending;
+        pending = false;
+        if (!have) {
+            have = readDbLine(det, detailLine, sizeof detailLine);
+            if (have) detailNumber++;
+        }
+        while (have && !keyIs(detailLine, title)) {
+            have = readDbLine(det, detailLine, sizeof detailLine);
+            if (have) detailNumber++;
+        }
+        int32_t blockStart = detailNumber;
+
+        int j = 0;
+        while (have) {
+            fieldsOf(detailLine, &fields);
+            setBlockTexts(texts, title, j, fields);
+            j++;
+            if (j == maxTracks) break;
+            have = readDbLine(det, detailLine, sizeof detailLine);
+            if (!have) break;
+            detailNumber++;
+            if (!keyIs(detailLine, title)) {
+                pending = true;
+                break;
+            }
+        }
+
+        // A disc without tracks is no disc: it matches nothing.
+        bool found = j == numTracks && numTracks > 0;
+        for (int t = 0; found && t < j; t++) {
+            found = texts.entrySecs[t] == static_cast<int>(state.trackSecs[t + 1]);
+        }
+        if (found) {
+            place->titleLine = titleNumber;
+            place->detailLine = blockStart;
+            snprintf(place->key, sizeof place->key, "%s", title);
+            return true;
+        }
+    }
+    return false;
+}
+
+static void setDefaultTexts() {
+    snprintf(state.discTitle, sizeof state.discTitle, "CD: No Title");
+    for (int j = 0; j < maxTracks; j++) {
+        TrackInfo& info = state.trackInfo[j];
+        snprintf(info.trackText, sizeof info.trackText, "Track: Track%d", j + 1);
+        snprintf(info.artistText, sizeof info.artistText, "Artist: Unknown");
+        info.seconds = 0;
+    }
+}
+
+// Opens a database file for the lookup, creating it empty when it does not exist.
+static FILE* openForLookup(const char* path) {
+    FILE* file = openDbFile(path);
+    if (!file && errno == ENOENT) {
+        FILE* created = fopen(path, "abe");
+        if (!created) return nullptr;
+        fclose(created);
+        file = openDbFile(path);
+    }
+    return file;
+}
+
+DbResult lookupDisc() {
+    state.discFound = 0;
+    DbSession session;
+    if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
+    FILE* tit = openForLookup(state.titPath);
+    FILE* det = tit ? openForLookup(state.detPath) : nullptr;
+    if (!tit || !det) {
+        dbLastError = errno;
+        if (tit) fclose(tit);
+        closeDbSession(&session);
+        return dbCantOpen;
+    }
+    LookupTexts texts = {state.discTitle, state.trackInfo, state.entrySecs};
+    DbEntryPlace place;
+    bool found = scanForDisc(tit, det, texts, &place);
+    if (ferror(tit) || ferror(det)) {
+        // A read error is not the end of the database: report it, find nothing.
+        dbLastError = errno;
+        fclose(tit);
+        fclose(det);
+        closeDbSession(&session);
+        return dbCantOpen;
+    }
+    if (found) {
+        state.discFound = 1;
+        state.foundEntry = place;
+    } else {
+        setDefaultTexts();
+    }
+    fclose(tit);
+    fclose(det);
+    closeDbSession(&session);
+    return dbOk;
+}

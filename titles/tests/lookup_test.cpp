@@ -1,0 +1,210 @@
+// The disc lookup over database files in a temporary program directory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "titles/lookup.h"
+#include "titles/tests/db_fixture.h"
+
+namespace {
+
+class Lookup : public DbFixture {
+protected:
+    // Looks up a disc with these track lengths and says whether it was found.
+    bool found(std::initializer_list<int> seconds) {
+        setDisc(seconds);
+        EXPECT_EQ(lookupDisc(), dbOk);
+        return state.discFound == 1;
+    }
+    void expectDefaults() {
+        EXPECT_EQ(state.discFound, 0);
+        EXPECT_STREQ(state.discTitle, "CD: No Title");
+        for (int j = 0; j < maxTracks; j++) {
+            EXPECT_EQ(state.trackInfo[j].trackText, "Track: Track" + std::to_string(j + 1));
+            EXPECT_STREQ(state.trackInfo[j].artistText, "Artist: Unknown");
+            EXPECT_EQ(state.trackInfo[j].seconds, 0);
+        }
+    }
+    void expectTrack(int j, const char* track, const char* artist, int seconds) {
+        EXPECT_STREQ(state.trackInfo[j].trackText, track) << "track " << j + 1;
+        EXPECT_STREQ(state.trackInfo[j].artistText, artist) << "track " << j + 1;
+        EXPECT_EQ(state.trackInfo[j].seconds, seconds) << "track " << j + 1;
+    }
+};
+
+TEST_F(Lookup, FindsTheDiscsOfTheWorkedExample) {
+    writeDb(exampleTitles, exampleDetails);
+    ASSERT_TRUE(found({185, 252, 179}));
+    EXPECT_STREQ(state.discTitle, "CD: EVENING SONGS");
+    expectTrack(0, "Track: Slow River", "Artist: First Band", 185);
+    expectTrack(1, "Track: Lanterns", "Artist: First Band", 252);
+    expectTrack(2, "Track: Night Bus", "Artist: Second Band", 179);
+    EXPECT_EQ(state.foundEntry.titleLine, 0);
+    EXPECT_EQ(state.foundEntry.detailLine, 0);
+
+    ASSERT_TRUE(found({300, 67}));
+    EXPECT_STREQ(state.discTitle, "CD: LOW TIDE");
+    expectTrack(0, "Track: Harbour", "Artist: Third Band", 300);
+    expectTrack(1, "Track: Track2", "Artist: Third Band", 67);
+    EXPECT_EQ(state.foundEntry.titleLine, 1);
+    EXPECT_EQ(state.foundEntry.detailLine, 3);
+    EXPECT_STREQ(state.foundEntry.key, "LOW TIDE");
+
+    EXPECT_FALSE(found({300, 68}));
+    expectDefaults();
+}
+
+TEST_F(Lookup, MatchesTrackLengthsToTheSecond) {
+    writeDb(exampleTitles, exampleDetails);
+    const std::vector<std::vector<int>> misses = {
+        {186, 252, 179}, {185, 252, 178}, {185, 252}, {185, 252, 179, 100}, {300}, {67, 300},
+    };
+    for (const auto& disc : misses) {
+        state.numTracks = static_cast<uint16_t>(disc.size());
+        for (size_t t = 0; t < disc.size(); t++) state.trackSecs[t + 1] = static_cast<uint16_t>(disc[t]);
+        ASSERT_EQ(lookupDisc(), dbOk);
+        EXPECT_EQ(state.discFound, 0) << disc.size() << " tracks from " << disc[0];
+    }
+}
+
+TEST_F(Lookup, CreatesMissingFilesAndFindsNothingInThem) {
+    EXPECT_FALSE(found({100, 200}));
+    expectDefaults();
+    EXPECT_EQ(readFile("KORVA.TIT"), "");
+    EXPECT_EQ(readFile("KORVA.DET"), "");
+}
+
+TEST_F(Lookup, FormsTextsWithCapitalsAndDefaults) {
+    writeDb("evening songs   #5\n#5\n   #1\n",
+            "evening songs   #slow  river  #the first band  #10\n"
+            "evening songs   #   #   #20\n"
+            "evening songs   ##x#30\n"
+            "evening songs   #a-b c#  d#40\n"
+            "evening songs   #\t x#y#50\n"
+            "#t1##1\n#t2##2\n#t3##3\n#t4##4\n##b#5\n"
+            "   #blank title#a#6\n");
+    ASSERT_TRUE(found({10, 20, 30, 40, 50}));
+    // Trailing spaces do not show; the title shows in capitals.
+    EXPECT_STREQ(state.discTitle, "CD: EVENING SONGS");
+    expectTrack(0, "Track: Slow  River", "Artist: The First Band", 10);
+    // A field of spaces alone leaves the prefix whole.
+    expectTrack(1, "Track: ", "Artist: ", 20);
+    expectTrack(2, "Track: Track3", "Artist: X", 30);
+    expectTrack(3, "Track: A-b C", "Artist:   D", 40);
+    expectTrack(4, "Track: \t X", "Artist: Y", 50);
+
+    // An entry without title shows NO TITLE; an empty track title gives Track and its number.
+    ASSERT_TRUE(found({1, 2, 3, 4, 5}));
+    EXPECT_STREQ(state.discTitle, "CD: NO TITLE");
+    expectTrack(4, "Track: Track5", "Artist: B", 5);
+    expectTrack(0, "Track: T1", "Artist: Unknown", 1);
+
+    ASSERT_TRUE(found({6}));
+    EXPECT_STREQ(state.discTitle, "CD: ");
+}
+
+TEST_F(Lookup, IgnoresBlankAndOneCharacterLinesEverywhere) {
+    writeDb("\n\nX\nEVENING SONGS#3\n \n\nLOW TIDE#2\nY\n",
+            "\nEVENING SONGS#Slow River #First Band#185\n\n#\n"
+            "EVENING SONGS#lanterns #First Band#252\nz\n"
+            "EVENING SONGS#Night Bus #Second Band#179\n\n\n"
+            "LOW TIDE#Harbour #Third Band#300\n \n"
+            "LOW TIDE##Third Band#67\n\n");
+    EXPECT_TRUE(found({185, 252, 179}));
+    EXPECT_TRUE(found({300, 67}));
+    EXPECT_EQ(state.foundEntry.titleLine, 1);
+    EXPECT_EQ(state.foundEntry.detailLine, 3);
+}
+
+TEST_F(Lookup, IgnoresALastLineWithoutLineEnd) {
+    writeDb(exampleTitles, std::string(exampleDetails, strlen(exampleDetails) - 1));
+    EXPECT_TRUE(found({185, 252, 179}));
+    EXPECT_FALSE(found({300, 67}));
+    writeDb("EVENING SONGS#3\nLOW TIDE#2", exampleDetails);
+    EXPECT_FALSE(found({300, 67}));
+}
+
+TEST_F(Lookup, CarriesTheLineThatEndedABlockToTheNextTitle) {
+    // B's only line is read while A's block is being read; it must start B's block.
+    writeDb("A#1\nB#1\nC#2\n", "A#a#x#100\nB#b#y#200\nC#c1#z#300\nC#c2#z#301\n");
+    EXPECT_TRUE(found({200}));
+    EXPECT_STREQ(state.discTitle, "CD: B");
+    expectTrack(0, "Track: B", "Artist: Y", 200);
+    EXPECT_TRUE(found({300, 301}));
+    EXPECT_EQ(state.foundEntry.detailLine, 2);
+}
+
+TEST_F(Lookup, SkipsDetailLinesOfNoTitle) {
+    writeDb("A#1\nB#1\n", "STRAY#s#s#1\nA#a#x#100\nSTRAY#s#s#2\nB#b#y#200\n");
+    EXPECT_TRUE(found({100}));
+    EXPECT_TRUE(found({200}));
+    EXPECT_EQ(state.foundEntry.detailLine, 3);
+}
+
+TEST_F(Lookup, TellsApartTwoEntriesOfOneTitleOnlyWhenSeparated) {
+    writeDb("SAME#1\nOTHER#1\nSAME#1\n", "SAME#first#x#100\nOTHER#o#y#150\nSAME#second#x#200\n");
+    EXPECT_TRUE(found({100}));
+    expectTrack(0, "Track: First", "Artist: X", 100);
+    EXPECT_TRUE(found({200}));
+    expectTrack(0, "Track: Second", "Artist: X", 200);
+    EXPECT_EQ(state.foundEntry.titleLine, 2);
+    EXPECT_EQ(state.foundEntry.detailLine, 2);
+
+    // Adjacent blocks read as one block of two lines: neither disc is found.
+    writeDb("SAME#1\nSAME#1\n", "SAME#first#x#100\nSAME#second#x#200\n");
+    EXPECT_FALSE(found({100}));
+    EXPECT_FALSE(found({200}));
+    EXPECT_TRUE(found({100, 200}));
+}
+
+TEST_F(Lookup, ATitleWithoutBlockHidesTheEntriesAfterIt) {
+    writeDb("A#1\nMISSING#1\nB#1\n", "A#a#x#100\nB#b#y#200\n");
+    EXPECT_TRUE(found({100}));
+    EXPECT_FALSE(found({200}));
+}
+
+TEST_F(Lookup, ReadsAtMostTwentyLinesOfABlock) {
+    std::string details;
+    for (int t = 1; t <= 22; t++) details += "LONG#t" + std::to_string(t) + "#a#" + std::to_string(t) + "\n";
+    details += "NEXT#n#b#500\n";
+    writeDb("LONG#22\nNEXT#1\n", details);
+    setDisc({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    ASSERT_EQ(lookupDisc(), dbOk);
+    EXPECT_EQ(state.discFound, 1);
+    expectTrack(19, "Track: T20", "Artist: A", 20);
+    // The two extra lines are passed over on the way to the next block.
+    EXPECT_TRUE(found({500}));
+}
+
+TEST_F(Lookup, ADiscWithoutTracksMatchesNothing) {
+    writeDb("EMPTY#0\n", "");
+    EXPECT_FALSE(found({}));
+    expectDefaults();
+}
+
+TEST_F(Lookup, LeavesTheTextsWhenTheDirectoryIsMissing) {
+    setDisc({185, 252, 179});
+    snprintf(state.titPath, sizeof state.titPath, "%s/no-such-dir/KORVA.TIT", dir.c_str());
+    snprintf(state.detPath, sizeof state.detPath, "%s/no-such-dir/KORVA.DET", dir.c_str());
+    state.discFound = 1;
+    EXPECT_EQ(lookupDisc(), dbCantOpen);
+    EXPECT_STREQ(dbFailureText(dbCantOpen), "Can't Open Datafile");
+    EXPECT_EQ(state.discFound, 0);
+    EXPECT_STREQ(state.discTitle, "No Title");
+    EXPECT_STREQ(state.trackInfo[0].trackText, "Track1");
+}
+
+TEST_F(Lookup, LeavesTheTextsWhenAFileCannotBeRead) {
+    ASSERT_EQ(mkdir(path("KORVA.DET").c_str(), 0755), 0);
+    writeFile("KORVA.TIT", crlf(exampleTitles));
+    setDisc({185, 252, 179});
+    EXPECT_EQ(lookupDisc(), dbCantOpen);
+    EXPECT_STREQ(state.discTitle, "No Title");
+    EXPECT_STREQ(state.trackInfo[0].trackText, "Track1");
+}
+
+}  // namespace
