@@ -1,0 +1,133 @@
+// korva-titles: the title database from the command line, for people who keep it by
+// hand and for tests. It runs the player's own lookup, search and delete on the files
+// KORVA.TIT and KORVA.DET of a directory (by default the one this program lives in).
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "app/state.h"
+#include "titles/entries.h"
+#include "titles/lookup.h"
+
+namespace {
+
+const char usage[] =
+    "Usage: korva-titles [--dir DIR] COMMAND\n"
+    "\n"
+    "Works on the title database KORVA.TIT and KORVA.DET in DIR (default: the directory\n"
+    "of this program).\n"
+    "\n"
+    "Commands:\n"
+    "  lookup S1 S2 ...  look up a disc by its track lengths in whole seconds (at most 20\n"
+    "                    tracks); prints the disc title line, then the track text and the\n"
+    "                    artist text of each track, one a line\n"
+    "  search TITLE      prints the stored tracks of every entry titled exactly TITLE\n"
+    "                    (track, TAB, artist a line)\n"
+    "  delete TITLE      removes every entry titled exactly TITLE from both files\n"
+    "  --help            shows this text\n";
+
+int fail(const char* message) {
+    fprintf(stderr, "korva-titles: %s\n", message);
+    return 1;
+}
+
+// The failure of an operation on the database in DIR, with the system's reason.
+int failOn(DbResult result, const std::string& dir) {
+    std::string message = std::string(dbFailureText(result)) + " in " + dir;
+    if (dbLastError != 0) message += std::string(": ") + strerror(dbLastError);
+    return fail(message.c_str());
+}
+
+std::string programDirectory() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = 0;
+    char* slash = strrchr(path, '/');
+    if (!slash) return ".";
+    if (slash == path) return "/";
+    *slash = 0;
+    return path;
+}
+
+bool parseSeconds(const char* text, uint16_t* seconds) {
+    char* end = nullptr;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || value < 0 || value > 32767) return false;
+    *seconds = static_cast<uint16_t>(value);
+    return true;
+}
+
+int lookup(int count, char** lengths, const std::string& dir) {
+    if (count == 0) return fail("lookup needs the track lengths of a disc");
+    if (count > maxTracks) return fail("a disc has at most 20 tracks");
+    state.numTracks = static_cast<uint16_t>(count);
+    for (int t = 0; t < count; t++) {
+        if (!parseSeconds(lengths[t], &state.trackSecs[t + 1])) {
+            std::string message = std::string("not a track length in seconds: ") + lengths[t];
+            return fail(message.c_str());
+        }
+    }
+    DbResult result = lookupDisc();
+    if (result != dbOk) return failOn(result, dir);
+    printf("%s\n", state.discTitle);
+    for (int j = 0; j < count; j++) {
+        printf("%s\n%s\n", state.trackInfo[j].trackText, state.trackInfo[j].artistText);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    int at = 1;
+    if (at < argc && strcmp(argv[at], "--help") == 0) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (at < argc && strcmp(argv[at], "--dir") == 0) {
+        if (at + 1 >= argc) return fail("--dir needs a directory");
+        dir = argv[at + 1];
+        at += 2;
+    } else {
+        dir = programDirectory();
+    }
+    if (at >= argc) {
+        fputs(usage, stderr);
+        return 1;
+    }
+    std::string tit = dir + "/KORVA.TIT", det = dir + "/KORVA.DET";
+    if (tit.size() >= sizeof state.titPath || det.size() >= sizeof state.detPath) {
+        return fail("the directory's path is too long");
+    }
+    snprintf(state.titPath, sizeof state.titPath, "%s", tit.c_str());
+    snprintf(state.detPath, sizeof state.detPath, "%s", det.c_str());
+
+    std::string command = argv[at++];
+    int rest = argc - at;
+    if (command == "--help") {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (command == "lookup") return lookup(rest, argv + at, dir);
+    if (command == "search" || command == "delete") {
+        if (rest != 1) return fail((command + " needs one TITLE").c_str());
+        DbResult result;
+        if (command == "search") {
+            char found[2049];
+            result = searchEntry(argv[at], found, sizeof found);
+            if (result == dbOk) fputs(found, stdout);
+        } else {
+            result = deleteEntry(argv[at]);
+        }
+        return result == dbOk ? 0 : failOn(result, dir);
+    }
+    fprintf(stderr, "korva-titles: unknown command '%s'\n\n%s", command.c_str(), usage);
+    return 1;
+}
