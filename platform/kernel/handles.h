@@ -1,7 +1,8 @@
 // 16-bit handle tables. Every table draws its values from one shared space, so a value
 // names at most one object of one kind at a time: a brush value is never a valid window.
-// Values are never 0 and a freed value is reused only after the counter has gone round,
-// so a stale handle rarely names a new object.
+// Values are never below `firstHandle`, so a small number (a system colour index plus
+// one given as a class brush, say) never names an object, and a freed value is reused
+// only after the counter has gone round, so a stale handle rarely names a new object.
 #pragma once
 
 #include <bitset>
@@ -12,17 +13,19 @@
 
 namespace korva {
 
+constexpr uint16_t firstHandle = 0x40;
+
 namespace detail {
 
 class HandleSpace {
 public:
-    // A fresh value, or 0 when all 65535 are in use.
+    // A fresh value, or 0 when every value is in use.
     uint16_t allocate() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (count_ == 0xFFFF) return 0;
+        if (count_ == 0x10000u - firstHandle) return 0;
         for (;;) {
             next_ = static_cast<uint16_t>(next_ + 1);
-            if (next_ == 0) continue;
+            if (next_ < firstHandle) continue;
             if (!used_[next_]) {
                 used_[next_] = true;
                 ++count_;
@@ -33,7 +36,7 @@ public:
 
     void release(uint16_t value) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (value != 0 && used_[value]) {
+        if (value >= firstHandle && used_[value]) {
             used_[value] = false;
             --count_;
         }
@@ -42,7 +45,7 @@ public:
 private:
     std::mutex mutex_;
     std::bitset<65536> used_;
-    uint16_t next_ = 0;
+    uint16_t next_ = firstHandle - 1;
     unsigned count_ = 0;
 };
 
