@@ -30,10 +30,8 @@ struct Parsed {
     std::string_view value;  // key value, trimmed
 };
 
-Parsed parse(std::string_view line) {
-    // A byte-order mark at the start of the file is not part of the first line's content.
-    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    std::string_view t = trim(line);
+Parsed parseText(std::string_view t) {
+    t = trim(t);
     if (t.empty() || t.front() == ';') return {};
     if (t.front() == '[') {
         t.remove_prefix(1);
@@ -47,6 +45,14 @@ Parsed parse(std::string_view line) {
     return {Kind::Key, key, trim(t.substr(eq + 1))};
 }
 
+// Line i of the file. A byte-order mark at the start of the file is not part of the first
+// line's content.
+Parsed parse(const Lines& lines, size_t i) {
+    std::string_view line = lines[i];
+    if (i == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    return parseText(line);
+}
+
 // The range of lines of the first section named `section`: its header and the lines up to
 // the next header.
 struct Range {
@@ -57,10 +63,10 @@ struct Range {
 std::optional<Range> findSection(const Lines& lines, std::string_view section) {
     section = trim(section);
     for (size_t i = 0; i < lines.size(); ++i) {
-        Parsed p = parse(lines[i]);
+        Parsed p = parse(lines, i);
         if (p.kind != Kind::Section || !sameName(p.name, section)) continue;
         size_t end = i + 1;
-        while (end < lines.size() && parse(lines[end]).kind != Kind::Section) ++end;
+        while (end < lines.size() && parse(lines, end).kind != Kind::Section) ++end;
         return Range{i, end};
     }
     return std::nullopt;
@@ -69,7 +75,7 @@ std::optional<Range> findSection(const Lines& lines, std::string_view section) {
 std::optional<size_t> findKey(const Lines& lines, const Range& range, std::string_view key) {
     key = trim(key);
     for (size_t i = range.header + 1; i < range.end; ++i) {
-        Parsed p = parse(lines[i]);
+        Parsed p = parse(lines, i);
         if (p.kind == Kind::Key && sameName(p.name, key)) return i;
     }
     return std::nullopt;
@@ -111,7 +117,7 @@ std::optional<std::string> findValue(const Lines& lines, std::string_view sectio
     if (!range) return std::nullopt;
     std::optional<size_t> at = findKey(lines, *range, key);
     if (!at) return std::nullopt;
-    return std::string(parse(lines[*at]).value);
+    return std::string(parse(lines, *at).value);
 }
 
 std::vector<std::string> keyNames(const Lines& lines, std::string_view section) {
@@ -119,7 +125,7 @@ std::vector<std::string> keyNames(const Lines& lines, std::string_view section) 
     std::optional<Range> range = findSection(lines, section);
     if (!range) return names;
     for (size_t i = range->header + 1; i < range->end; ++i) {
-        Parsed p = parse(lines[i]);
+        Parsed p = parse(lines, i);
         if (p.kind == Kind::Key) addOnce(names, p.name);
     }
     return names;
@@ -127,8 +133,8 @@ std::vector<std::string> keyNames(const Lines& lines, std::string_view section) 
 
 std::vector<std::string> sectionNames(const Lines& lines) {
     std::vector<std::string> names;
-    for (const std::string& line : lines) {
-        Parsed p = parse(line);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Parsed p = parse(lines, i);
         if (p.kind == Kind::Section) addOnce(names, p.name);
     }
     return names;
@@ -146,7 +152,7 @@ bool setValue(Lines& lines, std::string_view section, std::string_view key, std:
     }
     if (std::optional<size_t> at = findKey(lines, *range, key)) {
         // The key keeps the spelling it has in the file.
-        std::string line = std::string(parse(lines[*at]).name) + "=" + std::string(value);
+        std::string line = std::string(parse(lines, *at).name) + "=" + std::string(value);
         if (line == lines[*at]) return false;
         lines[*at] = std::move(line);
         return true;
