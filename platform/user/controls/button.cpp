@@ -236,7 +236,7 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         buttons().create(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    Button* b = buttons().get(hwnd);
+    std::shared_ptr<Button> b = buttons().get(hwnd);
     if (!b) return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_NCDESTROY:

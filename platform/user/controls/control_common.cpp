@@ -42,6 +42,21 @@ RECT rectXYWH(int x, int y, int w, int h) {
                 static_cast<int16_t>(y + h)};
 }
 
+TEXTMETRIC fontMetrics(HWND hwnd, HFONT font) {
+    TEXTMETRIC tm{};
+    tm.tmHeight = 16;
+    tm.tmAveCharWidth = 8;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return tm;
+    HGDIOBJ old = font ? SelectObject(dc, HGDIOBJ(font)) : HGDIOBJ();
+    GetTextMetrics(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    if (tm.tmHeight <= 0) tm.tmHeight = 16;
+    if (tm.tmAveCharWidth <= 0) tm.tmAveCharWidth = 8;
+    return tm;
+}
+
 std::string windowText(HWND hwnd) {
     int n = std::min(0xFFFE, static_cast<int>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0)));
     std::vector<char> buf(static_cast<size_t>(n) + 1, 0);

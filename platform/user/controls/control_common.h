@@ -11,22 +11,25 @@
 namespace korva::user::controls {
 
 // Per-window state of one control class, made at WM_NCCREATE and dropped at WM_NCDESTROY.
+// A window procedure holds the shared pointer while it works, so that a handler that
+// destroys the control (through the parent's answer to a notification) does not pull the
+// state from under it.
 template <class T>
 class StateTable {
 public:
-    T* get(HWND h) {
+    std::shared_ptr<T> get(HWND h) {
         auto it = states_.find(h.value);
-        return it == states_.end() ? nullptr : it->second.get();
+        return it == states_.end() ? nullptr : it->second;
     }
     T& create(HWND h) {
         auto& slot = states_[h.value];
-        slot = std::make_unique<T>();
+        slot = std::make_shared<T>();
         return *slot;
     }
     void remove(HWND h) { states_.erase(h.value); }
 
 private:
-    std::unordered_map<uint16_t, std::unique_ptr<T>> states_;
+    std::unordered_map<uint16_t, std::shared_ptr<T>> states_;
 };
 
 // The parent (or, for a window without one, the window itself), which gets the control's
@@ -45,6 +48,9 @@ DWORD styleOf(HWND control);
 void fillColor(HDC dc, const RECT& r, COLORREF color);
 void fillSys(HDC dc, const RECT& r, int sysColor);
 RECT rectXYWH(int x, int y, int w, int h);
+
+// Metrics of `font` (the system font when null) as drawn in the control.
+TEXTMETRIC fontMetrics(HWND hwnd, HFONT font);
 
 // The window's text as the core keeps it (statics and buttons keep theirs there).
 std::string windowText(HWND hwnd);
