@@ -20,10 +20,9 @@ namespace {
 std::mutex dirLock;
 std::string dirOverride;
 
-bool ownDirectory(const std::string& path, bool privateOnly) {
+bool ownDirectory(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    return !privateOnly || (st.st_mode & 077) == 0;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 // Letters, digits, '.', '-' and '_' only, so that the name cannot leave the directory.
@@ -45,13 +44,20 @@ std::string runtimeDirectory() {
         std::lock_guard guard(dirLock);
         if (!dirOverride.empty()) return dirOverride;
     }
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/' && ownDirectory(xdg, false)) {
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/' && ownDirectory(xdg)) {
         return xdg;
     }
     std::string fallback = "/tmp/korva-" + std::to_string(::getuid());
     if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    // Someone else may have made the name first: use it only if it is really ours.
-    return ownDirectory(fallback, true) ? fallback : std::string();
+    // Someone else may have made the name first: use it only if it is really ours, and
+    // close it to others if an earlier run left it open.
+    int fd = ::open(fallback.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
+              ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return ok ? fallback : std::string();
 }
 
 InstanceLock::InstanceLock(const std::string& directory, const std::string& name) {

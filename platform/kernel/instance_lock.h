@@ -9,7 +9,7 @@ namespace korva::kernel {
 
 // The user's runtime directory: $XDG_RUNTIME_DIR when it is an absolute directory owned by
 // this user, else /tmp/korva-UID (created with mode 0700; used only when it is a real
-// directory owned by this user that nobody else may enter). Empty when neither is usable.
+// directory owned by this user; its mode is set to 0700). Empty when neither is usable.
 // The test hook replaces it.
 std::string runtimeDirectory();
 

@@ -62,8 +62,11 @@ TEST(RuntimeDirectory, FallsBackToAPrivateTmpDirectory) {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     std::string keep = saved ? saved : "";
     setenv("XDG_RUNTIME_DIR", "/nonexistent/run", 1);
+    std::string expected = "/tmp/korva-" + std::to_string(getuid());
+    mkdir(expected.c_str(), 0700);
+    chmod(expected.c_str(), 0755);  // as an earlier careless run might have left it
     std::string dir = korva::kernel::runtimeDirectory();
-    EXPECT_EQ(dir, "/tmp/korva-" + std::to_string(getuid()));
+    EXPECT_EQ(dir, expected);
     struct stat st;
     ASSERT_EQ(lstat(dir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
