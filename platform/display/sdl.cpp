@@ -34,6 +34,7 @@ struct Window {
     int width = 0, height = 0;  // the texture's size: the virtual screen's
     bool uploadAll = true;      // the texture lost its contents or was never filled
     bool presented = false;     // the first present printed the ready line
+    bool videoStarted = false;  // this backend started SDL's video subsystem
 };
 
 // Touched only by the thread that opened the window (the message loop's).
@@ -79,7 +80,7 @@ void closeSdl() {
     if (win.texture) SDL_DestroyTexture(win.texture);
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     if (win.window) SDL_DestroyWindow(win.window);
-    if (win.window || SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (win.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     win = Window{};
 }
 
@@ -106,9 +107,10 @@ bool openSdl() {
         fail(sdlprobe::noDisplayMessage(std::string("cannot start video: ") + SDL_GetError()));
         return false;
     }
+    win.videoStarted = true;
     if (std::string reason = sdlprobe::missingDisplay(env, SDL_GetCurrentVideoDriver()); !reason.empty()) {
         fail(sdlprobe::noDisplayMessage(reason));
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        closeSdl();
         return false;
     }
 

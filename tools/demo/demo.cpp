@@ -1,0 +1,125 @@
+// korva-demo: a small program of the platform layer, until the player exists. One window
+// with a coloured square that changes colour when clicked, a line of text, and a marker
+// that a 500 ms timer moves along the bottom. It reports clicks and keys on stdout, one
+// line each, for the window test.
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/win16.h"
+
+namespace {
+
+constexpr int windowX = 112, windowY = 84, windowWidth = 800, windowHeight = 600;
+constexpr RECT squareRect{40, 40, 440, 300};
+constexpr int markerSize = 16, markerY = 400, markerStep = 24, markerSteps = 20;
+constexpr UINT timerId = 1, timerMs = 500;
+
+const COLORREF squareColours[] = {RGB(0, 0, 192), RGB(192, 0, 0), RGB(0, 160, 0)};
+constexpr int colourCount = sizeof squareColours / sizeof squareColours[0];
+
+int colourIndex = 0;
+int markerPos = 0;
+
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+RECT markerRect(int pos) {
+    int x = 40 + pos * markerStep;
+    return RECT{static_cast<int16_t>(x), markerY, static_cast<int16_t>(x + markerSize), markerY + markerSize};
+}
+
+bool inSquare(POINT p) {
+    return p.x >= squareRect.left && p.x < squareRect.right && p.y >= squareRect.top && p.y < squareRect.bottom;
+}
+
+void paintWindow(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
+
+    HBRUSH square = CreateSolidBrush(squareColours[colourIndex]);
+    FillRect(hdc, &squareRect, square);
+    DeleteObject(square);
+
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, RGB(0, 0, 0));
+    const char text[] = "KORVA platform demo: click the square";
+    TextOut(hdc, 40, 320, text, sizeof text - 1);
+
+    RECT marker = markerRect(markerPos);
+    FillRect(hdc, &marker, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EndPaint(hwnd, &ps);
+}
+
+void onClick(HWND hwnd, LPARAM lParam) {
+    POINT p = MAKEPOINT(lParam);
+    POINT onScreen = p;
+    ClientToScreen(hwnd, &onScreen);
+    say("click %d %d", onScreen.x, onScreen.y);
+    if (inSquare(p)) {
+        colourIndex = (colourIndex + 1) % colourCount;
+        InvalidateRect(hwnd, &squareRect, FALSE);
+    }
+}
+
+void onTimer(HWND hwnd) {
+    RECT old = markerRect(markerPos);
+    markerPos = (markerPos + 1) % markerSteps;
+    RECT now = markerRect(markerPos);
+    InvalidateRect(hwnd, &old, FALSE);
+    InvalidateRect(hwnd, &now, FALSE);
+}
+
+LRESULT CALLBACK demoWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT: paintWindow(hwnd); return 0;
+    case WM_LBUTTONDOWN: onClick(hwnd, lParam); return 0;
+    case WM_TIMER: onTimer(hwnd); return 0;
+    case WM_KEYDOWN: say("key %u", wParam); return 0;
+    case WM_CHAR: say("char %u", wParam); return 0;
+    case WM_DESTROY:
+        KillTimer(hwnd, timerId);
+        PostQuitMessage(0);
+        return 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int nCmdShow) {
+    // Another copy has the display; this one would run unseen.
+    if (hPrevInstance) {
+        std::fprintf(stderr, "korva-demo: another copy is already running\n");
+        return 1;
+    }
+    WNDCLASS wc{};
+    wc.lpfnWndProc = demoWndProc;
+    wc.hInstance = hInstance;
+    wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+    wc.lpszClassName = "KorvaDemo";
+    if (!RegisterClass(&wc)) return 1;
+
+    HWND hwnd = CreateWindow("KorvaDemo", "KORVA demo", WS_POPUP, windowX, windowY, windowWidth, windowHeight, 0,
+                             0, hInstance, nullptr);
+    if (!hwnd) return 1;
+    if (!SetTimer(hwnd, timerId, timerMs, nullptr)) return 1;
+    ShowWindow(hwnd, nCmdShow);
+    UpdateWindow(hwnd);
+    SetFocus(hwnd);
+
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
