@@ -1,6 +1,7 @@
 // Window classes and windows: creation, destruction, the tree, z-order, geometry, text.
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <strings.h>
 
 #include "platform/display/screen.h"
@@ -10,8 +11,9 @@
 namespace korva::user {
 namespace {
 
-std::vector<WindowClass>& classes() {
-    static std::vector<WindowClass> list;
+// A list, so that a window's class pointer stays valid when more classes are registered.
+std::list<WindowClass>& classes() {
+    static std::list<WindowClass> list;
     return list;
 }
 
