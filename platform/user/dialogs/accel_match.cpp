@@ -6,13 +6,14 @@ const res::AccelEntry* match(std::span<const res::AccelEntry> entries, UINT mess
     bool keyDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     bool character = message == WM_CHAR || message == WM_SYSCHAR;
     if (!keyDown && !character) return nullptr;
-    // A system key message means Alt was down, whatever the key state says.
-    if (message == WM_SYSKEYDOWN || message == WM_SYSCHAR) keys.alt = true;
+    // A system key message means Alt was down, whatever the key state says; a character
+    // typed with Alt always comes as WM_SYSCHAR.
+    if (message == WM_SYSKEYDOWN) keys.alt = true;
     for (const res::AccelEntry& e : entries) {
         if (e.virtKey) {
             if (keyDown && e.key == wParam && e.shift == keys.shift && e.control == keys.control && e.alt == keys.alt)
                 return &e;
-        } else if (character && e.key == wParam && e.alt == keys.alt) {
+        } else if (character && e.key == wParam && e.alt == (message == WM_SYSCHAR)) {
             return &e;
         }
     }

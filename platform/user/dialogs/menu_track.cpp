@@ -189,7 +189,9 @@ bool openLevel(HMENU menu, int x, int y, HWND owner, TrackOptions opt, int index
     if (y + height > sh) y = std::max(0, y - height);
     y = std::max(y, 0);
     registerClass();
-    p.window = CreateWindow(kClassName, "", WS_POPUP, x, y, width, height, owner, 0, 0, nullptr);
+    // Disabled, a click on the popup does not make it the active window; its input comes
+    // through the capture.
+    p.window = CreateWindow(kClassName, "", WS_POPUP | WS_DISABLED, x, y, width, height, owner, 0, 0, nullptr);
     if (!p.window) return false;
     HWND wnd = p.window;
     {

@@ -13,7 +13,7 @@ TEST(Accelerators, AltCharacterEntriesMatchOnlyTheSystemCharacter) {
         {WM_SYSCHAR, 'm', {}, 252},
         {WM_SYSCHAR, 'h', {}, 257},
         {WM_CHAR, 'm', {}, 0},            // plain m types an m
-        {WM_CHAR, 'm', {false, false, true}, 252},
+        {WM_CHAR, 'm', {false, false, true}, 0},  // a key state left over is no Alt
         {WM_SYSCHAR, 'M', {}, 0},         // characters match as typed
         {WM_SYSKEYDOWN, 'M', {}, 0},      // a character entry ignores key-down messages
         {WM_KEYUP, 'm', {}, 0},
