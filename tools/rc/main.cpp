@@ -4,6 +4,7 @@
 //
 // Errors are printed as "SCRIPT:LINE: error: ..." and end the run with status 1; the output
 // is then left untouched, so the build fails until the script is mended.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,7 +94,12 @@ int main(int argc, char** argv) {
     }
     if (!depfile.empty()) {
         std::string deps = depPath(output) + ":";
-        for (const std::string& file : images) deps += " \\\n  " + depPath(file);
+        std::vector<std::string> seen;
+        for (const std::string& file : images) {
+            if (std::find(seen.begin(), seen.end(), file) != seen.end()) continue;
+            seen.push_back(file);
+            deps += " \\\n  " + depPath(file);
+        }
         deps += "\n";
         if (!writeFile(depfile, deps)) return report(script, 0, "cannot write " + depfile);
     }
