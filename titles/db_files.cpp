@@ -90,6 +90,17 @@ static const char* takeField(const char* from, char* out) {
     return *end == '#' ? end + 1 : nullptr;
 }
 
+// The decimal value of the digits at `at`. A stored length beyond 16 bits cannot be a
+// track's; it is kept out of the range of any.
+static int16_t secondsAt(const char* at) {
+    long value = 0;
+    while (*at >= '0' && *at <= '9') {
+        if (value < 100000) value = value * 10 + (*at - '0');
+        at++;
+    }
+    return static_cast<int16_t>(value > INT16_MAX ? INT16_MAX : value);
+}
+
 void fieldsOf(const char* line, DetailFields* fields) {
     fields->track[0] = 0;
     fields->artist[0] = 0;
@@ -100,13 +111,17 @@ void fieldsOf(const char* line, DetailFields* fields) {
     if (!at) return;
     at = takeField(at, fields->artist);
     if (!at) return;
-    // A stored length beyond 16 bits cannot be a track's; keep it out of range of any.
-    long value = 0;
-    while (*at >= '0' && *at <= '9') {
-        if (value < 100000) value = value * 10 + (*at - '0');
+    fields->seconds = secondsAt(at);
+}
+
+int16_t secondsOf(const char* line) {
+    const char* at = line;
+    for (int hash = 0; hash < 3; hash++) {
+        at = strchr(at, '#');
+        if (!at) return 0;
         at++;
     }
-    fields->seconds = static_cast<int16_t>(value > INT16_MAX ? INT16_MAX : value);
+    return secondsAt(at);
 }
 
 void cleanField(const char* text, int limit, char* out) {
@@ -114,6 +129,18 @@ void cleanField(const char* text, int limit, char* out) {
     for (const char* c = text; *c && n < limit; c++) {
         if (*c == '#' || *c == '\t' || *c == '\r' || *c == '\n') continue;
         out[n++] = *c;
+    }
+    out[n] = 0;
+}
+
+void joinText(char* out, size_t size, const char* first, const char* second) {
+    size_t n = 0;
+    const char* parts[] = {first, second};
+    for (const char* part : parts) {
+        size_t length = strlen(part);
+        if (length > size - 1 - n) length = size - 1 - n;
+        memcpy(out + n, part, length);
+        n += length;
     }
     out[n] = 0;
 }

@@ -54,10 +54,15 @@ struct DetailFields {
     int16_t seconds;
 };
 void fieldsOf(const char* line, DetailFields* fields);
+// SECONDS of a detail line alone, as fieldsOf gives it.
+int16_t secondsOf(const char* line);
 
 // `text` without '#', TAB, CR and LF, which would break the format, cut to `limit`
 // characters; `out` holds at least limit + 1.
 void cleanField(const char* text, int limit, char* out);
+
+// `first` followed by `second`, cut to fit `size` bytes.
+void joinText(char* out, size_t size, const char* first, const char* second);
 
 // Writers. Each field is cleaned and cut to its limit; every line ends with CR LF.
 // They return false when the write fails (errno tells why).

@@ -74,7 +74,7 @@ static void setListText(char* text, size_t size, const char* prefix, const char*
     run[length] = 0;
     char field[trackLimit + 1];
     cleanField(run, limit, field);
-    snprintf(text, size, "%s%s", prefix, field);
+    joinText(text, size, prefix, field);
 }
 
 // Takes the track titles and artists out of the editor's list text, one line a track.

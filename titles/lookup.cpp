@@ -27,7 +27,7 @@ static void capitaliseWords(char* text) {
 // prefix + body, without the body's trailing spaces. The prefix stays whole even when the
 // body is nothing but spaces: the editor and the save take the text behind it.
 static void setText(char* text, size_t size, const char* prefix, const char* body) {
-    snprintf(text, size, "%s%s", prefix, body);
+    joinText(text, size, prefix, body);
     size_t keep = strlen(prefix);
     size_t n = strlen(text);
     while (n > keep && text[n - 1] == ' ') text[--n] = 0;
@@ -37,8 +37,8 @@ static void setText(char* text, size_t size, const char* prefix, const char* bod
 static void setBlockTexts(const LookupTexts& texts, const char* title, int j,
                           const DetailFields& fields) {
     char track[trackLimit + 1], artist[artistLimit + 1];
-    snprintf(track, sizeof track, "%s", fields.track);
-    snprintf(artist, sizeof artist, "%s", fields.artist);
+    joinText(track, sizeof track, "", fields.track);
+    joinText(artist, sizeof artist, "", fields.artist);
 
     setText(texts.discTitle, 52, "CD: ", title[0] ? title : "no title");
     toCapitals(texts.discTitle);
@@ -62,8 +62,11 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
     char titleLine[titleLineSize];
     char detailLine[detailLineSize];
     char title[titleLimit + 1];
-    DetailFields fields;
-    bool pending = false;     // detailLine holds the line that ended the last block
+    // Lines of the block read so far, while they still match the disc. Only a matching
+    // block's texts are formed: those of the others would be overwritten by the next
+    // block or by the defaults.
+    char block[maxTracks][detailLineSize];
+    bool pending = false;      // detailLine holds the line that ended the last block
     int32_t titleNumber = -1;  // of the title line just read
     int32_t detailNumber = -1; // of the detail line last read
 
@@ -85,9 +88,12 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
         int32_t blockStart = detailNumber;
 
         int j = 0;
+        bool matching = true;
         while (have) {
-            fieldsOf(detailLine, &fields);
-            setBlockTexts(texts, title, j, fields);
+            int16_t seconds = secondsOf(detailLine);
+            texts.entrySecs[j] = seconds;
+            matching = matching && j < numTracks && seconds == static_cast<int>(state.trackSecs[j + 1]);
+            if (matching) memcpy(block[j], detailLine, strlen(detailLine) + 1);
             j++;
             if (j == maxTracks) break;
             have = readDbLine(det, detailLine, sizeof detailLine);
@@ -100,14 +106,15 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
         }
 
         // A disc without tracks is no disc: it matches nothing.
-        bool found = j == numTracks && numTracks > 0;
-        for (int t = 0; found && t < j; t++) {
-            found = texts.entrySecs[t] == static_cast<int>(state.trackSecs[t + 1]);
-        }
-        if (found) {
+        if (matching && j == numTracks && numTracks > 0) {
+            DetailFields fields;
+            for (int t = 0; t < j; t++) {
+                fieldsOf(block[t], &fields);
+                setBlockTexts(texts, title, t, fields);
+            }
             place->titleLine = titleNumber;
             place->detailLine = blockStart;
-            snprintf(place->key, sizeof place->key, "%s", title);
+            joinText(place->key, sizeof place->key, "", title);
             return true;
         }
     }

@@ -25,7 +25,8 @@ struct LookupTexts {
 };
 
 // The lookup's single pass over both open files: true when an entry matches the disc,
-// with its place. The texts of every block read are written as the lookup writes them.
+// with its place and its texts written to `texts` (records behind its tracks are left as
+// they were). entrySecs holds the SECONDS of the block compared last.
 bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* place);
 
 // Letters a-z of `text` in capitals.

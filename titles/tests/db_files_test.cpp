@@ -35,7 +35,7 @@ struct ReadCase {
     std::string tail;
 };
 
-TEST(ReadDbLine, FollowsTheLineRules) {
+TEST(titlesReadDbLine, FollowsTheLineRules) {
     const std::string long100(100, 'x');
     const std::string long79(79, 'y');
     const std::vector<ReadCase> cases = {
@@ -62,7 +62,7 @@ TEST(ReadDbLine, FollowsTheLineRules) {
     }
 }
 
-TEST(FieldsOf, SplitsDetailLines) {
+TEST(titlesFieldsOf, SplitsDetailLines) {
     struct Case {
         const char* line;
         const char* key;
@@ -96,7 +96,7 @@ TEST(FieldsOf, SplitsDetailLines) {
     }
 }
 
-TEST(KeyField, ComparesWholeKeysOnly) {
+TEST(titlesKeyField, ComparesWholeKeysOnly) {
     EXPECT_FALSE(keyIs("LOW TIDE#2\n", "LOW TID"));
     EXPECT_FALSE(keyIs("LOW TIDE#2\n", "LOW TIDE "));
     EXPECT_FALSE(keyIs("LOW TIDE\n", "LOW TIDE"));
@@ -116,7 +116,7 @@ std::string written(bool (*write)(FILE*)) {
     return text;
 }
 
-TEST(Writers, EndLinesWithCrLfAndKeepFieldsInFormat) {
+TEST(titlesWriters, EndLinesWithCrLfAndKeepFieldsInFormat) {
     EXPECT_EQ(written([](FILE* f) { return writeTitleLine(f, "LOW TIDE", 2); }), "LOW TIDE#2\r\n");
     EXPECT_EQ(written([](FILE* f) { return writeDetailLine(f, "LOW TIDE", "", "Third Band", 67); }),
               "LOW TIDE##Third Band#67\r\n");
@@ -136,9 +136,9 @@ TEST(Writers, EndLinesWithCrLfAndKeepFieldsInFormat) {
     EXPECT_EQ(written([](FILE* f) { return copyDbTail(f, "B#2"); }), "B#2");
 }
 
-class ReplaceDbFile : public DbFixture {};
+class titlesReplaceDbFile : public DbFixture {};
 
-TEST_F(ReplaceDbFile, RenamesTheWorkFileOverTheDatabaseFile) {
+TEST_F(titlesReplaceDbFile, RenamesTheWorkFileOverTheDatabaseFile) {
     writeFile("KORVA.TIT", "old\r\n");
     writeFile("korva.tmp", "new\r\n");
     chmod(path("KORVA.TIT").c_str(), 0600);
@@ -147,7 +147,7 @@ TEST_F(ReplaceDbFile, RenamesTheWorkFileOverTheDatabaseFile) {
     EXPECT_FALSE(exists("korva.tmp"));
 }
 
-TEST_F(ReplaceDbFile, CopiesAWorkFileFromAnotherFileSystem) {
+TEST_F(titlesReplaceDbFile, CopiesAWorkFileFromAnotherFileSystem) {
     struct stat here, shm;
     if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
         GTEST_SKIP() << "no second file system at /dev/shm";
@@ -164,7 +164,7 @@ TEST_F(ReplaceDbFile, CopiesAWorkFileFromAnotherFileSystem) {
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(ReplaceDbFile, FailsWithoutTouchingTheDatabaseFile) {
+TEST_F(titlesReplaceDbFile, FailsWithoutTouchingTheDatabaseFile) {
     writeFile("KORVA.TIT", "old\r\n");
     EXPECT_EQ(replaceDbFile(path("KORVA.TIT").c_str(), path("korva.tmp").c_str()), dbCantReplace);
     EXPECT_EQ(readFile("KORVA.TIT"), "old\r\n");

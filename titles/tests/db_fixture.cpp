@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -27,11 +28,22 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+void resetTitleState() {
+    static const PlayerState fresh;
+    state.numTracks = fresh.numTracks;
+    memcpy(state.trackSecs, fresh.trackSecs, sizeof state.trackSecs);
+    memcpy(state.discTitle, fresh.discTitle, sizeof state.discTitle);
+    memcpy(state.trackInfo, fresh.trackInfo, sizeof state.trackInfo);
+    state.discFound = fresh.discFound;
+    memcpy(state.entrySecs, fresh.entrySecs, sizeof state.entrySecs);
+    state.foundEntry = fresh.foundEntry;
+}
+
 void DbFixture::SetUp() {
     char pattern[] = "/tmp/korva-titles-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
-    state = PlayerState{};
+    resetTitleState();
     snprintf(state.titPath, sizeof state.titPath, "%s/KORVA.TIT", dir.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s/KORVA.DET", dir.c_str());
 }

@@ -13,6 +13,9 @@
 // LF line ends of `text` as CR LF, the way the files are on disk.
 std::string crlf(const std::string& text);
 
+// The state fields that the title database reads and writes, back to their start values.
+void resetTitleState();
+
 class DbFixture : public ::testing::Test {
 protected:
     void SetUp() override;

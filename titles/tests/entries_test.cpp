@@ -9,7 +9,7 @@
 
 namespace {
 
-class Entries : public DbFixture {
+class titlesEntries : public DbFixture {
 protected:
     void lookup(std::initializer_list<int> seconds) {
         setDisc(seconds);
@@ -24,7 +24,7 @@ protected:
 
 const char lowTideList[] = "Harbour Lights \tThird Band\r\nEbb \tFourth Band\r\n";
 
-TEST_F(Entries, SaveReplacesAFoundEntryInPlace) {
+TEST_F(titlesEntries, SaveReplacesAFoundEntryInPlace) {
     writeDb("EVENING SONGS#3\nLOW TIDE#2\nLAST#1\n",
             std::string(exampleDetails) + "LAST#l#z#42\n");
     lookup({300, 67});
@@ -46,7 +46,7 @@ TEST_F(Entries, SaveReplacesAFoundEntryInPlace) {
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(Entries, SaveWithAChangedTitleRenamesTheWholeEntry) {
+TEST_F(titlesEntries, SaveWithAChangedTitleRenamesTheWholeEntry) {
     writeDb(exampleTitles, exampleDetails);
     lookup({185, 252, 179});
     ASSERT_EQ(saveEntry("morning songs", "a \tx\r\nb \tx\r\nc \ty\r\n"), dbOk);
@@ -60,7 +60,7 @@ TEST_F(Entries, SaveWithAChangedTitleRenamesTheWholeEntry) {
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track: A");
 }
 
-TEST_F(Entries, SaveAppendsADiscThatWasNotFound) {
+TEST_F(titlesEntries, SaveAppendsADiscThatWasNotFound) {
     writeDb("NO TITLE#1\n", "NO TITLE#t#a#100\n");
     lookup({100, 200});
     ASSERT_EQ(state.discFound, 0);
@@ -72,7 +72,7 @@ TEST_F(Entries, SaveAppendsADiscThatWasNotFound) {
     EXPECT_EQ(state.discFound, 0);
 }
 
-TEST_F(Entries, SaveFillsTracksThatTheListLacks) {
+TEST_F(titlesEntries, SaveFillsTracksThatTheListLacks) {
     writeDb(exampleTitles, exampleDetails);
     lookup({10, 20, 30, 40});
     ASSERT_EQ(state.discFound, 0);
@@ -89,7 +89,7 @@ TEST_F(Entries, SaveFillsTracksThatTheListLacks) {
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track: First");
 }
 
-TEST_F(Entries, SaveParsesTheListOnlyUpToItsLastCharacter) {
+TEST_F(titlesEntries, SaveParsesTheListOnlyUpToItsLastCharacter) {
     writeDb("", "");
     const struct {
         const char* list;
@@ -112,7 +112,7 @@ TEST_F(Entries, SaveParsesTheListOnlyUpToItsLastCharacter) {
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("CASE#1\n"));
 }
 
-TEST_F(Entries, SaveChangesOnlyTheEntryTheLookupMatched) {
+TEST_F(titlesEntries, SaveChangesOnlyTheEntryTheLookupMatched) {
     writeDb("SAME#1\nOTHER#1\nSAME#1\n", "SAME#first#x#100\nOTHER#o#y#150\nSAME#second#x#200\n");
     lookup({200});
     ASSERT_EQ(state.discFound, 1);
@@ -126,7 +126,7 @@ TEST_F(Entries, SaveChangesOnlyTheEntryTheLookupMatched) {
     EXPECT_EQ(readFile("KORVA.DET"), crlf("RENAMED#r #x#100\nOTHER#o#y#150\nSAME#changed #x#200\n"));
 }
 
-TEST_F(Entries, SaveReplacesATitleStoredWithTrailingSpacesOrSmallLetters) {
+TEST_F(titlesEntries, SaveReplacesATitleStoredWithTrailingSpacesOrSmallLetters) {
     writeDb("Low Tide   #2\nEND#1\n", "Low Tide   #h#a#300\nLow Tide   #e#b#67\nEND#e#e#1\n");
     lookup({300, 67});
     ASSERT_STREQ(state.discTitle, "CD: LOW TIDE");
@@ -136,7 +136,7 @@ TEST_F(Entries, SaveReplacesATitleStoredWithTrailingSpacesOrSmallLetters) {
               crlf("LOW TIDE#Harbour Lights #Third Band#300\nLOW TIDE#Ebb #Fourth Band#67\nEND#e#e#1\n"));
 }
 
-TEST_F(Entries, SaveOfAnEntryWithoutTitleReplacesIt) {
+TEST_F(titlesEntries, SaveOfAnEntryWithoutTitleReplacesIt) {
     writeDb("#1\n", "#t#a#100\n");
     lookup({100});
     ASSERT_STREQ(state.discTitle, "CD: NO TITLE");
@@ -145,7 +145,7 @@ TEST_F(Entries, SaveOfAnEntryWithoutTitleReplacesIt) {
     EXPECT_EQ(readFile("KORVA.DET"), crlf("NAMED#t #a#100\n"));
 }
 
-TEST_F(Entries, SaveTwiceWithoutLookupKeepsOneEntry) {
+TEST_F(titlesEntries, SaveTwiceWithoutLookupKeepsOneEntry) {
     writeDb(exampleTitles, exampleDetails);
     lookup({10});
     ASSERT_EQ(saveEntry("NEW", "a\tb\r\n"), dbOk);
@@ -154,7 +154,7 @@ TEST_F(Entries, SaveTwiceWithoutLookupKeepsOneEntry) {
     EXPECT_EQ(readFile("KORVA.DET"), crlf(std::string(exampleDetails) + "NEWER#c#d#10\n"));
 }
 
-TEST_F(Entries, SaveFindsTheEntryAgainAfterTheFilesChanged) {
+TEST_F(titlesEntries, SaveFindsTheEntryAgainAfterTheFilesChanged) {
     writeDb(exampleTitles, exampleDetails);
     lookup({300, 67});
     // Someone puts an entry in front of it by hand after the lookup.
@@ -176,7 +176,7 @@ TEST_F(Entries, SaveFindsTheEntryAgainAfterTheFilesChanged) {
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("FRONT#1\nEVENING SONGS#3\nLOW TIDE#2\n"));
 }
 
-TEST_F(Entries, SaveKeepsSeparatorsAndLineBreaksOutOfTheFiles) {
+TEST_F(titlesEntries, SaveKeepsSeparatorsAndLineBreaksOutOfTheFiles) {
     writeDb("", "");
     lookup({100, 200});
     ASSERT_EQ(saveEntry("A#B\tC\r\nD", "x#y\tp#q\r\n\nline\tbreak\r\n"), dbOk);
@@ -186,7 +186,7 @@ TEST_F(Entries, SaveKeepsSeparatorsAndLineBreaksOutOfTheFiles) {
     EXPECT_STREQ(state.trackInfo[1].trackText, "Track: line");
 }
 
-TEST_F(Entries, SaveCutsFieldsToTheirLimits) {
+TEST_F(titlesEntries, SaveCutsFieldsToTheirLimits) {
     writeDb("", "");
     lookup({100});
     std::string list = std::string(50, 't') + "\t" + std::string(50, 'a') + "\r\n";
@@ -198,7 +198,7 @@ TEST_F(Entries, SaveCutsFieldsToTheirLimits) {
     EXPECT_EQ(state.discFound, 1);
 }
 
-TEST_F(Entries, RewritesDropBlankLinesAndKeepAnUnendedLastLine) {
+TEST_F(titlesEntries, RewritesDropBlankLinesAndKeepAnUnendedLastLine) {
     writeDb("\nEVENING SONGS#3\n\nX\nLOW TIDE#2\nHALF#1", std::string("\n") + exampleDetails + "\nHALF#h#a#5");
     lookup({300, 67});
     ASSERT_EQ(saveEntry("LOW TIDE", lowTideList), dbOk);
@@ -220,14 +220,14 @@ TEST_F(Entries, RewritesDropBlankLinesAndKeepAnUnendedLastLine) {
     EXPECT_STREQ(state.discTitle, "CD: NEW");
 }
 
-TEST_F(Entries, SaveWithoutADiscChangesNothing) {
+TEST_F(titlesEntries, SaveWithoutADiscChangesNothing) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
     EXPECT_EQ(saveEntry("X", "a\tb\r\n"), dbNoDisc);
     EXPECT_EQ(dbBytes(), before);
 }
 
-TEST_F(Entries, SearchShowsTheTracksOfEveryEntryOfTheTitle) {
+TEST_F(titlesEntries, SearchShowsTheTracksOfEveryEntryOfTheTitle) {
     writeDb("SAME#1\nOTHER#1\nSAME#2\n",
             "SAME#first #x#100\nOTHER#o#y#150\nSAME#second #y#200\nSAME#third#z#201\n");
     EXPECT_EQ(search("SAME"), "first \tx\r\nsecond \ty\r\nthird\tz\r\n");
@@ -240,17 +240,17 @@ TEST_F(Entries, SearchShowsTheTracksOfEveryEntryOfTheTitle) {
     EXPECT_EQ(search("SAME", 5), "");
 }
 
-TEST_F(Entries, SearchNeedsATitleLine) {
+TEST_F(titlesEntries, SearchNeedsATitleLine) {
     writeDb("OTHER#1\n", "ORPHAN#t#a#1\nOTHER#o#y#150\n");
     EXPECT_EQ(search("ORPHAN"), "");
 }
 
-TEST_F(Entries, SearchOfAMissingDatabaseFindsNothing) {
+TEST_F(titlesEntries, SearchOfAMissingDatabaseFindsNothing) {
     EXPECT_EQ(search("ANY"), "");
     EXPECT_FALSE(exists("KORVA.TIT"));
 }
 
-TEST_F(Entries, DeleteRemovesEveryEntryOfTheTitle) {
+TEST_F(titlesEntries, DeleteRemovesEveryEntryOfTheTitle) {
     writeDb("SAME#1\nOTHER#1\n\nSAME#1\n", "SAME#a#x#100\nOTHER#o#y#150\nSAME#b#x#200\nx\n");
     lookup({100});
     std::string title = state.discTitle;
@@ -263,7 +263,7 @@ TEST_F(Entries, DeleteRemovesEveryEntryOfTheTitle) {
     EXPECT_EQ(state.discFound, 0);
 }
 
-TEST_F(Entries, DeleteOfATitleWithoutDetailLinesRewritesTheTitlesOnly) {
+TEST_F(titlesEntries, DeleteOfATitleWithoutDetailLinesRewritesTheTitlesOnly) {
     writeDb("\nBARE#2\nLOW TIDE#2\n", "\nLOW TIDE#Harbour #Third Band#300\n\n");
     std::string details = readFile("KORVA.DET");
     ASSERT_EQ(deleteEntry("BARE"), dbOk);
@@ -272,7 +272,7 @@ TEST_F(Entries, DeleteOfATitleWithoutDetailLinesRewritesTheTitlesOnly) {
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(Entries, DeleteOfATitleNotStoredChangesNothing) {
+TEST_F(titlesEntries, DeleteOfATitleNotStoredChangesNothing) {
     writeDb("\nLOW TIDE#2\nNO HASH\n", exampleDetails);
     std::string before = dbBytes();
     for (const char* title : {"LOW TIDE ", "LOW", "NO HASH", ""}) {

@@ -46,7 +46,7 @@ void armHook(int target, int error) {
     dbIoHook = countingHook;
 }
 
-class Faults : public DbFixture {
+class titlesFaults : public DbFixture {
 protected:
     void TearDown() override {
         dbIoHook = nullptr;
@@ -164,7 +164,7 @@ protected:
     }
 };
 
-TEST_F(Faults, KilledAtAnyPointOfASaveLeavesOldOrNewFiles) {
+TEST_F(titlesFaults, KilledAtAnyPointOfASaveLeavesOldOrNewFiles) {
     writeBigDb();
     killAtEveryStep([this] {
         setDiscOfEntry(15);
@@ -173,12 +173,12 @@ TEST_F(Faults, KilledAtAnyPointOfASaveLeavesOldOrNewFiles) {
     });
 }
 
-TEST_F(Faults, KilledAtAnyPointOfADeleteLeavesOldOrNewFiles) {
+TEST_F(titlesFaults, KilledAtAnyPointOfADeleteLeavesOldOrNewFiles) {
     writeBigDb();
     killAtEveryStep([] { return deleteEntry("DISC 7"); });
 }
 
-TEST_F(Faults, AFailedStepOfASaveLeavesOldOrNewFiles) {
+TEST_F(titlesFaults, AFailedStepOfASaveLeavesOldOrNewFiles) {
     writeBigDb();
     failAtEveryStep([this] {
         setDiscOfEntry(29);
@@ -187,12 +187,12 @@ TEST_F(Faults, AFailedStepOfASaveLeavesOldOrNewFiles) {
     }, ENOSPC);
 }
 
-TEST_F(Faults, AFailedStepOfADeleteLeavesOldOrNewFiles) {
+TEST_F(titlesFaults, AFailedStepOfADeleteLeavesOldOrNewFiles) {
     writeBigDb();
     failAtEveryStep([] { return deleteEntry("DISC 0"); }, EIO);
 }
 
-TEST_F(Faults, AFailedSaveLeavesThePlayersTextsAlone) {
+TEST_F(titlesFaults, AFailedSaveLeavesThePlayersTextsAlone) {
     writeDb(exampleTitles, exampleDetails);
     setDisc({300, 67});
     ASSERT_EQ(lookupDisc(), dbOk);
@@ -203,7 +203,7 @@ TEST_F(Faults, AFailedSaveLeavesThePlayersTextsAlone) {
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track: Harbour");
 }
 
-TEST_F(Faults, TheFirstRenameFailingChangesNothing) {
+TEST_F(titlesFaults, TheFirstRenameFailingChangesNothing) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
     setDisc({300, 67});
@@ -214,7 +214,7 @@ TEST_F(Faults, TheFirstRenameFailingChangesNothing) {
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(Faults, AWriteBeyondTheFileSizeLimitChangesNothing) {
+TEST_F(titlesFaults, AWriteBeyondTheFileSizeLimitChangesNothing) {
     writeBigDb();
     std::string before = dbBytes();
     int status = inChild([this] {
@@ -234,7 +234,7 @@ TEST_F(Faults, AWriteBeyondTheFileSizeLimitChangesNothing) {
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(Faults, AWorkFileThatCannotBeCreatedChangesNothing) {
+TEST_F(titlesFaults, AWorkFileThatCannotBeCreatedChangesNothing) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
     for (const char* blocked : {"korva.tmp", "korva.dmp"}) {
@@ -249,7 +249,7 @@ TEST_F(Faults, AWorkFileThatCannotBeCreatedChangesNothing) {
     }
 }
 
-TEST_F(Faults, AReadOnlyDirectoryStillLooksUpButChangesNothing) {
+TEST_F(titlesFaults, AReadOnlyDirectoryStillLooksUpButChangesNothing) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
@@ -271,7 +271,7 @@ TEST_F(Faults, AReadOnlyDirectoryStillLooksUpButChangesNothing) {
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(Faults, AMissingDatabaseInAReadOnlyDirectoryCannotBeOpened) {
+TEST_F(titlesFaults, AMissingDatabaseInAReadOnlyDirectoryCannotBeOpened) {
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     int status = inChild([this] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
@@ -281,7 +281,7 @@ TEST_F(Faults, AMissingDatabaseInAReadOnlyDirectoryCannotBeOpened) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(Faults, ALeftoverWorkFileIsRemovedAndAMarkedChangeFinished) {
+TEST_F(titlesFaults, ALeftoverWorkFileIsRemovedAndAMarkedChangeFinished) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
     writeFile("korva.tmp", "HALF WRITTEN#");

@@ -12,7 +12,7 @@
 
 namespace {
 
-class Lookup : public DbFixture {
+class titlesLookup : public DbFixture {
 protected:
     // Looks up a disc with these track lengths and says whether it was found.
     bool found(std::initializer_list<int> seconds) {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(Lookup, FindsTheDiscsOfTheWorkedExample) {
+TEST_F(titlesLookup, FindsTheDiscsOfTheWorkedExample) {
     writeDb(exampleTitles, exampleDetails);
     ASSERT_TRUE(found({185, 252, 179}));
     EXPECT_STREQ(state.discTitle, "CD: EVENING SONGS");
@@ -58,7 +58,7 @@ TEST_F(Lookup, FindsTheDiscsOfTheWorkedExample) {
     expectDefaults();
 }
 
-TEST_F(Lookup, MatchesTrackLengthsToTheSecond) {
+TEST_F(titlesLookup, MatchesTrackLengthsToTheSecond) {
     writeDb(exampleTitles, exampleDetails);
     const std::vector<std::vector<int>> misses = {
         {186, 252, 179}, {185, 252, 178}, {185, 252}, {185, 252, 179, 100}, {300}, {67, 300},
@@ -71,14 +71,14 @@ TEST_F(Lookup, MatchesTrackLengthsToTheSecond) {
     }
 }
 
-TEST_F(Lookup, CreatesMissingFilesAndFindsNothingInThem) {
+TEST_F(titlesLookup, CreatesMissingFilesAndFindsNothingInThem) {
     EXPECT_FALSE(found({100, 200}));
     expectDefaults();
     EXPECT_EQ(readFile("KORVA.TIT"), "");
     EXPECT_EQ(readFile("KORVA.DET"), "");
 }
 
-TEST_F(Lookup, FormsTextsWithCapitalsAndDefaults) {
+TEST_F(titlesLookup, FormsTextsWithCapitalsAndDefaults) {
     writeDb("evening songs   #5\n#5\n   #1\n",
             "evening songs   #slow  river  #the first band  #10\n"
             "evening songs   #   #   #20\n"
@@ -107,7 +107,7 @@ TEST_F(Lookup, FormsTextsWithCapitalsAndDefaults) {
     EXPECT_STREQ(state.discTitle, "CD: ");
 }
 
-TEST_F(Lookup, IgnoresBlankAndOneCharacterLinesEverywhere) {
+TEST_F(titlesLookup, IgnoresBlankAndOneCharacterLinesEverywhere) {
     writeDb("\n\nX\nEVENING SONGS#3\n \n\nLOW TIDE#2\nY\n",
             "\nEVENING SONGS#Slow River #First Band#185\n\n#\n"
             "EVENING SONGS#lanterns #First Band#252\nz\n"
@@ -120,7 +120,7 @@ TEST_F(Lookup, IgnoresBlankAndOneCharacterLinesEverywhere) {
     EXPECT_EQ(state.foundEntry.detailLine, 3);
 }
 
-TEST_F(Lookup, IgnoresALastLineWithoutLineEnd) {
+TEST_F(titlesLookup, IgnoresALastLineWithoutLineEnd) {
     writeDb(exampleTitles, std::string(exampleDetails, strlen(exampleDetails) - 1));
     EXPECT_TRUE(found({185, 252, 179}));
     EXPECT_FALSE(found({300, 67}));
@@ -128,7 +128,7 @@ TEST_F(Lookup, IgnoresALastLineWithoutLineEnd) {
     EXPECT_FALSE(found({300, 67}));
 }
 
-TEST_F(Lookup, CarriesTheLineThatEndedABlockToTheNextTitle) {
+TEST_F(titlesLookup, CarriesTheLineThatEndedABlockToTheNextTitle) {
     // B's only line is read while A's block is being read; it must start B's block.
     writeDb("A#1\nB#1\nC#2\n", "A#a#x#100\nB#b#y#200\nC#c1#z#300\nC#c2#z#301\n");
     EXPECT_TRUE(found({200}));
@@ -138,14 +138,14 @@ TEST_F(Lookup, CarriesTheLineThatEndedABlockToTheNextTitle) {
     EXPECT_EQ(state.foundEntry.detailLine, 2);
 }
 
-TEST_F(Lookup, SkipsDetailLinesOfNoTitle) {
+TEST_F(titlesLookup, SkipsDetailLinesOfNoTitle) {
     writeDb("A#1\nB#1\n", "STRAY#s#s#1\nA#a#x#100\nSTRAY#s#s#2\nB#b#y#200\n");
     EXPECT_TRUE(found({100}));
     EXPECT_TRUE(found({200}));
     EXPECT_EQ(state.foundEntry.detailLine, 3);
 }
 
-TEST_F(Lookup, TellsApartTwoEntriesOfOneTitleOnlyWhenSeparated) {
+TEST_F(titlesLookup, TellsApartTwoEntriesOfOneTitleOnlyWhenSeparated) {
     writeDb("SAME#1\nOTHER#1\nSAME#1\n", "SAME#first#x#100\nOTHER#o#y#150\nSAME#second#x#200\n");
     EXPECT_TRUE(found({100}));
     expectTrack(0, "Track: First", "Artist: X", 100);
@@ -161,13 +161,13 @@ TEST_F(Lookup, TellsApartTwoEntriesOfOneTitleOnlyWhenSeparated) {
     EXPECT_TRUE(found({100, 200}));
 }
 
-TEST_F(Lookup, ATitleWithoutBlockHidesTheEntriesAfterIt) {
+TEST_F(titlesLookup, ATitleWithoutBlockHidesTheEntriesAfterIt) {
     writeDb("A#1\nMISSING#1\nB#1\n", "A#a#x#100\nB#b#y#200\n");
     EXPECT_TRUE(found({100}));
     EXPECT_FALSE(found({200}));
 }
 
-TEST_F(Lookup, ReadsAtMostTwentyLinesOfABlock) {
+TEST_F(titlesLookup, ReadsAtMostTwentyLinesOfABlock) {
     std::string details;
     for (int t = 1; t <= 22; t++) details += "LONG#t" + std::to_string(t) + "#a#" + std::to_string(t) + "\n";
     details += "NEXT#n#b#500\n";
@@ -180,13 +180,13 @@ TEST_F(Lookup, ReadsAtMostTwentyLinesOfABlock) {
     EXPECT_TRUE(found({500}));
 }
 
-TEST_F(Lookup, ADiscWithoutTracksMatchesNothing) {
+TEST_F(titlesLookup, ADiscWithoutTracksMatchesNothing) {
     writeDb("EMPTY#0\n", "");
     EXPECT_FALSE(found({}));
     expectDefaults();
 }
 
-TEST_F(Lookup, LeavesTheTextsWhenTheDirectoryIsMissing) {
+TEST_F(titlesLookup, LeavesTheTextsWhenTheDirectoryIsMissing) {
     setDisc({185, 252, 179});
     snprintf(state.titPath, sizeof state.titPath, "%s/no-such-dir/KORVA.TIT", dir.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s/no-such-dir/KORVA.DET", dir.c_str());
@@ -198,7 +198,7 @@ TEST_F(Lookup, LeavesTheTextsWhenTheDirectoryIsMissing) {
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track1");
 }
 
-TEST_F(Lookup, LeavesTheTextsWhenAFileCannotBeRead) {
+TEST_F(titlesLookup, LeavesTheTextsWhenAFileCannotBeRead) {
     ASSERT_EQ(mkdir(path("KORVA.DET").c_str(), 0755), 0);
     writeFile("KORVA.TIT", crlf(exampleTitles));
     setDisc({185, 252, 179});

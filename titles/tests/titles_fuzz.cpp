@@ -63,7 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         atexit(removeDir);
     }
     if (size < 3) return 0;
-    state = PlayerState{};
+    static const PlayerState fresh;
+    state.numTracks = 0;
+    memcpy(state.trackSecs, fresh.trackSecs, sizeof state.trackSecs);
+    memcpy(state.discTitle, fresh.discTitle, sizeof state.discTitle);
+    memcpy(state.trackInfo, fresh.trackInfo, sizeof state.trackInfo);
+    state.discFound = 0;
+    state.foundEntry = fresh.foundEntry;
     snprintf(state.titPath, sizeof state.titPath, "%s/KORVA.TIT", dir.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s/KORVA.DET", dir.c_str());
 

@@ -27,7 +27,7 @@ std::string slurp(const std::string& path) {
     return text.str();
 }
 
-class Tool : public ::testing::Test {
+class titlesTool : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/korva-titles-tool-XXXXXX";
@@ -77,7 +77,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(Tool, LookupPrintsTheTextsAsTheLookupLeavesThem) {
+TEST_F(titlesTool, LookupPrintsTheTextsAsTheLookupLeavesThem) {
     writeExample();
     ToolRun r = run({"--dir", dir, "lookup", "185", "252", "179"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -91,7 +91,7 @@ TEST_F(Tool, LookupPrintsTheTextsAsTheLookupLeavesThem) {
     EXPECT_EQ(r.out, "CD: No Title\nTrack: Track1\nArtist: Unknown\nTrack: Track2\nArtist: Unknown\n");
 }
 
-TEST_F(Tool, SearchAndDeleteWorkOnTheFiles) {
+TEST_F(titlesTool, SearchAndDeleteWorkOnTheFiles) {
     writeExample();
     ToolRun r = run({"--dir", dir, "search", "LOW TIDE"});
     EXPECT_EQ(r.status, 0);
@@ -104,7 +104,7 @@ TEST_F(Tool, SearchAndDeleteWorkOnTheFiles) {
     EXPECT_EQ(r.out, "");
 }
 
-TEST_F(Tool, UsesTheProgramsDirectoryByDefault) {
+TEST_F(titlesTool, UsesTheProgramsDirectoryByDefault) {
     writeExample();
     std::string copy = dir + "/korva-titles";
     std::string command = std::string("cp '") + KORVA_TITLES_TOOL + "' '" + copy + "'";
@@ -114,7 +114,7 @@ TEST_F(Tool, UsesTheProgramsDirectoryByDefault) {
     EXPECT_EQ(r.out, "CD: LOW TIDE\nTrack: Harbour\nArtist: Third Band\nTrack: Track2\nArtist: Third Band\n");
 }
 
-TEST_F(Tool, FailsClearlyWhenTheFilesCannotBeRead) {
+TEST_F(titlesTool, FailsClearlyWhenTheFilesCannotBeRead) {
     std::string missing = dir + "/no-such-dir";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--dir", missing, "lookup", "100"},
@@ -128,7 +128,7 @@ TEST_F(Tool, FailsClearlyWhenTheFilesCannotBeRead) {
     }
 }
 
-TEST_F(Tool, RefusesBadArguments) {
+TEST_F(titlesTool, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"--dir"}, {"--dir", dir}, {"--dir", dir, "lookup"}, {"--dir", dir, "lookup", "3:05"},
         {"--dir", dir, "lookup", "-1"}, {"--dir", dir, "search"}, {"--dir", dir, "frobnicate"},
