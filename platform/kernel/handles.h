@@ -49,9 +49,10 @@ private:
     unsigned count_ = 0;
 };
 
+// Never destroyed, so that tables destroyed at exit can still give their values back.
 inline HandleSpace& handleSpace() {
-    static HandleSpace space;
-    return space;
+    static HandleSpace* space = new HandleSpace;
+    return *space;
 }
 
 }  // namespace detail
