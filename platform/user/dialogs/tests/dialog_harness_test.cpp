@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/kernel/resources.h"
+#include "platform/kernel/testing_hooks.h"
+#include "platform/user/dialogs/help_state.h"
 #include "platform/testing/harness.h"
 #include "platform/user/dialogs/menu_track.h"
 #include "platform/user/dialogs/msgbox_state.h"
@@ -417,6 +424,43 @@ TEST_F(DialogHarness, MessageBoxIsModalAndTheHarnessCanReadAndPressIt) {
     h.key(VK_RETURN);
     EXPECT_EQ(result, IDYES);
     EXPECT_EQ(korva::msgbox::shown().size(), 3u);
+}
+
+TEST_F(DialogHarness, WinHelpShowsTheIndexOfTheFileBesideTheProgramAndFollowsLinks) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("korva_help_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    korva::kernel::testing::setModulePath((dir / "korva").string());
+    std::ofstream(dir / "KORVA.HLP") << "@title KORVA Help\r\n@topic index Contents\r\n"
+                                        "* [[play|Playing a disc]]\r\n@topic play Playing a disc\r\nPress Play.\r\n";
+    HWND owner;
+    Harness h(program(&owner));
+    BOOL ok = FALSE;
+    h.call([&] { ok = WinHelp(owner, "korva.hlp", HELP_INDEX, 0); });
+    EXPECT_TRUE(ok);
+    auto v = korva::help::viewer();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->topic, "index");
+    EXPECT_EQ(h.windowText(v->hwnd), "KORVA Help");
+    ASSERT_EQ(v->links.size(), 3u);  // the three words of "Playing a disc"
+    EXPECT_EQ(v->links[2].first, "play");
+    RECT link = v->links[0].second;
+    h.click((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    EXPECT_EQ(korva::help::viewer()->title, "Playing a disc");
+    h.call([&] { ok = WinHelp(owner, "korva.hlp", HELP_QUIT, 0); });
+    EXPECT_FALSE(korva::help::viewer());
+
+    // A missing file is a message box, and no viewer.
+    h.call([&] { result = WinHelp(owner, "missing.hlp", HELP_INDEX, 0); });
+    auto box = korva::msgbox::current();
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find("missing.hlp"), std::string::npos);
+    EXPECT_FALSE(korva::help::viewer());
+    h.key(VK_ESCAPE);
+    EXPECT_FALSE(korva::msgbox::current());
+    EXPECT_EQ(result, FALSE);
+    korva::kernel::testing::setModulePath("");
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,359 @@
+// WinHelp: a viewer window for the help files of HELP_FORMAT.md.
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <strings.h>
+
+#include "platform/user/dialogs/help_file.h"
+#include "platform/user/dialogs/help_state.h"
+
+namespace korva::help {
+namespace {
+
+const char kClassName[] = "KorvaHelp";
+constexpr int kBarHeight = 32;
+constexpr int kMargin = 10;
+constexpr int kBulletIndent = 18;
+constexpr size_t kMaxFileBytes = 1 << 20;
+constexpr WORD kContentsId = 1, kBackId = 2;
+
+struct Word {
+    std::string text;
+    std::string link;
+    RECT rect;  // client coordinates, before scrolling
+    bool bullet = false;
+};
+
+struct Viewer {
+    HWND hwnd;
+    std::string path;
+    HelpFile file;
+    std::string topic;
+    std::vector<std::string> history;
+    std::vector<Word> words;
+    int titleBottom = 0;
+    int contentHeight = 0;
+    int scroll = 0;
+    int lineHeight = 16;
+    HFONT font;
+};
+
+std::mutex lock;
+Viewer* current = nullptr;  // one viewer at a time
+
+const Topic* shownTopic(const Viewer& v) {
+    const Topic* t = findTopic(v.file, v.topic);
+    return t ? t : indexTopic(v.file);
+}
+
+// Breaks the topic into words placed in lines across the client width.
+void layout(Viewer& v) {
+    v.words.clear();
+    RECT client;
+    GetClientRect(v.hwnd, &client);
+    int width = std::max(100, client.right - 2 * kMargin);
+    HDC dc = GetDC(v.hwnd);
+    HFONT old = SelectObject(dc, v.font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    v.lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    int spaceW = LOWORD(GetTextExtent(dc, " ", 1));
+    int y = kBarHeight + kMargin + v.lineHeight * 2;  // the title goes above
+    v.titleBottom = y;
+    if (const Topic* t = shownTopic(v)) {
+        for (const Paragraph& p : t->paragraphs) {
+            int left = kMargin + (p.bullet ? kBulletIndent : 0);
+            int x = left;
+            if (p.bullet) {
+                Word b{"\x95", "", RECT{static_cast<int16_t>(kMargin + 4), static_cast<int16_t>(y), 0, 0}, true};
+                v.words.push_back(b);
+            }
+            for (const Run& r : p.runs) {
+                std::string rest = r.text;
+                size_t i = 0;
+                while (i < rest.size()) {
+                    if (rest[i] == ' ') {
+                        x += spaceW;
+                        ++i;
+                        continue;
+                    }
+                    size_t end = rest.find(' ', i);
+                    std::string w = rest.substr(i, end == std::string::npos ? std::string::npos : end - i);
+                    i = end == std::string::npos ? rest.size() : end;
+                    int ww = LOWORD(GetTextExtent(dc, w.c_str(), static_cast<int>(w.size())));
+                    if (x > left && x + ww > kMargin + width) {
+                        x = left;
+                        y += v.lineHeight;
+                    }
+                    v.words.push_back(Word{w, r.link,
+                                           RECT{static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                                static_cast<int16_t>(x + ww), static_cast<int16_t>(y + v.lineHeight)}});
+                    x += ww;
+                }
+            }
+            y += v.lineHeight + v.lineHeight / 2;
+        }
+    }
+    v.contentHeight = y;
+    SelectObject(dc, old);
+    ReleaseDC(v.hwnd, dc);
+}
+
+bool linkValid(const Viewer& v, const std::string& link) { return !link.empty() && findTopic(v.file, link); }
+
+void paint(Viewer& v) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(v.hwnd, &ps);
+    RECT client;
+    GetClientRect(v.hwnd, &client);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    RECT bar{0, 0, client.right, static_cast<int16_t>(kBarHeight - 1)};
+    FillRect(dc, &bar, grey);
+    RECT line{0, static_cast<int16_t>(kBarHeight - 1), client.right, static_cast<int16_t>(kBarHeight)};
+    FillRect(dc, &line, black);
+    RECT body{0, static_cast<int16_t>(kBarHeight), client.right, client.bottom};
+    FillRect(dc, &body, white);
+    IntersectClipRect(dc, 0, kBarHeight, client.right, client.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    HFONT old = SelectObject(dc, HFONT(GetStockObject(SYSTEM_FONT)));
+    if (const Topic* t = shownTopic(v)) {
+        SetTextColor(dc, RGB(0, 0, 128));
+        TextOut(dc, kMargin, kBarHeight + kMargin - v.scroll, t->title.c_str(), static_cast<int>(t->title.size()));
+    }
+    SelectObject(dc, v.font);
+    for (const Word& w : v.words) {
+        bool link = linkValid(v, w.link);
+        SetTextColor(dc, link ? RGB(0, 128, 0) : RGB(0, 0, 0));
+        int y = w.rect.top - v.scroll;
+        TextOut(dc, w.rect.left, y, w.text.c_str(), static_cast<int>(w.text.size()));
+        if (link) {
+            HBRUSH g = CreateSolidBrush(RGB(0, 128, 0));
+            RECT u{w.rect.left, static_cast<int16_t>(y + v.lineHeight - 2), w.rect.right,
+                   static_cast<int16_t>(y + v.lineHeight - 1)};
+            FillRect(dc, &u, g);
+            DeleteObject(g);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(white);
+    DeleteObject(grey);
+    DeleteObject(black);
+    EndPaint(v.hwnd, &ps);
+}
+
+void show(Viewer& v, const std::string& topic, bool remember) {
+    if (remember && !v.topic.empty() && v.topic != topic) v.history.push_back(v.topic);
+    v.topic = topic;
+    v.scroll = 0;
+    layout(v);
+    InvalidateRect(v.hwnd, nullptr, TRUE);
+}
+
+void scrollBy(Viewer& v, int dy) {
+    RECT client;
+    GetClientRect(v.hwnd, &client);
+    int most = std::max(0, v.contentHeight + kMargin - client.bottom);
+    int next = std::clamp(v.scroll + dy, 0, most);
+    if (next == v.scroll) return;
+    v.scroll = next;
+    InvalidateRect(v.hwnd, nullptr, TRUE);
+}
+
+LRESULT viewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Viewer* v = current && current->hwnd == hwnd ? current : nullptr;
+    switch (msg) {
+        case WM_PAINT:
+            if (v) {
+                paint(*v);
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND: return 1;
+        case WM_SIZE:
+            if (v) layout(*v);
+            return 0;
+        case WM_COMMAND:
+            if (!v) return 0;
+            if (wParam == kContentsId) {
+                if (const Topic* t = indexTopic(v->file)) show(*v, t->name, true);
+            } else if (wParam == kBackId && !v->history.empty()) {
+                std::string back = v->history.back();
+                v->history.pop_back();
+                show(*v, back, false);
+            }
+            return 0;
+        case WM_LBUTTONDOWN: {
+            if (!v) return 0;
+            POINT p = MAKEPOINT(lParam);
+            p.y = static_cast<int16_t>(p.y + v->scroll);
+            for (const Word& w : v->words) {
+                if (linkValid(*v, w.link) && PtInRect(&w.rect, p)) {
+                    std::string target = w.link;
+                    show(*v, target, true);
+                    break;
+                }
+            }
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            if (!v) return 0;
+            RECT c;
+            GetClientRect(hwnd, &c);
+            int page = std::max(v->lineHeight, c.bottom - kBarHeight - v->lineHeight);
+            switch (wParam) {
+                case VK_DOWN: scrollBy(*v, v->lineHeight); break;
+                case VK_UP: scrollBy(*v, -v->lineHeight); break;
+                case VK_NEXT: scrollBy(*v, page); break;
+                case VK_PRIOR: scrollBy(*v, -page); break;
+                case VK_HOME: scrollBy(*v, -v->scroll); break;
+                case VK_ESCAPE: DestroyWindow(hwnd); break;
+            }
+            return 0;
+        }
+        case WM_DESTROY: {
+            std::lock_guard<std::mutex> g(lock);
+            if (v) {
+                if (v->font) DeleteObject(v->font);
+                delete v;
+                current = nullptr;
+            }
+            return 0;
+        }
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The help file's path: a bare name lives in the program's directory; the name matches a
+// file there without regard to case, as names did on the original platform.
+std::string resolve(const char* name) {
+    std::string file(name);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    std::string dir;
+    if (file.empty() || file[0] != '/') {
+        char module[512] = {0};
+        GetModuleFileName(0, module, sizeof module);
+        dir = module;
+        size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    }
+    std::string full = dir.empty() ? file : dir + "/" + file;
+    if (std::ifstream(full, std::ios::binary).good()) return full;
+    size_t slash = full.rfind('/');
+    std::string folder = full.substr(0, slash), base = full.substr(slash + 1);
+    if (DIR* d = opendir(folder.c_str())) {
+        std::string found;
+        while (dirent* e = readdir(d))
+            if (strcasecmp(e->d_name, base.c_str()) == 0) found = folder + "/" + e->d_name;
+        closedir(d);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    if (out.size() > kMaxFileBytes) out.resize(kMaxFileBytes);
+    return true;
+}
+
+void registerViewerClass() {
+    WNDCLASS wc{};
+    if (GetClassInfo(0, kClassName, &wc)) return;
+    wc.lpfnWndProc = viewerProc;
+    wc.lpszClassName = kClassName;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    RegisterClass(&wc);
+}
+
+BOOL openIndex(HWND owner, const char* name) {
+    std::string path = resolve(name);
+    std::string text;
+    if (path.empty() || !readFile(path, text)) {
+        std::string msg = std::string("Cannot open the help file ") + name + ".";
+        MessageBox(owner, msg.c_str(), "Help", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    HelpFile file = parse(text);
+    const Topic* index = indexTopic(file);
+    if (!index) {
+        std::string msg = std::string("The help file ") + name + " holds no topics.";
+        MessageBox(owner, msg.c_str(), "Help", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    std::string caption = file.title.empty() ? std::string("Help") : file.title;
+    std::string first = index->name;
+    if (!current) {
+        registerViewerClass();
+        HWND hwnd = CreateWindow(kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 240, 90, 500, 420, 0, 0, 0, nullptr);
+        if (!hwnd) return FALSE;
+        auto* v = new Viewer;
+        v->hwnd = hwnd;
+        LOGFONT lf{};
+        lf.lfHeight = -11;
+        lf.lfWeight = FW_NORMAL;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Sans Serif");
+        v->font = CreateFontIndirect(&lf);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            current = v;
+        }
+        CreateWindow("BUTTON", "&Contents", WS_CHILD | WS_VISIBLE, 4, 4, 80, 24, hwnd, HMENU(kContentsId), 0, nullptr);
+        CreateWindow("BUTTON", "&Back", WS_CHILD | WS_VISIBLE, 88, 4, 80, 24, hwnd, HMENU(kBackId), 0, nullptr);
+    } else {
+        SetWindowText(current->hwnd, caption.c_str());
+    }
+    {
+        std::lock_guard<std::mutex> g(lock);
+        current->path = path;
+        current->file = std::move(file);
+        current->history.clear();
+        current->topic.clear();
+    }
+    show(*current, first, false);
+    ShowWindow(current->hwnd, SW_SHOW);
+    return TRUE;
+}
+
+}  // namespace
+
+std::optional<ViewerState> viewer() {
+    std::lock_guard<std::mutex> g(lock);
+    if (!current) return std::nullopt;
+    ViewerState s;
+    s.hwnd = current->hwnd;
+    s.path = current->path;
+    const Topic* t = shownTopic(*current);
+    s.topic = t ? t->name : "";
+    s.title = t ? t->title : "";
+    POINT origin{0, 0};
+    ClientToScreen(current->hwnd, &origin);
+    for (const Word& w : current->words) {
+        if (!linkValid(*current, w.link)) continue;
+        RECT r = w.rect;
+        OffsetRect(&r, origin.x, origin.y - current->scroll);
+        if (r.top >= origin.y + kBarHeight) s.links.emplace_back(w.link, r);
+    }
+    return s;
+}
+
+}  // namespace korva::help
+
+BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD) {
+    using namespace korva::help;
+    if (command == HELP_QUIT) {
+        if (current) DestroyWindow(current->hwnd);
+        return TRUE;
+    }
+    if (!helpFile || !*helpFile) return FALSE;
+    // Every other request shows the index: the files hold no context numbers.
+    return openIndex(hwnd, helpFile);
+}

@@ -1,0 +1,24 @@
+// What the test harness sees of the help viewer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win16.h"
+
+namespace korva::help {
+
+struct ViewerState {
+    HWND hwnd;
+    std::string path;   // the file shown
+    std::string topic;  // name of the topic shown
+    std::string title;  // its title
+    std::vector<std::pair<std::string, RECT>> links;  // target and screen rectangle of each visible link
+};
+
+// The open viewer, or nothing. Read while the program is idle.
+std::optional<ViewerState> viewer();
+
+}  // namespace korva::help
