@@ -106,8 +106,12 @@ bool resolveTarget(DC& dc, Target& t) {
         }
     }
     if (dc.s.clip) {
-        Region user = *dc.s.clip;
-        user.offset(t.originX, t.originY);
+        // Offset with clamping: the unlimited sides of a clip reach the 16-bit limits.
+        Region user;
+        for (const RECT& r : dc.s.clip->rects) {
+            RECT moved = clampedRect(r.left + t.originX, r.top + t.originY, r.right + t.originX, r.bottom + t.originY);
+            if (!rectEmpty(moved)) user.rects.push_back(moved);
+        }
         t.clip.intersect(user);
     }
     return true;

@@ -52,6 +52,7 @@ TEST(WindowDC, DrawsAtTheClientOriginAndOnlyOnTheVisiblePart) {
     h.call([&] {
         HDC dc = GetDC(lower);
         ASSERT_TRUE(dc);
+        EXPECT_EQ(ExcludeClipRect(dc, 10, 10, 20, 20), COMPLEXREGION);
         fillAll(dc, RGB(255, 0, 0));
         SetPixel(dc, 0, 0, RGB(0, 0, 255));
         ReleaseDC(lower, dc);
@@ -63,6 +64,7 @@ TEST(WindowDC, DrawsAtTheClientOriginAndOnlyOnTheVisiblePart) {
     EXPECT_EQ(h.pixel(99, 150), desktop);
     EXPECT_EQ(h.pixel(260, 130), 0xFFFFFFu);  // under the upper window
     EXPECT_EQ(h.pixel(249, 130), 0xFF0000u);
+    EXPECT_EQ(h.pixel(115, 115), 0xFFFFFFu);  // the excluded square, in client coordinates
 }
 
 TEST(WindowDC, DesktopDCsReachOverEveryWindow) {
