@@ -154,6 +154,34 @@ TEST_F(Draw, FillRectKeepsToTheClipAndMarksOnlyWhatItChanged) {
     ReleaseDC(0, dc);
 }
 
+TEST_F(Draw, RectangleFrameRectAndFocusRect) {
+    HDC dc = GetDC(0);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH old = SelectObject(dc, red);
+    Rectangle(dc, 0, 0, 5, 4);  // right and bottom exclusive, outline inside
+    const char* expected[5] = {"BBBBB.", "BRRRB.", "BRRRB.", "BBBBB.", "......"};
+    RECT frame{10, 0, 15, 4};
+    FrameRect(dc, &frame, red);
+    const char* framed[5] = {"RRRRR.", "R...R.", "R...R.", "RRRRR.", "......"};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            auto want = [](char c) { return c == 'B' ? 0u : c == 'R' ? 0xFF0000u : 0xFFFFFFu; };
+            EXPECT_EQ(px(x, y), want(expected[y][x])) << x << "," << y;
+            EXPECT_EQ(px(10 + x, y), want(framed[y][x])) << 10 + x << "," << y;
+        }
+    std::vector<uint32_t> before = korva::display::screen().pixels;
+    RECT focus{20, 0, 30, 6};
+    DrawFocusRect(dc, &focus);
+    EXPECT_EQ(px(20, 0), 0u);
+    EXPECT_EQ(px(21, 0), 0xFFFFFFu);
+    EXPECT_EQ(px(25, 3), 0xFFFFFFu);
+    DrawFocusRect(dc, &focus);
+    EXPECT_EQ(korva::display::screen().pixels, before);
+    SelectObject(dc, old);
+    DeleteObject(red);
+    ReleaseDC(0, dc);
+}
+
 TEST_F(Draw, PatternBrushFollowsTheBrushOrigin) {
     // A 4 x 2 pattern whose first pixel alone is red.
     std::vector<uint8_t> bits(2 * 2, 0xFF);  // 4-bit rows of 2 bytes, white (15)
