@@ -1,0 +1,474 @@
+#include "platform/mmsystem/cd_device.h"
+
+#include <utility>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/sim_disc.h"
+#include "platform/mmsystem/time_format.h"
+
+namespace korva::mm {
+
+CdDevice::CdDevice() = default;
+
+CdDevice::~CdDevice() {
+    std::unique_ptr<Engine> old;
+    {
+        std::lock_guard g(lock_);
+        alive_.reset();
+        if (alarm_) clock::cancelAlarm(alarm_);
+        old = std::move(engine_);
+    }
+}
+
+CdDevice& inProcessDevice() {
+    static CdDevice* device = new CdDevice;  // lives as long as the process: alarms and the output reach it
+    return *device;
+}
+
+// --- Opens -------------------------------------------------------------------------------
+
+uint32_t CdDevice::open(bool shareable, uint16_t* id) {
+    if (!driveChosen()) {
+        std::string value = driveSettingFromSystemIni();
+        std::string error = selectDrive(value);
+        if (!error.empty())
+            std::fprintf(stderr, "korva: SYSTEM.INI [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
+    }
+    std::lock_guard g(lock_);
+    log_.add(shareable ? "OPEN SHAREABLE" : "OPEN");
+    if (std::exchange(failNext_, false)) return MCIERR_HARDWARE;
+    if (absent_ || !engine_) return MCIERR_CANNOT_LOAD_DRIVER;
+    if (!opens_.empty()) {
+        if (!shareable) return MCIERR_MUST_USE_SHAREABLE;
+        if (std::any_of(opens_.begin(), opens_.end(), [](const OpenDevice& d) { return !d.shareable; }))
+            return MCIERR_DEVICE_OPEN;
+    }
+    if (opens_.size() >= 0xFFFE) return MCIERR_OUT_OF_MEMORY;
+    while (nextId_ == 0 || findLocked(nextId_)) ++nextId_;
+    opens_.push_back(OpenDevice{.id = nextId_, .shareable = shareable, .timeFormat = MCI_FORMAT_MSF});
+    *id = nextId_++;
+    return 0;
+}
+
+uint32_t CdDevice::close(uint16_t id) {
+    std::vector<Note> notes;
+    uint32_t result = 0;
+    {
+        std::lock_guard g(lock_);
+        log_.add("CLOSE");
+        collectLocked(notes);
+        if (std::exchange(failNext_, false)) {
+            result = MCIERR_HARDWARE;
+        } else if (!findLocked(id)) {
+            result = MCIERR_INVALID_DEVICE_ID;
+        } else {
+            std::erase_if(opens_, [id](const OpenDevice& d) { return d.id == id; });
+            // The play goes on; only its notification is dropped, as nobody is left to get it.
+            if (pending_ && pending_->device == id) pending_.reset();
+        }
+    }
+    deliver(notes);
+    return result;
+}
+
+CdDevice::OpenDevice* CdDevice::findLocked(uint16_t id) {
+    for (auto& d : opens_)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+// --- Notifications -----------------------------------------------------------------------
+
+void CdDevice::collectLocked(std::vector<Note>& notes) {
+    if (!engine_) return;
+    for (const EngineEvent& e : engine_->takeEvents()) {
+        if (pending_ && pending_->play == e.play) {
+            notes.push_back({pending_->device, pending_->window,
+                             uint16_t(e.failed ? MCI_NOTIFY_FAILURE : MCI_NOTIFY_SUCCESSFUL)});
+            pending_.reset();
+        }
+    }
+}
+
+void CdDevice::resolvePendingLocked(uint16_t code, std::vector<Note>& notes) {
+    if (!pending_) return;
+    notes.push_back({pending_->device, pending_->window, code});
+    pending_.reset();
+}
+
+void CdDevice::scheduleLocked() {
+    uint64_t at = engine_ ? engine_->nextWakeMs() : UINT64_MAX;
+    if (at == alarmAt_) return;
+    if (alarm_) clock::cancelAlarm(alarm_);
+    alarm_ = 0;
+    alarmAt_ = at;
+    if (at != UINT64_MAX) {
+        alarm_ = clock::addAlarm(at, [alive = std::weak_ptr<bool>(alive_), this] {
+            if (alive.lock()) poke();
+        });
+    }
+}
+
+void CdDevice::poke() {
+    std::vector<Note> notes;
+    {
+        std::lock_guard g(lock_);
+        collectLocked(notes);
+        scheduleLocked();
+    }
+    deliver(notes);
+}
+
+void CdDevice::deliver(const std::vector<Note>& notes) {
+    for (const Note& n : notes) deliverNotify(n.device, n.window, n.code);
+}
+
+// --- Commands ----------------------------------------------------------------------------
+
+DeviceReply CdDevice::command(uint16_t id, const DeviceCommand& cmd) {
+    std::vector<Note> notes;
+    DeviceReply reply;
+    {
+        std::lock_guard g(lock_);
+        OpenDevice* dev = findLocked(id);
+        log_.add(describeCommand(cmd, dev ? dev->timeFormat : MCI_FORMAT_TMSF));
+        // A play that has reached its end is done before the command can interrupt it.
+        collectLocked(notes);
+        if (std::exchange(failNext_, false)) {
+            reply.error = MCIERR_HARDWARE;
+        } else if (!dev || !engine_) {
+            reply.error = MCIERR_INVALID_DEVICE_ID;
+        } else if ((cmd.flags & MCI_NOTIFY) && !cmd.hasBlock) {
+            reply.error = MCIERR_NULL_PARAMETER_BLOCK;
+        } else {
+            switch (cmd.message) {
+            case MCI_PLAY: reply = playLocked(*dev, cmd, notes); break;
+            case MCI_PAUSE:
+            case MCI_STOP:
+                // Pause and stop interrupt the play whoever started it.
+                resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
+                if (cmd.message == MCI_PAUSE)
+                    engine_->pause();
+                else
+                    engine_->stop();
+                break;
+            case MCI_SET: reply = setLocked(*dev, cmd, notes); break;
+            case MCI_STATUS: reply = statusLocked(*dev, cmd); break;
+            default: reply.error = MCIERR_UNRECOGNIZED_COMMAND;
+            }
+            if (reply.error == 0 && (cmd.flags & MCI_NOTIFY) && cmd.message != MCI_PLAY) {
+                if (pending_ && pending_->device == id) resolvePendingLocked(MCI_NOTIFY_SUPERSEDED, notes);
+                notes.push_back({id, cmd.window, MCI_NOTIFY_SUCCESSFUL});
+            }
+        }
+        collectLocked(notes);
+        scheduleLocked();
+    }
+    deliver(notes);
+    return reply;
+}
+
+DeviceReply CdDevice::playLocked(OpenDevice& dev, const DeviceCommand& cmd, std::vector<Note>& notes) {
+    Toc toc;
+    if (!engine_->toc(&toc)) return {.error = MCIERR_DEVICE_NOT_READY};
+    if ((cmd.flags & (MCI_FROM | MCI_TO)) && !cmd.hasBlock) return {.error = MCIERR_NULL_PARAMETER_BLOCK};
+    uint32_t from = engine_->position();
+    uint32_t to = toc.leadout;
+    if (cmd.flags & MCI_FROM) {
+        auto s = sectorOf(cmd.from, dev.timeFormat, toc);
+        if (!s) return {.error = MCIERR_OUTOFRANGE};
+        from = *s;
+    }
+    if (cmd.flags & MCI_TO) {
+        auto s = sectorOf(cmd.to, dev.timeFormat, toc);
+        if (!s) return {.error = MCIERR_OUTOFRANGE};
+        to = *s;
+    }
+    from = std::clamp(from, toc.firstSector(), toc.leadout);
+    to = std::clamp(to, toc.firstSector(), toc.leadout);
+    if (to < from) return {.error = MCIERR_OUTOFRANGE};
+    bool notify = cmd.flags & MCI_NOTIFY;
+    // The new play replaces the one under way: a notify play of the same device supersedes
+    // its notification, anything else aborts it.
+    resolvePendingLocked(notify && pending_ && pending_->device == dev.id ? MCI_NOTIFY_SUPERSEDED : MCI_NOTIFY_ABORTED,
+                         notes);
+    uint64_t play = engine_->play(from, to);
+    if (play == 0) return {.error = MCIERR_DEVICE_NOT_READY};
+    if (notify) pending_ = Pending{.device = dev.id, .window = cmd.window, .play = play};
+    return {};
+}
+
+DeviceReply CdDevice::setLocked(OpenDevice& dev, const DeviceCommand& cmd, std::vector<Note>& notes) {
+    uint32_t f = cmd.flags;
+    if ((f & MCI_SET_DOOR_OPEN) && (f & MCI_SET_DOOR_CLOSED)) return {.error = MCIERR_FLAGS_NOT_COMPATIBLE};
+    if (!(f & (MCI_SET_TIME_FORMAT | MCI_SET_DOOR_OPEN | MCI_SET_DOOR_CLOSED))) return {.error = MCIERR_MISSING_PARAMETER};
+    if (f & MCI_SET_TIME_FORMAT) {
+        if (!cmd.hasBlock) return {.error = MCIERR_NULL_PARAMETER_BLOCK};
+        if (!isTimeFormat(cmd.timeFormat)) return {.error = MCIERR_BAD_TIME_FORMAT};
+        dev.timeFormat = cmd.timeFormat;
+    }
+    if (f & MCI_SET_DOOR_OPEN) {
+        resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
+        if (!engine_->openTray()) return {.error = MCIERR_HARDWARE};
+    }
+    if (f & MCI_SET_DOOR_CLOSED) {
+        if (!engine_->closeTray()) return {.error = MCIERR_HARDWARE};
+    }
+    return {};
+}
+
+uint32_t CdDevice::modeLocked() {
+    if (!engine_) return MCI_MODE_NOT_READY;
+    switch (engine_->mode()) {
+    case EngineMode::TrayOpen: return MCI_MODE_OPEN;
+    case EngineMode::NoDisc: return MCI_MODE_NOT_READY;
+    case EngineMode::Playing: return MCI_MODE_PLAY;
+    case EngineMode::Stopped: break;
+    }
+    return MCI_MODE_STOP;
+}
+
+DeviceReply CdDevice::statusLocked(OpenDevice& dev, const DeviceCommand& cmd) {
+    if (!cmd.hasBlock) return {.error = MCIERR_NULL_PARAMETER_BLOCK};
+    if (!(cmd.flags & MCI_STATUS_ITEM)) return {.error = MCIERR_MISSING_PARAMETER};
+    switch (cmd.item) {
+    case MCI_STATUS_MODE: return {.value = modeLocked()};
+    case MCI_STATUS_MEDIA_PRESENT:
+    case MCI_STATUS_READY: {
+        uint32_t m = modeLocked();
+        return {.value = uint32_t(m == MCI_MODE_STOP || m == MCI_MODE_PLAY)};
+    }
+    case MCI_STATUS_TIME_FORMAT: return {.value = dev.timeFormat};
+    default: break;
+    }
+    Toc toc;
+    if (!engine_->toc(&toc)) return {.error = MCIERR_DEVICE_NOT_READY};
+    bool byTrack = cmd.flags & MCI_TRACK;
+    if (byTrack && (cmd.track < 1 || cmd.track > uint32_t(toc.count()))) return {.error = MCIERR_OUTOFRANGE};
+    int t = int(cmd.track);
+    switch (cmd.item) {
+    case MCI_STATUS_NUMBER_OF_TRACKS: return {.value = uint32_t(toc.count())};
+    case MCI_STATUS_LENGTH:
+        return {.value = lengthValue(byTrack ? toc.length(t) : toc.leadout - toc.firstSector(), dev.timeFormat)};
+    case MCI_STATUS_POSITION:
+        return {.value = positionValue(byTrack ? toc.start(t) : engine_->position(), dev.timeFormat, toc)};
+    case MCI_STATUS_CURRENT_TRACK: return {.value = uint32_t(toc.trackAt(engine_->position()))};
+    case MCI_CDA_STATUS_TYPE_TRACK:
+        if (!byTrack) return {.error = MCIERR_MISSING_PARAMETER};
+        return {.value = uint32_t(toc.tracks[t - 1].audio ? MCI_CDA_TRACK_AUDIO : MCI_CDA_TRACK_OTHER)};
+    }
+    return {.error = MCIERR_UNSUPPORTED_FUNCTION};
+}
+
+// --- Auxiliary device --------------------------------------------------------------------
+
+uint16_t CdDevice::auxGetNumDevs() {
+    std::lock_guard g(lock_);
+    return aux_ == sim::Aux::None ? 0 : 1;
+}
+
+uint16_t CdDevice::auxGetDevCaps(uint16_t device, AUXCAPS* caps) {
+    std::lock_guard g(lock_);
+    if (aux_ == sim::Aux::None || device != 0) return MMSYSERR_BADDEVICEID;
+    *caps = AUXCAPS{};
+    caps->wMid = 1;
+    caps->wPid = 1;
+    caps->vDriverVersion = 0x0100;
+    std::strncpy(caps->szPname, "CD Audio", sizeof caps->szPname - 1);
+    caps->wTechnology = AUXCAPS_CDAUDIO;
+    caps->dwSupport = AUXCAPS_VOLUME | AUXCAPS_LRVOLUME;
+    return MMSYSERR_NOERROR;
+}
+
+uint16_t CdDevice::auxGetVolume(uint16_t device, uint32_t* volume) {
+    std::lock_guard g(lock_);
+    log_.add("AUXGET");
+    if (aux_ == sim::Aux::None || device != 0) return MMSYSERR_BADDEVICEID;
+    if (aux_ == sim::Aux::Error) return auxError_;
+    *volume = uint32_t(left_) | uint32_t(right_) << 16;
+    return MMSYSERR_NOERROR;
+}
+
+uint16_t CdDevice::auxSetVolume(uint16_t device, uint32_t volume) {
+    std::lock_guard g(lock_);
+    uint16_t left = uint16_t(volume & 0xFFFF), right = uint16_t(volume >> 16);
+    log_.add("AUXSET " + std::to_string(left) + " " + std::to_string(right));
+    if (aux_ == sim::Aux::None || device != 0) return MMSYSERR_BADDEVICEID;
+    left_ = left;
+    right_ = right;
+    if (engine_) engine_->setVolume(left, right);
+    return MMSYSERR_NOERROR;
+}
+
+// --- The drive ---------------------------------------------------------------------------
+
+std::unique_ptr<Engine> CdDevice::replaceEngineLocked(std::unique_ptr<Engine> engine) {
+    pending_.reset();
+    if (engine) {
+        engine->setVolume(left_, right_);
+        engine->setWakeHandler([alive = std::weak_ptr<bool>(alive_), this] {
+            if (alive.lock()) poke();
+        });
+    }
+    std::swap(engine, engine_);
+    scheduleLocked();
+    return engine;
+}
+
+void CdDevice::useDrive(DriveOpen drive) {
+    std::unique_ptr<Engine> engine;
+    if (drive.drive) {
+        // The simulated drive, and every drive on the virtual clock, follow the clock; real
+        // audio follows what the sound output takes.
+        bool byClock = clock::isVirtual() || isSimDrive(*drive.drive);
+        engine = std::make_unique<Engine>(std::shared_ptr<Drive>(std::move(drive.drive)),
+                                          byClock ? Pacing::Clock : Pacing::Rendered);
+    }
+    std::unique_ptr<Engine> old;
+    {
+        std::lock_guard g(lock_);
+        chosen_ = true;
+        driveError_ = drive.error;
+        old = replaceEngineLocked(std::move(engine));
+    }
+    // Dropped outside the lock: its output thread may be waiting to report to this device.
+    old.reset();
+}
+
+bool CdDevice::driveChosen() {
+    std::lock_guard g(lock_);
+    return chosen_;
+}
+
+// --- Controls of the simulated drive and the configuration ------------------------------
+
+void CdDevice::reset() {
+    auto engine = std::make_unique<Engine>(std::shared_ptr<Drive>(openSimDrive()), Pacing::Clock);
+    std::unique_ptr<Engine> old;
+    {
+        std::lock_guard g(lock_);
+        opens_.clear();
+        nextId_ = 1;
+        log_.clear();
+        absent_ = false;
+        failNext_ = false;
+        aux_ = sim::Aux::Ok;
+        auxError_ = 0;
+        left_ = right_ = 65535;
+        chosen_ = true;
+        driveError_.clear();
+        old = replaceEngineLocked(std::move(engine));
+    }
+    old.reset();
+}
+
+bool CdDevice::withSimDrive(const std::function<bool(Drive&)>& fn) {
+    std::vector<Note> notes;
+    bool ok = false;
+    {
+        std::lock_guard g(lock_);
+        if (!engine_) return false;
+        collectLocked(notes);
+        ok = fn(engine_->drive());
+        engine_->mediaChanged();
+        collectLocked(notes);
+        scheduleLocked();
+    }
+    deliver(notes);
+    return ok;
+}
+
+void CdDevice::setAbsent(bool absent) {
+    std::lock_guard g(lock_);
+    absent_ = absent;
+}
+
+bool CdDevice::externalPlay(int track, uint32_t frames) {
+    std::vector<Note> notes;
+    bool ok = false;
+    {
+        std::lock_guard g(lock_);
+        Toc toc;
+        if (engine_ && engine_->toc(&toc) && track >= 1 && track <= toc.count()) {
+            collectLocked(notes);
+            resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
+            ok = engine_->play(toc.start(track) + std::min(frames, toc.length(track)), toc.leadout) != 0;
+            collectLocked(notes);
+            scheduleLocked();
+        }
+    }
+    deliver(notes);
+    return ok;
+}
+
+void CdDevice::setVolume(uint16_t left, uint16_t right) {
+    std::lock_guard g(lock_);
+    left_ = left;
+    right_ = right;
+    if (engine_) engine_->setVolume(left, right);
+}
+
+void CdDevice::setAux(sim::Aux aux, uint16_t error) {
+    std::lock_guard g(lock_);
+    aux_ = aux;
+    auxError_ = error;
+}
+
+void CdDevice::failNextCommand() {
+    std::lock_guard g(lock_);
+    failNext_ = true;
+}
+
+void CdDevice::failPlay() {
+    std::vector<Note> notes;
+    {
+        std::lock_guard g(lock_);
+        if (!engine_) return;
+        engine_->failPlay();
+        collectLocked(notes);
+        scheduleLocked();
+    }
+    deliver(notes);
+}
+
+size_t CdDevice::commandCount() {
+    std::lock_guard g(lock_);
+    return log_.count();
+}
+
+std::vector<std::string> CdDevice::commandsSince(size_t mark) {
+    std::lock_guard g(lock_);
+    return log_.since(mark);
+}
+
+std::string CdDevice::lastPlay() {
+    std::lock_guard g(lock_);
+    return log_.lastPlay();
+}
+
+uint32_t CdDevice::mode() {
+    std::lock_guard g(lock_);
+    return modeLocked();
+}
+
+uint32_t CdDevice::positionTmsf() {
+    std::lock_guard g(lock_);
+    Toc toc;
+    if (!engine_ || !engine_->toc(&toc)) return 0;
+    return positionValue(engine_->position(), MCI_FORMAT_TMSF, toc);
+}
+
+uint32_t CdDevice::volume() {
+    std::lock_guard g(lock_);
+    return uint32_t(left_) | uint32_t(right_) << 16;
+}
+
+bool CdDevice::playing() {
+    std::lock_guard g(lock_);
+    return engine_ && engine_->mode() == EngineMode::Playing;
+}
+
+}  // namespace korva::mm

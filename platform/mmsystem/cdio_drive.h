@@ -1,0 +1,17 @@
+// Drives through libcdio: cdrdao TOC files and NRG images, and real CD drives (TOC, media
+// and tray state, digital audio extraction corrected by libcdio-paranoia, eject and close).
+#pragma once
+
+#include <string>
+
+#include "platform/mmsystem/drive.h"
+
+namespace korva::mm {
+
+enum class CdioImage { Toc, Nrg };
+DriveOpen openCdioImage(const std::string& path, CdioImage kind);
+DriveOpen openCdioDevice(const std::string& path);
+// The first real CD drive's device path, or "" when there is none.
+std::string defaultCdDevice();
+
+}  // namespace korva::mm

@@ -1,0 +1,384 @@
+#include "platform/mmsystem/cue_sheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+namespace korva::mm {
+namespace {
+
+// The longest disc whose times still fit TMSF's minute byte.
+constexpr uint64_t kMaxDiscFrames = 255ull * 60 * kFramesPerSecond;
+constexpr size_t kMaxSheetBytes = 1 << 20;
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// Splits a line into words; a quoted word may hold blanks. False on an open quote.
+bool tokenize(std::string_view line, std::vector<Token>& out) {
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i])) ++i;
+        if (i >= line.size()) break;
+        Token t;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos) return false;
+            t.text = std::string(line.substr(i + 1, end - i - 1));
+            t.quoted = true;
+            i = end + 1;
+        } else {
+            size_t start = i;
+            while (i < line.size() && !blank(line[i])) ++i;
+            t.text = std::string(line.substr(start, i - start));
+        }
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return u;
+}
+
+std::optional<uint32_t> number(std::string_view s, size_t maxDigits) {
+    if (s.empty() || s.size() > maxDigits) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + uint32_t(c - '0');
+    }
+    return v;
+}
+
+// "mm:ss:ff": minutes of up to three digits, seconds below 60, frames below 75.
+std::optional<uint32_t> msfValue(std::string_view s) {
+    size_t a = s.find(':');
+    if (a == std::string_view::npos) return std::nullopt;
+    size_t b = s.find(':', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    auto m = number(s.substr(0, a), 3);
+    auto sec = number(s.substr(a + 1, b - a - 1), 2);
+    auto f = number(s.substr(b + 1), 2);
+    if (!m || !sec || !f || *sec > 59 || *f > 74) return std::nullopt;
+    return (*m * 60 + *sec) * kFramesPerSecond + *f;
+}
+
+struct TrackMode {
+    const char* name;
+    bool audio;
+    uint32_t sectorSize;
+};
+
+constexpr TrackMode kModes[] = {
+    {"AUDIO", true, 2352},      {"CDG", true, 2448},        {"MODE1/2048", false, 2048},
+    {"MODE1/2352", false, 2352}, {"MODE2/2048", false, 2048}, {"MODE2/2324", false, 2324},
+    {"MODE2/2336", false, 2336}, {"MODE2/2352", false, 2352}, {"CDI/2336", false, 2336},
+    {"CDI/2352", false, 2352},
+};
+
+class Parser {
+public:
+    CueParse run(std::string_view text) {
+        if (text.size() > kMaxSheetBytes) return fail(0, "the sheet is larger than 1 MB");
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        int lineNo = 0;
+        while (!text.empty() && result_.error.empty()) {
+            size_t nl = text.find('\n');
+            std::string_view line = text.substr(0, nl);
+            text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+            ++lineNo;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            parseLine(lineNo, line);
+        }
+        if (result_.error.empty()) finish();
+        return std::move(result_);
+    }
+
+private:
+    CueParse fail(int line, const std::string& what) {
+        result_.error = line > 0 ? "line " + std::to_string(line) + ": " + what : what;
+        return std::move(result_);
+    }
+    void error(int line, const std::string& what) {
+        if (result_.error.empty()) result_.error = "line " + std::to_string(line) + ": " + what;
+    }
+
+    void parseLine(int line, std::string_view text) {
+        std::vector<Token> words;
+        if (!tokenize(text, words)) return error(line, "a quoted text is not closed");
+        if (words.empty()) return;
+        std::string cmd = upper(words[0].text);
+        if (cmd == "FILE") return file(line, words);
+        if (cmd == "TRACK") return track(line, words);
+        if (cmd == "INDEX") return index(line, words);
+        if (cmd == "PREGAP" || cmd == "POSTGAP") return gap(line, cmd, words);
+        if (cmd == "TITLE" || cmd == "PERFORMER") return text_(line, cmd, words);
+    }
+
+    void file(int line, const std::vector<Token>& w) {
+        if (w.size() < 3) return error(line, "FILE needs a file name and a type");
+        std::string type = upper(w.back().text);
+        CueFile f;
+        f.line = line;
+        for (size_t i = 1; i + 1 < w.size(); ++i) f.name += (i > 1 ? " " : "") + w[i].text;
+        if (f.name.empty()) return error(line, "FILE has an empty file name");
+        if (type == "BINARY")
+            f.type = CueFileType::Binary;
+        else if (type == "MOTOROLA")
+            f.type = CueFileType::Motorola;
+        else if (type == "WAVE" || type == "FLAC")
+            f.type = CueFileType::Wave;
+        else
+            return error(line, "file type " + w.back().text + " is not supported (BINARY, MOTOROLA, WAVE)");
+        sheet().files.push_back(std::move(f));
+    }
+
+    void track(int line, const std::vector<Token>& w) {
+        if (sheet().files.empty()) return error(line, "TRACK comes before any FILE");
+        if (w.size() != 3) return error(line, "TRACK needs a number and a mode");
+        auto n = number(w[1].text, 3);
+        if (!n || *n < 1 || *n > 99) return error(line, "track number " + w[1].text + " is not 1 to 99");
+        int expected = int(sheet().tracks.size()) + 1;
+        if (int(*n) != expected) {
+            if (expected > 1)
+                return error(line, "TRACK " + w[1].text + " is out of order: track " + std::to_string(expected) +
+                                       " comes next");
+            return error(line, "the first track is " + w[1].text + ", not 1");
+        }
+        closeTrack();
+        std::string mode = upper(w[2].text);
+        const TrackMode* m = nullptr;
+        for (const auto& k : kModes)
+            if (mode == k.name) m = &k;
+        if (!m) return error(line, "track mode " + w[2].text + " is not known");
+        CueTrack t;
+        t.number = int(*n);
+        t.audio = m->audio;
+        t.sectorSize = m->sectorSize;
+        t.line = line;
+        sheet().tracks.push_back(std::move(t));
+    }
+
+    void index(int line, const std::vector<Token>& w) {
+        if (sheet().tracks.empty()) return error(line, "INDEX comes before any TRACK");
+        if (w.size() != 3) return error(line, "INDEX needs a number and a time mm:ss:ff");
+        auto n = number(w[1].text, 2);
+        if (!n) return error(line, "index number " + w[1].text + " is not 0 to 99");
+        auto at = msfValue(w[2].text);
+        if (!at) return error(line, "time " + w[2].text + " is not mm:ss:ff (seconds below 60, frames below 75)");
+        CueTrack& t = sheet().tracks.back();
+        if (t.indexes.empty() ? *n > 1 : int(*n) != t.indexes.back().number + 1)
+            return error(line, "INDEX " + w[1].text + " is out of order");
+        if (t.postgap) return error(line, "INDEX comes after POSTGAP");
+        int file = int(sheet().files.size()) - 1;
+        if (lastFile_ == file && *at < lastOffset_)
+            return error(line, "INDEX " + w[1].text + " at " + w[2].text + " goes back before the previous index");
+        lastFile_ = file;
+        lastOffset_ = *at;
+        t.indexes.push_back(CueIndex{.number = int(*n), .file = file, .offset = *at, .line = line});
+    }
+
+    void gap(int line, const std::string& cmd, const std::vector<Token>& w) {
+        if (sheet().tracks.empty()) return error(line, cmd + " comes before any TRACK");
+        if (w.size() != 2) return error(line, cmd + " needs a time mm:ss:ff");
+        auto len = msfValue(w[1].text);
+        if (!len) return error(line, "time " + w[1].text + " is not mm:ss:ff (seconds below 60, frames below 75)");
+        CueTrack& t = sheet().tracks.back();
+        if (cmd == "PREGAP") {
+            if (!t.indexes.empty()) return error(line, "PREGAP comes after an INDEX of its track");
+            if (t.pregap) return error(line, "a second PREGAP");
+            t.pregap = *len;
+        } else {
+            if (t.indexes.empty()) return error(line, "POSTGAP comes before the track's INDEX 01");
+            if (t.postgap) return error(line, "a second POSTGAP");
+            t.postgap = *len;
+        }
+    }
+
+    void text_(int line, const std::string& cmd, const std::vector<Token>& w) {
+        if (w.size() < 2) return error(line, cmd + " needs a text");
+        std::string value;
+        for (size_t i = 1; i < w.size(); ++i) value += (i > 1 ? " " : "") + w[i].text;
+        bool disc = sheet().tracks.empty();
+        std::string& dest = cmd == "TITLE" ? (disc ? sheet().title : sheet().tracks.back().title)
+                                           : (disc ? sheet().performer : sheet().tracks.back().performer);
+        dest = value.substr(0, 160);
+    }
+
+    void closeTrack() {
+        if (sheet().tracks.empty()) return;
+        const CueTrack& t = sheet().tracks.back();
+        bool has01 = std::any_of(t.indexes.begin(), t.indexes.end(), [](const CueIndex& i) { return i.number == 1; });
+        if (!has01) error(t.line, "TRACK " + std::to_string(t.number) + " has no INDEX 01");
+    }
+
+    void finish() {
+        if (sheet().tracks.empty()) {
+            result_.error = "the sheet has no TRACK";
+            return;
+        }
+        closeTrack();
+    }
+
+    CueSheet& sheet() { return result_.sheet; }
+
+    CueParse result_;
+    int lastFile_ = -1;
+    uint32_t lastOffset_ = 0;
+};
+
+// Walks the indexes in order and lays out the files' data, the gaps of silence and the
+// tracks' starts.
+class Layout {
+public:
+    Layout(const CueSheet& sheet, const std::vector<uint64_t>& bytes) : sheet_(sheet), bytes_(bytes) {}
+
+    CueLayout run() {
+        if (bytes_.size() != sheet_.files.size()) return fail("the files' lengths are missing");
+        toc().title = sheet_.title;
+        toc().performer = sheet_.performer;
+        for (size_t ti = 0; ti < sheet_.tracks.size() && ok(); ++ti) {
+            const CueTrack& t = sheet_.tracks[ti];
+            toc().tracks.push_back(TocTrack{.start = 0, .audio = t.audio, .title = t.title, .performer = t.performer});
+            for (size_t ii = 0; ii < t.indexes.size() && ok(); ++ii) {
+                const CueIndex& idx = t.indexes[ii];
+                bool first = ii == 0;
+                while (file_ < idx.file && ok()) {
+                    nextFile();
+                    // Data at the head of a file before its first track's first index is
+                    // that track's own lead-in: the track begins with the file.
+                    if (file_ == idx.file && first) beginTrack(int(ti));
+                }
+                if (!ok()) break;
+                if (first && owner_ != int(ti)) {
+                    dataTo(idx);
+                    beginTrack(int(ti));
+                } else {
+                    dataTo(idx);
+                }
+                if (idx.number == 1) toc().tracks.back().start = uint32_t(cursor_);
+            }
+        }
+        while (ok() && file_ + 1 < int(sheet_.files.size())) nextFile();
+        if (ok()) restOfFile();
+        if (ok()) silence(pendingPostgap_);
+        if (!ok()) return std::move(result_);
+        toc().leadout = uint32_t(cursor_);
+        for (int t = 1; t < toc().count(); ++t)
+            if (toc().start(t + 1) <= toc().start(t)) return fail("TRACK " + std::to_string(t) + " has no length");
+        if (toc().leadout <= toc().start(toc().count()))
+            return fail("TRACK " + std::to_string(toc().count()) + " has no length: its file ends at its INDEX 01");
+        return std::move(result_);
+    }
+
+private:
+    bool ok() const { return result_.error.empty(); }
+    void setError(const std::string& what) {
+        if (result_.error.empty()) result_.error = what;
+    }
+    CueLayout fail(const std::string& what) {
+        setError(what);
+        return std::move(result_);
+    }
+    Toc& toc() { return result_.disc.toc; }
+
+    uint32_t sectorSize() const { return owner_ >= 0 ? sheet_.tracks[size_t(owner_)].sectorSize : kBytesPerFrame; }
+    bool ownerAudio() const { return owner_ < 0 || sheet_.tracks[size_t(owner_)].audio; }
+
+    void grow(uint64_t sectors) {
+        cursor_ += sectors;
+        if (cursor_ > kMaxDiscFrames) setError("the disc would be longer than 255 minutes");
+    }
+
+    void silence(uint32_t sectors) {
+        if (sectors == 0) return;
+        result_.disc.segments.push_back(CueSegment{.start = uint32_t(cursor_), .length = sectors});
+        grow(sectors);
+    }
+
+    void data(uint64_t sectors, uint64_t byteCount) {
+        if (sectors == 0) return;
+        result_.disc.segments.push_back(CueSegment{.start = uint32_t(cursor_),
+                                                   .length = uint32_t(std::min<uint64_t>(sectors, kMaxDiscFrames + 1)),
+                                                   .file = file_,
+                                                   .byteOffset = fileByte_,
+                                                   .sectorSize = sectorSize(),
+                                                   .audio = ownerAudio()});
+        fileByte_ += byteCount;
+        fileSector_ += sectors;
+        grow(sectors);
+    }
+
+    // The file's data from where the layout stands up to the index.
+    void dataTo(const CueIndex& idx) {
+        uint64_t sectors = idx.offset - fileSector_;
+        uint64_t bytes = sectors * sectorSize();
+        if (fileByte_ + bytes >= bytes_[size_t(file_)]) {
+            const CueFile& f = sheet_.files[size_t(file_)];
+            uint64_t fileFrames = bytes_[size_t(file_)] / kBytesPerFrame;
+            setError("line " + std::to_string(idx.line) + ": INDEX " + (idx.number < 10 ? "0" : "") +
+                 std::to_string(idx.number) + " at " + msfText(idx.offset) + " lies past the end of \"" + f.name +
+                 "\" (" + msfText(uint32_t(std::min<uint64_t>(fileFrames, kMaxDiscFrames))) + " long)");
+            return;
+        }
+        data(sectors, bytes);
+    }
+
+    void restOfFile() {
+        if (file_ < 0) return;
+        uint64_t left = bytes_[size_t(file_)] - std::min(bytes_[size_t(file_)], fileByte_);
+        uint32_t size = sectorSize();
+        // A last partial sector is filled with silence.
+        data((left + size - 1) / size, left);
+    }
+
+    void nextFile() {
+        restOfFile();
+        ++file_;
+        fileByte_ = 0;
+        fileSector_ = 0;
+    }
+
+    void beginTrack(int track) {
+        silence(pendingPostgap_);
+        const CueTrack& t = sheet_.tracks[size_t(track)];
+        silence(t.pregap);
+        pendingPostgap_ = t.postgap;
+        owner_ = track;
+    }
+
+    const CueSheet& sheet_;
+    const std::vector<uint64_t>& bytes_;
+    CueLayout result_;
+    uint64_t cursor_ = 0;
+    int file_ = -1;
+    uint64_t fileByte_ = 0;
+    uint64_t fileSector_ = 0;
+    int owner_ = -1;
+    uint32_t pendingPostgap_ = 0;
+};
+
+}  // namespace
+
+CueParse parseCueSheet(std::string_view text) { return Parser().run(text); }
+
+CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes) {
+    return Layout(sheet, fileBytes).run();
+}
+
+std::string msfText(uint32_t frames) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", frames / (60 * kFramesPerSecond), frames / kFramesPerSecond % 60,
+                  frames % kFramesPerSecond);
+    return buf;
+}
+
+}  // namespace korva::mm

@@ -1,0 +1,88 @@
+#include "platform/mmsystem/drive_select.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/kernel/module.h"
+#include "platform/mmsystem/cd_device.h"
+#include "platform/mmsystem/cdio_drive.h"
+#include "platform/mmsystem/demo_disc.h"
+#include "platform/mmsystem/image_drive.h"
+#include "platform/mmsystem/sim_disc.h"
+#include "platform/win16/kernel.h"
+
+namespace korva::mm {
+namespace {
+
+std::string trimmed(std::string_view v) {
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+    return std::string(v);
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string extension(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return lower(path.substr(dot));
+}
+
+DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
+    std::string value = trimmed(rawValue);
+    std::string word = lower(value);
+    if (word.empty() || word == "auto") {
+        std::string device = defaultCdDevice();
+        if (!device.empty()) {
+            DriveOpen d = openCdioDevice(device);
+            if (d.drive) return d;
+        }
+        return {.drive = openDemoDisc()};
+    }
+    if (word == "demo") return {.drive = openDemoDisc()};
+    if (word == "sim") return {.drive = openSimDrive()};
+    if (word == "none") return {};
+
+    std::string path = value;
+    if (path.front() != '/') {
+        std::string base = baseDir.empty() ? kernel::moduleDirectory() : std::string(baseDir);
+        path = base + "/" + path;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (value.find('/') == std::string::npos && extension(value).empty())
+            return {.error = "\"" + value + "\" is not auto, demo, none, a drive's device path or an image file"};
+        return {.error = "\"" + path + "\": no such file or device"};
+    }
+    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) return openCdioDevice(path);
+    if (!S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" is neither a drive nor an image file"};
+    std::string ext = extension(path);
+    if (ext == ".cue") return openCueImage(path);
+    if (ext == ".toc") return openCdioImage(path, CdioImage::Toc);
+    if (ext == ".nrg") return openCdioImage(path, CdioImage::Nrg);
+    return {.error = "\"" + path + "\" is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"};
+}
+
+}  // namespace
+
+std::string selectDrive(std::string_view value, std::string_view baseDir) {
+    DriveOpen drive = makeDrive(value, baseDir);
+    std::string error = drive.error;
+    inProcessDevice().useDrive(std::move(drive));
+    return error;
+}
+
+std::string driveSettingFromSystemIni() {
+    char value[1024] = {};
+    GetPrivateProfileString("cdaudio", "drive", "auto", value, sizeof value, "SYSTEM.INI");
+    return value;
+}
+
+}  // namespace korva::mm

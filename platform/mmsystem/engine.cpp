@@ -1,0 +1,272 @@
+#include "platform/mmsystem/engine.h"
+
+#include <utility>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/kernel/clock.h"
+
+namespace korva::mm {
+namespace {
+// Two seconds of audio read ahead of the output.
+constexpr uint32_t kReadAheadFrames = 150;
+
+bool sameDisc(const Toc& a, const Toc& b) {
+    if (a.leadout != b.leadout || a.tracks.size() != b.tracks.size()) return false;
+    for (size_t i = 0; i < a.tracks.size(); ++i)
+        if (a.tracks[i].start != b.tracks[i].start || a.tracks[i].audio != b.tracks[i].audio) return false;
+    return true;
+}
+
+void applyVolume(int16_t* samples, size_t n, uint16_t left, uint16_t right) {
+    if (left == 65535 && right == 65535) return;
+    for (size_t i = 0; i < n; ++i) {
+        samples[2 * i] = static_cast<int16_t>(int32_t(samples[2 * i]) * left / 65535);
+        samples[2 * i + 1] = static_cast<int16_t>(int32_t(samples[2 * i + 1]) * right / 65535);
+    }
+}
+}  // namespace
+
+uint64_t playEndMs(uint64_t startMs, uint32_t frames) {
+    return startMs + (uint64_t(frames) * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+Engine::Engine(std::shared_ptr<Drive> drive, Pacing pacing, Output output)
+    : drive_(std::move(drive)), pacing_(pacing), output_(output) {
+    std::lock_guard g(lock_);
+    refreshLocked();
+}
+
+Engine::~Engine() {
+    // The output's thread calls render(): stop it before anything it uses goes.
+    std::unique_ptr<AudioSink> sink;
+    {
+        std::lock_guard g(lock_);
+        sink = std::move(sink_);
+    }
+    sink.reset();
+    reader_.reset();
+}
+
+void Engine::setWakeHandler(std::function<void()> fn) {
+    std::lock_guard g(lock_);
+    wake_ = std::move(fn);
+}
+
+void Engine::refreshLocked() {
+    Media m = (drive_->cls().virtualTray && virtualTrayOpen_) ? Media::TrayOpen : drive_->media();
+    if (m == Media::Present && !ready_) {
+        Toc toc;
+        if (drive_->readToc(&toc) && toc.valid()) {
+            toc_ = std::move(toc);
+            ready_ = true;
+            stoppedAt_ = toc_.firstSector();
+        }
+    } else if (m != Media::Present && ready_) {
+        if (playing_) finishLocked(true);
+        ready_ = false;
+        toc_ = Toc{};
+        stoppedAt_ = 0;
+    }
+    media_ = m;
+}
+
+uint32_t Engine::positionLocked(uint64_t now) const {
+    if (!playing_) return stoppedAt_;
+    if (pacing_ == Pacing::Clock) {
+        uint64_t frames = (now - std::min(now, startMs_)) * kFramesPerSecond / 1000;
+        return uint32_t(std::min<uint64_t>(uint64_t(from_) + frames, to_));
+    }
+    return uint32_t(std::min<uint64_t>(uint64_t(from_) + rendered_ / kSamplesPerFrame, to_));
+}
+
+void Engine::settleLocked(uint64_t now) {
+    if (playing_ && pacing_ == Pacing::Clock && now >= playEndMs(startMs_, to_ - from_)) finishLocked(false);
+}
+
+void Engine::finishLocked(bool failed) {
+    stoppedAt_ = failed ? positionLocked(clock::nowMs()) : to_;
+    playing_ = false;
+    events_.push_back(EngineEvent{.play = play_, .failed = failed});
+    if (reader_) reader_->halt();
+}
+
+void Engine::haltLocked() {
+    if (!playing_) return;
+    stoppedAt_ = positionLocked(clock::nowMs());
+    playing_ = false;
+    if (reader_) reader_->halt();
+}
+
+EngineMode Engine::mode() {
+    std::lock_guard g(lock_);
+    refreshLocked();
+    settleLocked(clock::nowMs());
+    if (media_ == Media::TrayOpen) return EngineMode::TrayOpen;
+    if (!ready_) return EngineMode::NoDisc;
+    return playing_ ? EngineMode::Playing : EngineMode::Stopped;
+}
+
+bool Engine::toc(Toc* out) {
+    std::lock_guard g(lock_);
+    refreshLocked();
+    if (!ready_) return false;
+    *out = toc_;
+    return true;
+}
+
+uint32_t Engine::position() {
+    std::lock_guard g(lock_);
+    uint64_t now = clock::nowMs();
+    settleLocked(now);
+    return positionLocked(now);
+}
+
+uint64_t Engine::play(uint32_t from, uint32_t to) {
+    std::lock_guard g(lock_);
+    refreshLocked();
+    if (!ready_) return 0;
+    uint64_t now = clock::nowMs();
+    settleLocked(now);
+    haltLocked();
+    from_ = std::clamp(from, toc_.firstSector(), toc_.leadout);
+    to_ = std::clamp(to, from_, toc_.leadout);
+    play_ = nextPlay_++;
+    playing_ = true;
+    startMs_ = now;
+    rendered_ = 0;
+    if (from_ == to_) {
+        finishLocked(false);
+        return play_;
+    }
+    if (pacing_ == Pacing::Rendered) {
+        ensureOutputLocked();
+        reader_->start(play_, from_, to_, toc_);
+    }
+    return play_;
+}
+
+void Engine::ensureOutputLocked() {
+    if (!reader_) reader_ = std::make_unique<ReadAhead>(drive_, kReadAheadFrames);
+    // The output opens at the first play, so that what it hears starts with the play.
+    if (!sink_ && output_ == Output::Sound) {
+        sink_ = openAudioSink([this](int16_t* out, size_t n) { render(out, n); });
+        captureOutput_ = sink_->capture();
+    }
+}
+
+void Engine::pause() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    haltLocked();
+}
+
+void Engine::stop() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    haltLocked();
+    if (ready_) stoppedAt_ = toc_.firstSector();
+}
+
+bool Engine::openTray() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    haltLocked();
+    bool ok = true;
+    if (drive_->cls().virtualTray)
+        virtualTrayOpen_ = true;
+    else
+        ok = drive_->eject();
+    refreshLocked();
+    return ok;
+}
+
+bool Engine::closeTray() {
+    std::lock_guard g(lock_);
+    bool ok = true;
+    if (drive_->cls().virtualTray)
+        virtualTrayOpen_ = false;
+    else
+        ok = drive_->closeTray();
+    refreshLocked();
+    return ok;
+}
+
+void Engine::setVolume(uint16_t left, uint16_t right) {
+    left_ = left;
+    right_ = right;
+}
+
+void Engine::mediaChanged() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    refreshLocked();
+    // Another disc may have taken the place of the one read: read it again.
+    Toc toc;
+    if (ready_ && drive_->readToc(&toc) && toc.valid() && !sameDisc(toc, toc_)) {
+        if (playing_) finishLocked(true);
+        toc_ = std::move(toc);
+        stoppedAt_ = toc_.firstSector();
+    }
+}
+
+void Engine::failPlay() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    if (playing_) finishLocked(true);
+}
+
+std::vector<EngineEvent> Engine::takeEvents() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    return std::exchange(events_, {});
+}
+
+uint64_t Engine::nextWakeMs() {
+    std::lock_guard g(lock_);
+    if (!playing_ || pacing_ != Pacing::Clock) return UINT64_MAX;
+    return playEndMs(startMs_, to_ - from_);
+}
+
+void Engine::render(int16_t* out, size_t samples) {
+    std::memset(out, 0, samples * 2 * sizeof(int16_t));
+    uint64_t play;
+    std::chrono::milliseconds wait;
+    {
+        std::lock_guard g(lock_);
+        if (!playing_ || !reader_) return;
+        play = play_;
+        // A live device would rather hear a moment of silence than wait long; a capture
+        // must get every sample.
+        wait = (captureOutput_ || output_ == Output::Manual) ? std::chrono::milliseconds(5000)
+                                                              : std::chrono::milliseconds(40);
+    }
+    size_t done = 0;
+    bool ended = false;
+    bool failed = false;
+    while (done < samples) {
+        ReadAhead::Taken t = reader_->take(play, out + 2 * done, samples - done, wait);
+        done += t.samples;
+        if (t.end || t.failed) {
+            ended = t.end;
+            failed = t.failed;
+            break;
+        }
+        if (t.samples == 0) break;  // the drive is behind: the rest is silence
+    }
+    applyVolume(out, done, left_.load(), right_.load());
+    std::function<void()> wake;
+    {
+        std::lock_guard g(lock_);
+        if (!playing_ || play_ != play) return;
+        rendered_ += done;
+        if (ended || failed) {
+            finishLocked(failed);
+            wake = wake_;
+        }
+    }
+    if (wake) wake();
+}
+
+}  // namespace korva::mm

@@ -1,0 +1,127 @@
+// The disc engine: one implementation of the play position, play ranges at 75 frames a
+// second, the end of a range and the volume per channel, over any drive.
+//
+// Two ways to pace it:
+//  - Clock: the position follows the layer's clock (virtual in tests, where the end of a
+//    range falls exactly on the millisecond the test's clock reaches); nothing is heard.
+//  - Rendered: the position follows the audio the sound output has taken from it, read
+//    from the drive ahead of time; the end comes from the output's thread.
+// Thread-safe. Events (a play that ended) queue up until takeEvents().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/mmsystem/audio_out.h"
+#include "platform/mmsystem/drive.h"
+#include "platform/mmsystem/read_ahead.h"
+
+namespace korva::mm {
+
+enum class Pacing { Clock, Rendered };
+// Rendered pacing's output: the sound device (SDL, else the null sink), or none: a test
+// calls render() itself.
+enum class Output { Sound, Manual };
+
+enum class EngineMode { TrayOpen, NoDisc, Stopped, Playing };
+
+struct EngineEvent {
+    uint64_t play = 0;  // the id play() gave
+    bool failed = false;  // the drive failed or lost the disc; else the range was played
+};
+
+class Engine {
+public:
+    Engine(std::shared_ptr<Drive> drive, Pacing pacing, Output output = Output::Sound);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Pacing pacing() const { return pacing_; }
+    Drive& drive() { return *drive_; }
+
+    // Called, with no lock held, when an event is queued on another thread (the output's,
+    // the reader's). The handler then calls takeEvents().
+    void setWakeHandler(std::function<void()> fn);
+
+    EngineMode mode();
+    // The disc's table of contents; false when no disc is ready.
+    bool toc(Toc* out);
+    // The sector the play has reached (or where it stopped).
+    uint32_t position();
+
+    // Plays [from, to); both are clamped to the disc. 0 when no disc is ready, else the
+    // play's id. An empty range ends at once.
+    uint64_t play(uint32_t from, uint32_t to);
+    // Stops and keeps the position.
+    void pause();
+    // Stops; the position goes back to the start of the disc.
+    void stop();
+    // The tray, by command: a play under way stops without an event.
+    bool openTray();
+    bool closeTray();
+
+    // 0 to 65535 per channel, applied to the samples.
+    void setVolume(uint16_t left, uint16_t right);
+    uint16_t volumeLeft() const { return left_.load(); }
+    uint16_t volumeRight() const { return right_.load(); }
+
+    // Looks at the drive again now (its disc or tray changed, or another disc is in); a
+    // play that loses its disc ends failed.
+    void mediaChanged();
+    // The play under way ends failed, as after a read error.
+    void failPlay();
+
+    std::vector<EngineEvent> takeEvents();
+    // Clock pacing: the clock time at which the play under way ends; UINT64_MAX if none.
+    uint64_t nextWakeMs();
+
+    // Rendered pacing: `samples` stereo samples of the play, volume applied; silence when
+    // nothing plays. Called by the sound output, or by a test with Output::Manual.
+    void render(int16_t* out, size_t samples);
+
+private:
+    void refreshLocked();
+    void settleLocked(uint64_t now);
+    uint32_t positionLocked(uint64_t now) const;
+    void finishLocked(bool failed);
+    void haltLocked();
+    void ensureOutputLocked();
+
+    std::shared_ptr<Drive> drive_;
+    const Pacing pacing_;
+    const Output output_;
+    std::mutex lock_;
+    std::function<void()> wake_;
+
+    bool virtualTrayOpen_ = false;
+    Media media_ = Media::NoDisc;
+    bool ready_ = false;  // a disc is in and its TOC was read
+    Toc toc_;
+
+    bool playing_ = false;
+    uint64_t play_ = 0;
+    uint64_t nextPlay_ = 1;
+    uint32_t from_ = 0;
+    uint32_t to_ = 0;
+    uint32_t stoppedAt_ = 0;
+    uint64_t startMs_ = 0;      // Clock pacing: when the play began
+    uint64_t rendered_ = 0;     // Rendered pacing: stereo samples taken since `from_`
+    std::vector<EngineEvent> events_;
+
+    std::atomic<uint16_t> left_{65535};
+    std::atomic<uint16_t> right_{65535};
+
+    std::unique_ptr<ReadAhead> reader_;
+    std::unique_ptr<AudioSink> sink_;
+    bool captureOutput_ = false;
+};
+
+// The clock time at which a play of `frames` frames begun at `startMs` ends.
+uint64_t playEndMs(uint64_t startMs, uint32_t frames);
+
+}  // namespace korva::mm

@@ -1,0 +1,146 @@
+// mciSendCommand and the aux calls: unpack the parameter blocks, pass the command to the
+// current backend, write the results back; and the notification path to the window.
+#include <strings.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/mmsystem/cd_device.h"
+#include "platform/mmsystem/device_backend.h"
+#include "platform/win16/user.h"
+
+namespace korva::mm {
+namespace {
+
+uint32_t inOpen(bool shareable, uint16_t* id) { return inProcessDevice().open(shareable, id); }
+uint32_t inClose(uint16_t id) { return inProcessDevice().close(id); }
+DeviceReply inCommand(uint16_t id, const DeviceCommand& cmd) { return inProcessDevice().command(id, cmd); }
+uint16_t inAuxGetNumDevs() { return inProcessDevice().auxGetNumDevs(); }
+uint16_t inAuxGetDevCaps(uint16_t device, AUXCAPS* caps) { return inProcessDevice().auxGetDevCaps(device, caps); }
+uint16_t inAuxGetVolume(uint16_t device, uint32_t* v) { return inProcessDevice().auxGetVolume(device, v); }
+uint16_t inAuxSetVolume(uint16_t device, uint32_t v) { return inProcessDevice().auxSetVolume(device, v); }
+
+const DeviceBackend inProcess = {
+    .name = "in-process",
+    .open = inOpen,
+    .close = inClose,
+    .command = inCommand,
+    .auxGetNumDevs = inAuxGetNumDevs,
+    .auxGetDevCaps = inAuxGetDevCaps,
+    .auxGetVolume = inAuxGetVolume,
+    .auxSetVolume = inAuxSetVolume,
+};
+
+std::atomic<const DeviceBackend*> current{&inProcess};
+
+std::mutex hookLock;
+NotifyHook hook;
+
+// The CD audio device is opened by its type id or by its name.
+bool namesCdAudio(DWORD flags, LPCSTR type) {
+    if (!(flags & MCI_OPEN_TYPE)) return false;
+    auto value = reinterpret_cast<uintptr_t>(type);
+    if (flags & MCI_OPEN_TYPE_ID) return LOWORD(value) == MCI_DEVTYPE_CD_AUDIO;
+    // A type id passed without its flag is no name: never read it as one.
+    return value > 0xFFFF && strcasecmp(type, "cdaudio") == 0;
+}
+
+MCIERROR openDevice(DWORD flags, MCI_OPEN_PARMS* parms) {
+    if (parms == nullptr) return MCIERR_NULL_PARAMETER_BLOCK;
+    if (!namesCdAudio(flags, parms->lpstrDeviceType)) return MCIERR_INVALID_DEVICE_NAME;
+    uint16_t id = 0;
+    MCIERROR err = currentBackend().open((flags & MCI_OPEN_SHAREABLE) != 0, &id);
+    if (err == 0) {
+        parms->wDeviceID = id;
+        if (flags & MCI_NOTIFY) deliverNotify(id, LOWORD(parms->dwCallback), MCI_NOTIFY_SUCCESSFUL);
+    }
+    return err;
+}
+
+}  // namespace
+
+const DeviceBackend& inProcessBackend() { return inProcess; }
+void useBackend(const DeviceBackend& backend) { current.store(&backend); }
+const DeviceBackend& currentBackend() { return *current.load(); }
+
+void setNotifyHook(NotifyHook h) {
+    std::lock_guard g(hookLock);
+    hook = std::move(h);
+}
+
+void deliverNotify(uint16_t device, uint16_t window, uint16_t code) {
+    NotifyHook h;
+    {
+        std::lock_guard g(hookLock);
+        h = hook;
+    }
+    if (h) {
+        h(device, window, code);
+        return;
+    }
+    if (window != 0) PostMessage(HWND(window), MM_MCINOTIFY, WPARAM(code), MAKELPARAM(device, 0));
+}
+
+}  // namespace korva::mm
+
+using namespace korva::mm;
+
+MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LPVOID dwParam2) {
+    if (uMessage == MCI_OPEN) return openDevice(dwParam1, static_cast<MCI_OPEN_PARMS*>(dwParam2));
+    if (uMessage == MCI_CLOSE) {
+        MCIERROR err = currentBackend().close(wDeviceID);
+        // A close asked to notify is done once it returns; the window is told at once.
+        auto* parms = static_cast<MCI_GENERIC_PARMS*>(dwParam2);
+        if (err == 0 && (dwParam1 & MCI_NOTIFY) && parms)
+            deliverNotify(wDeviceID, LOWORD(parms->dwCallback), MCI_NOTIFY_SUCCESSFUL);
+        return err;
+    }
+    DeviceCommand cmd;
+    cmd.message = uMessage;
+    cmd.flags = dwParam1;
+    cmd.hasBlock = dwParam2 != nullptr;
+    if (dwParam2) cmd.window = LOWORD(static_cast<MCI_GENERIC_PARMS*>(dwParam2)->dwCallback);
+    switch (uMessage) {
+    case MCI_PLAY:
+        if (auto* p = static_cast<MCI_PLAY_PARMS*>(dwParam2)) {
+            cmd.from = p->dwFrom;
+            cmd.to = p->dwTo;
+        }
+        break;
+    case MCI_STATUS:
+        if (auto* p = static_cast<MCI_STATUS_PARMS*>(dwParam2)) {
+            cmd.item = p->dwItem;
+            cmd.track = p->dwTrack;
+        }
+        break;
+    case MCI_SET:
+        if (auto* p = static_cast<MCI_SET_PARMS*>(dwParam2)) cmd.timeFormat = p->dwTimeFormat;
+        break;
+    default: break;
+    }
+    DeviceReply reply = currentBackend().command(wDeviceID, cmd);
+    if (uMessage == MCI_STATUS && dwParam2 && reply.error == 0)
+        static_cast<MCI_STATUS_PARMS*>(dwParam2)->dwReturn = reply.value;
+    return reply.error;
+}
+
+UINT auxGetNumDevs() { return currentBackend().auxGetNumDevs(); }
+
+UINT auxGetDevCaps(UINT uDeviceID, LPAUXCAPS lpCaps, UINT wSize) {
+    if (lpCaps == nullptr) return MMSYSERR_INVALPARAM;
+    AUXCAPS caps{};
+    UINT err = currentBackend().auxGetDevCaps(uDeviceID, &caps);
+    if (err == MMSYSERR_NOERROR) std::memcpy(lpCaps, &caps, std::min<size_t>(wSize, sizeof caps));
+    return err;
+}
+
+UINT auxGetVolume(UINT uDeviceID, DWORD* lpdwVolume) {
+    if (lpdwVolume == nullptr) return MMSYSERR_INVALPARAM;
+    uint32_t v = 0;
+    UINT err = currentBackend().auxGetVolume(uDeviceID, &v);
+    if (err == MMSYSERR_NOERROR) *lpdwVolume = v;
+    return err;
+}
+
+UINT auxSetVolume(UINT uDeviceID, DWORD dwVolume) { return currentBackend().auxSetVolume(uDeviceID, dwVolume); }

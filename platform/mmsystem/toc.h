@@ -1,0 +1,45 @@
+// A disc's table of contents as the engine sees it: tracks numbered from 1, each with its
+// first sector (the track's INDEX 01) on a 75-sectors-a-second disc, and the lead-out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korva::mm {
+
+inline constexpr uint32_t kFramesPerSecond = 75;
+inline constexpr uint32_t kSamplesPerFrame = 588;  // stereo samples in one 2352-byte sector
+inline constexpr uint32_t kBytesPerFrame = 2352;
+// Addresses on a disc are sector numbers from the start of the program area; MSF times
+// count the two seconds of lead-in before it.
+inline constexpr uint32_t kMsfOffset = 150;
+
+struct TocTrack {
+    uint32_t start = 0;  // first sector of the track
+    bool audio = true;   // a data track is not played as audio
+    std::string title;
+    std::string performer;
+};
+
+struct Toc {
+    std::vector<TocTrack> tracks;  // tracks[0] is track 1
+    uint32_t leadout = 0;          // first sector after the last track
+    std::string title;
+    std::string performer;
+
+    int count() const { return static_cast<int>(tracks.size()); }
+    uint32_t firstSector() const { return tracks.empty() ? 0 : tracks.front().start; }
+    // A track's length runs to the next track's start (the last one to the lead-out).
+    uint32_t start(int track) const { return tracks[track - 1].start; }
+    uint32_t end(int track) const { return track < count() ? tracks[track].start : leadout; }
+    uint32_t length(int track) const { return end(track) - start(track); }
+    // The track that holds sector `lba`: the last one starting at or before it (1 for
+    // sectors before the first track, the last track for the lead-out itself).
+    int trackAt(uint32_t lba) const;
+    bool audioAt(uint32_t lba) const;
+    // Well formed: 1 to 99 tracks, strictly increasing starts, lead-out after the last.
+    bool valid() const;
+};
+
+}  // namespace korva::mm
