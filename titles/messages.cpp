@@ -1,0 +1,11 @@
+#include "titles/messages.h"
+
+#include "titles/lookup.h"
+
+void showDbFailure(HWND owner, DbResult result) {
+    if (result != dbOk) MessageBox(owner, dbFailureText(result), nullptr, MB_OK);
+}
+
+void lookupDisc(HWND owner) {
+    showDbFailure(owner, lookupDisc());
+}
