@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/win16.h"
+
 // A disc with more tracks counts as this many.
 constexpr int maxTracks = 20;
 
@@ -31,8 +33,17 @@ struct DbEntryPlace {
 };
 
 struct PlayerState {
-    // ---- Device ----
+    // ---- Device and volume ----
+    uint16_t cdDevice = 0;  // id of the open CD audio device, while noDevice is 0
     uint16_t noDevice = 0;  // 1 while the CD audio device is not open
+    MCI_OPEN_PARMS openParms = {};
+    MCI_SET_PARMS setParms = {};
+    MCI_STATUS_PARMS statusParms = {};
+    MCI_PLAY_PARMS playParms = {};
+    uint16_t auxDevice = 0;     // the auxiliary device whose name holds "CD" or "cd"
+    uint16_t auxAvailable = 1;  // 0 when there is none
+    uint32_t auxVolume = 0;     // low word left, high word right, 0 to 65535 each
+    uint16_t timerId = 0;       // the poll timer, timer 1 of the main window
 
     // ---- Disc and tracks ----
     uint16_t discReady = 0;            // an audio disc is in and its track table read
@@ -60,6 +71,68 @@ struct PlayerState {
     int16_t entrySecs[maxTracks] = {};  // SECONDS of the block the lookup compared last
     DbEntryPlace foundEntry = {};       // the entry found, while discFound is 1
     int16_t randSeed = -1;              // -1 until the first disc
+
+    // ---- Modes and switches ----
+    uint16_t continuousPlay = 0;  // saved as "ContinuousPlay"
+    uint16_t randomPlay = 0;      // saved as "Randem"
+    uint16_t scanMode = 0;
+    uint16_t scanJustOff = 0;
+    uint16_t autoplay = 0;     // saved as "Autoplay"
+    uint16_t alwaysOnTop = 0;  // saved as "AlwaysOnTop"
+    uint16_t lrLock = 1;
+    uint16_t infoMode = 0;     // 0 disc title, 1 track text, 2 artist text
+    uint16_t showElapsed = 1;  // the LED clock shows elapsed (1) or remaining (0) time
+    uint16_t sliderActive = 0;
+    int16_t seekTarget = -1;
+
+    // ---- A-B repeat ----
+    uint16_t abMarkA = 0;
+    uint16_t abMarkB = 0;
+    uint16_t abRepeat = 0;
+    uint16_t abJustCancelled = 0;
+    uint16_t abAMinutes = 0, abASeconds = 0;
+    uint16_t abBMinutes = 0, abBSeconds = 0;
+
+    // ---- Play list ----
+    uint16_t programMode = 0;
+    uint16_t programList[99] = {};  // track numbers in play order; the first 0 ends it
+    uint16_t programIndex = 0;
+    uint16_t programPlayRequest = 0;
+
+    // ---- Poll ----
+    int16_t tickPhase = -1;     // poll tick counter modulo 4
+    uint16_t shownState = 255;  // device state last shown
+    const char* const statusTexts[4] = {"Empty", "Ready", "Playing", "Paused"};
+
+    // ---- Pointer ----
+    uint16_t dragging = 0;
+    uint16_t dragNoOutline = 1;
+    int16_t dragWinLeft = 0, dragWinTop = 0;
+    int16_t dragDownX = 0, dragDownY = 0;
+    int16_t dragCurX = 0, dragCurY = 0;
+    int16_t dragPrevX = 0, dragPrevY = 0;
+    RECT dragRect = {};
+    RECT ledRect = {};
+
+    // ---- Window and resources ----
+    HINSTANCE hInst;
+    HWND hMainWnd;
+    HACCEL hAccel;
+    HMENU hSysMenu;
+    HMENU hPopupMenu;
+    HMENU hPopupSub;
+    HWND hPosBar, hTrackNumber, hTrackLength, hLedTime;
+    HWND hVolLeftBar, hVolRightBar;
+    HWND hInfoLine, hVolumeLabel, hTrackPosLabel;
+    HBRUSH hLightBrush, hBlackBrush, hBackBrush;
+    HBITMAP hDigitsBmp;
+    HICON hIconNormal, hIconPlay, hIconNormDown, hIconPlayDown;
+    RECT panelRects[8] = {};
+    const char* const errorTexts[3] = {"Error", "Unable to open the CD Audio device", "Unable to allocate a timer"};
+
+    // ---- Scratch ----
+    DRAWITEMSTRUCT drawItem = {};
+    AUXCAPS auxCaps = {};
 
     // ---- Files ----
     // Full paths of the settings file and the title database in the program's directory.

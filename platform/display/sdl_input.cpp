@@ -71,18 +71,6 @@ uint16_t virtualKey(SDL_Keycode sym, SDL_Scancode scancode) {
     return 0;
 }
 
-uint8_t controlCharacter(uint16_t vk, uint16_t mod) {
-    bool ctrl = (mod & KMOD_CTRL) != 0;
-    if (vk >= 'A' && vk <= 'Z') return ctrlOnly(mod) ? static_cast<uint8_t>(vk - 'A' + 1) : 0;
-    switch (vk) {
-    case VK_RETURN: return ctrl ? 10 : 13;
-    case VK_BACK: return ctrl ? 127 : 8;
-    case VK_ESCAPE: return 27;
-    case VK_TAB: return ctrl ? 0 : 9;
-    default: return 0;
-    }
-}
-
 std::vector<uint8_t> toCp1252(std::string_view utf8) {
     std::vector<uint8_t> out;
     size_t i = 0;
@@ -142,11 +130,8 @@ void translate(const SDL_Event& ev, uint16_t mod, int width, int height, std::ve
         bool alt = (keyMod & KMOD_ALT) != 0;
         InputEvent e{.kind = ev.type == SDL_KEYDOWN ? Kind::keyDown : Kind::keyUp, .vk = vk, .alt = alt};
         out.push_back(e);
-        // SDL sends no text for control characters; Windows makes them from the key.
-        if (ev.type == SDL_KEYDOWN) {
-            if (uint8_t c = controlCharacter(vk, keyMod))
-                out.push_back(InputEvent{.kind = Kind::character, .alt = alt, .ch = c});
-        }
+        // Control characters (Return, Tab, Ctrl+letter...) come from TranslateMessage, as
+        // WM_CHAR after the key's WM_KEYDOWN; the key alone is sent here.
         break;
     }
     case SDL_TEXTINPUT: {

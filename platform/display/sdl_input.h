@@ -16,10 +16,6 @@ namespace korva::display::sdlinput {
 // The Win16 virtual key of an SDL key, or 0 when the layer has none for it.
 uint16_t virtualKey(SDL_Keycode sym, SDL_Scancode scancode);
 
-// The character Windows derives from a key press that SDL sends no text for (control
-// characters: Ctrl+letter 1..26, Return, Escape, Tab, Backspace), or 0.
-uint8_t controlCharacter(uint16_t vk, uint16_t mod);
-
 // UTF-8 text as cp1252 bytes; characters cp1252 lacks and malformed bytes are dropped.
 std::vector<uint8_t> toCp1252(std::string_view utf8);
 

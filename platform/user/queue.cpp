@@ -273,13 +273,14 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg) return FALSE;
     if (msg->message == WM_KEYDOWN) {
         int ch = 0;
+        bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
         switch (msg->wParam) {
-            case VK_RETURN: ch = '\r'; break;
-            case VK_BACK: ch = 8; break;
-            case VK_TAB: ch = '\t'; break;
+            case VK_RETURN: ch = ctrl ? '\n' : '\r'; break;
+            case VK_BACK: ch = ctrl ? 127 : 8; break;
+            case VK_TAB: ch = ctrl ? 0 : '\t'; break;
             case VK_ESCAPE: ch = 27; break;
             default:
-                if ((GetKeyState(VK_CONTROL) & 0x8000) && msg->wParam >= 'A' && msg->wParam <= 'Z')
+                if (ctrl && !(GetKeyState(VK_MENU) & 0x8000) && msg->wParam >= 'A' && msg->wParam <= 'Z')
                     ch = msg->wParam - 'A' + 1;
         }
         if (!ch) return FALSE;

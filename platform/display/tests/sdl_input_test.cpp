@@ -92,31 +92,19 @@ TEST(SdlKeys, KeyDownAndUpCarryTheAltState) {
 }
 
 // Keys that SDL sends no text for give the character Windows would make of them.
-TEST(SdlKeys, ControlCharactersFollowTheKeyDown) {
+TEST(SdlKeys, KeysGiveOnlyKeyEventsTheirCharactersComeFromTranslateMessage) {
     struct Case {
         SDL_Keycode sym;
         uint16_t mod;
-        int ch;  // -1: no character event
     } cases[] = {
-        {SDLK_a, KMOD_LCTRL, 1},       {SDLK_z, KMOD_RCTRL, 26},      {SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, 3},
-        {SDLK_a, KMOD_NONE, -1},       {SDLK_a, KMOD_LCTRL | KMOD_LALT, -1},
-        {SDLK_RETURN, KMOD_NONE, 13},  {SDLK_RETURN, KMOD_LCTRL, 10}, {SDLK_ESCAPE, KMOD_NONE, 27},
-        {SDLK_TAB, KMOD_NONE, 9},      {SDLK_TAB, KMOD_LCTRL, -1},    {SDLK_BACKSPACE, KMOD_NONE, 8},
-        {SDLK_BACKSPACE, KMOD_LCTRL, 127}, {SDLK_LEFT, KMOD_NONE, -1}, {SDLK_1, KMOD_LCTRL, -1},
+        {SDLK_a, KMOD_LCTRL}, {SDLK_a, KMOD_NONE},    {SDLK_RETURN, KMOD_NONE}, {SDLK_ESCAPE, KMOD_NONE},
+        {SDLK_TAB, KMOD_NONE}, {SDLK_BACKSPACE, KMOD_NONE}, {SDLK_LEFT, KMOD_NONE},
     };
     for (const Case& c : cases) {
         auto out = translated(keyEvent(SDL_KEYDOWN, c.sym, c.mod));
-        ASSERT_GE(out.size(), 1u);
+        ASSERT_EQ(out.size(), 1u) << "keycode " << c.sym << " mod " << c.mod;
         EXPECT_EQ(out[0].kind, Kind::keyDown);
-        if (c.ch < 0) {
-            EXPECT_EQ(out.size(), 1u) << "keycode " << c.sym << " mod " << c.mod;
-        } else {
-            ASSERT_EQ(out.size(), 2u) << "keycode " << c.sym << " mod " << c.mod;
-            EXPECT_EQ(out[1].kind, Kind::character);
-            EXPECT_EQ(out[1].ch, c.ch) << "keycode " << c.sym << " mod " << c.mod;
-        }
     }
-    // No character on release.
     EXPECT_EQ(translated(keyEvent(SDL_KEYUP, SDLK_a, KMOD_LCTRL)).size(), 1u);
 }
 

@@ -1,0 +1,79 @@
+#include "app/settings.h"
+
+#include <cstdio>
+
+#include "app/state.h"
+
+namespace {
+
+const char section[] = "Settings";
+
+uint16_t readSwitch(const char* key) { return GetPrivateProfileInt(section, key, 0, state.iniPath) != 0 ? 1 : 0; }
+
+void writeSwitch(const char* key, uint16_t flag) {
+    WritePrivateProfileString(section, key, flag ? "1" : "0", state.iniPath);
+}
+
+// "left,top" as two unsigned 16-bit numbers; false unless both are there and the window
+// would show at least partly on the screen.
+bool parsePosition(const char* text, int width, int height, int* left, int* top) {
+    unsigned x, y;
+    char rest;
+    if (std::sscanf(text, "%u,%u%c", &x, &y, &rest) != 2 || x > 65535 || y > 65535) return false;
+    int l = static_cast<int16_t>(x), t = static_cast<int16_t>(y);
+    if (l + width <= 0 || t + height <= 0 || l >= GetSystemMetrics(SM_CXSCREEN) || t >= GetSystemMetrics(SM_CYSCREEN))
+        return false;
+    *left = l;
+    *top = t;
+    return true;
+}
+
+}  // namespace
+
+void loadSettings(HWND hwnd) {
+    if (readSwitch("Autoplay")) {
+        state.autoplay = 1;
+        CheckMenuItem(state.hSysMenu, 254, MF_BYCOMMAND | MF_CHECKED);
+    }
+    if (readSwitch("AlwaysOnTop")) {
+        state.alwaysOnTop = 1;
+        CheckMenuItem(state.hSysMenu, 255, MF_BYCOMMAND | MF_CHECKED);
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    if (readSwitch("ContinuousPlay")) state.continuousPlay = 1;
+    if (readSwitch("Randem")) state.randomPlay = 1;
+
+    char text[32];
+    GetPrivateProfileString(section, "WindowPos", "", text, 31, state.iniPath);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    int left, top;
+    // A value that is not two numbers, or that would put the window wholly off the
+    // screen, centres it as a missing one does.
+    if (!text[0] || !parsePosition(text, width, height, &left, &top)) {
+        left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+        top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    }
+    SetWindowPos(hwnd, 0, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void saveSettings(HWND hwnd) {
+    writeSwitch("Autoplay", state.autoplay);
+    writeSwitch("AlwaysOnTop", state.alwaysOnTop);
+    writeSwitch("ContinuousPlay", state.continuousPlay);
+    writeSwitch("Randem", state.randomPlay);
+    RECT r;
+    if (IsIconic(hwnd)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        GetWindowPlacement(hwnd, &placement);
+        r = placement.rcNormalPosition;
+    } else {
+        GetWindowRect(hwnd, &r);
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u,%u", static_cast<unsigned>(static_cast<uint16_t>(r.left)),
+                  static_cast<unsigned>(static_cast<uint16_t>(r.top)));
+    WritePrivateProfileString(section, "WindowPos", text, state.iniPath);
+}

@@ -1,0 +1,165 @@
+// The main window's procedure (a table: one message, one handler) and its life: creation,
+// the first set-up, closing, the end of the session and destruction.
+#include "app/window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "app/state.h"
+#include "playback/device.h"
+#include "skin/buttons.h"
+#include "skin/panels.h"
+
+namespace {
+
+// The three paths in the program's directory, each cut to its 128-character buffer.
+void buildPaths() {
+    char module[128];
+    GetModuleFileName(state.hInst, module, sizeof(module));
+    char* slash = std::strrchr(module, '/');
+    if (slash) slash[1] = 0;
+    else module[0] = 0;
+    std::snprintf(state.iniPath, sizeof(state.iniPath), "%sKORVA.INI", module);
+    std::snprintf(state.titPath, sizeof(state.titPath), "%sKORVA.TIT", module);
+    std::snprintf(state.detPath, sizeof(state.detPath), "%sKORVA.DET", module);
+}
+
+void showError(HWND hwnd, const char* text) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(hwnd, text, state.errorTexts[0], MB_ICONEXCLAMATION | MB_OK);
+}
+
+}  // namespace
+
+LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CREATE: return onCreate(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
+        case WM_DESTROY: return onDestroy(hwnd);
+        case WM_CLOSE: return onClose(hwnd);
+        case WM_ENDSESSION: return onEndSession(hwnd, wParam);
+        case WM_ERASEBKGND: return onEraseBackground(hwnd, HDC(wParam));
+        case WM_PAINT: return onPaint(hwnd);
+        case WM_CTLCOLOR: return onCtlColor(HDC(wParam), HWND(LOWORD(lParam)));
+        case WM_DRAWITEM: return onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    }
+    return DefDlgProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT onCreate(HWND hwnd, const CREATESTRUCT* create) {
+    if (create) state.hInst = create->hInstance;
+    state.hMainWnd = hwnd;
+    buildPaths();
+
+    if (openCdDevice() != 0) {
+        showError(hwnd, state.errorTexts[1]);
+        state.noDevice = 1;
+        state.discReady = 0;
+    }
+    findCdVolumeDevice();
+    setTmsfFormat();
+
+    state.timerId = SetTimer(hwnd, 1, 500, nullptr);
+    if (!state.timerId) {
+        showError(hwnd, state.errorTexts[2]);
+        closeCdDevice();
+        return -1;
+    }
+
+    state.hLightBrush = CreateSolidBrush(RGB(192, 192, 192));
+    state.hBlackBrush = CreateSolidBrush(RGB(0, 0, 0));
+    HBITMAP tile = LoadBitmap(state.hInst, "Lumitone");
+    state.hBackBrush = CreatePatternBrush(tile);
+    DeleteObject(tile);
+    state.hDigitsBmp = LoadBitmap(state.hInst, "DIGITS");
+    state.hIconNormal = LoadIcon(state.hInst, "Lumitone");
+    state.hIconPlay = LoadIcon(state.hInst, "IconPlay");
+    state.hIconNormDown = LoadIcon(state.hInst, "IconNormDN");
+    state.hIconPlayDown = LoadIcon(state.hInst, "IconPlayDN");
+    state.hPopupMenu = LoadMenu(state.hInst, "cdmenu");
+
+    state.hSysMenu = GetSystemMenu(hwnd, FALSE);
+    AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(state.hSysMenu, MF_STRING, SC_RESTORE, "&Restore");
+    AppendMenu(state.hSysMenu, MF_STRING, SC_MINIMIZE, "&Minimize");
+    AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(state.hSysMenu, MF_STRING, 254, "Auto&play");
+    AppendMenu(state.hSysMenu, MF_STRING, 255, "Always on &Top");
+    AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(state.hSysMenu, MF_STRING, 257, "&Help\tAlt+h");
+    AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(state.hSysMenu, MF_STRING, 256, "&About KORVA...");
+    return 0;
+}
+
+void firstSetup(HWND hwnd) {
+    for (int n = 1; n <= maxTracks; ++n) state.buttonState[n] = trackNone;
+
+    state.hPosBar = GetDlgItem(hwnd, 130);
+    state.hTrackNumber = GetDlgItem(hwnd, 131);
+    state.hTrackLength = GetDlgItem(hwnd, 132);
+    state.hLedTime = GetDlgItem(hwnd, 133);
+    state.hVolLeftBar = GetDlgItem(hwnd, 150);
+    state.hVolRightBar = GetDlgItem(hwnd, 151);
+    state.hInfoLine = GetDlgItem(hwnd, 159);
+    state.hVolumeLabel = GetDlgItem(hwnd, 160);
+    state.hTrackPosLabel = GetDlgItem(hwnd, 161);
+
+    SetScrollRange(state.hVolLeftBar, SB_CTL, 0, 32767, FALSE);
+    SetScrollRange(state.hVolRightBar, SB_CTL, 0, 32767, FALSE);
+    SetWindowText(state.hVolumeLabel, "Volume");
+    SetWindowText(state.hTrackPosLabel, "TrackPos");
+    SetWindowText(state.hInfoLine, "");
+
+    // The A-B buttons take their bitmaps' sizes. Screen and client coordinates agree
+    // while the window still lies at the screen origin.
+    HWND a = GetDlgItem(hwnd, 162);
+    RECT ra;
+    GetWindowRect(a, &ra);
+    SetWindowPos(a, 0, 0, 0, 10, 12, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(GetDlgItem(hwnd, 163), 0, ra.left + 11, ra.top, 14, 12, SWP_NOZORDER);
+    SetWindowPos(GetDlgItem(hwnd, 164), 0, ra.left + 28, ra.top, 10, 12, SWP_NOZORDER);
+
+    for (int i = 0; i < 8; ++i) GetControlRect(hwnd, 142 + i, &state.panelRects[i]);
+
+    std::strcpy(state.discTitle, "No Title");
+    for (int n = 1; n <= maxTracks; ++n) {
+        std::snprintf(state.trackInfo[n - 1].trackText, sizeof(state.trackInfo[n - 1].trackText), "Track%d", n);
+        std::strcpy(state.trackInfo[n - 1].artistText, "Unknown");
+        state.trackInfo[n - 1].seconds = 0;
+    }
+}
+
+LRESULT onClose(HWND hwnd) {
+    // Hand a playing disc over: it plays on to its end and tells nobody, since the window
+    // that would hear of it is about to go. Pause first so that a play without notify is
+    // not taken as superseding a pending notify play.
+    if (state.continuousPlay && queryMode() == MCI_MODE_PLAY) {
+        pauseDevice();
+        playSilently();
+    }
+    saveSettings(hwnd);
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+LRESULT onEndSession(HWND hwnd, WPARAM reallyEnding) {
+    if (reallyEnding) saveSettings(hwnd);
+    return 0;
+}
+
+LRESULT onDestroy(HWND) {
+    closeCdDevice();
+    KillTimer(state.hMainWnd, state.timerId);
+    DeleteObject(state.hLightBrush);
+    DeleteObject(state.hBlackBrush);
+    DeleteObject(state.hBackBrush);
+    DeleteObject(state.hDigitsBmp);
+    DestroyIcon(state.hIconNormal);
+    DestroyIcon(state.hIconNormDown);
+    DestroyIcon(state.hIconPlay);
+    DestroyIcon(state.hIconPlayDown);
+    DestroyMenu(state.hPopupMenu);
+    PostQuitMessage(0);
+    return 0;
+}

@@ -1,0 +1,6 @@
+// The LED clock: figures painted onto static 133 from the "DIGITS" strip.
+#pragma once
+
+// `text` is "" (a dark clock) or a time "mm:ss"; in remaining mode the current track's
+// remaining time is shown instead.
+void DrawLedTime(const char* text);
