@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -50,7 +51,21 @@ const res::DialogItem testItems[] = {
 const res::DialogItem privateItems[] = {
     {"TestCtl", "", 20, 0, 0, 11, 11, kItem | WS_TABSTOP | kPlain},
 };
+const res::DialogItem everyItems[] = {
+    {"STATIC", "&Title:", 10, 8, 8, 40, 8, kItem | SS_LEFT},
+    {"EDIT", "KORVA", 11, 52, 6, 140, 12, kItem | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {"STATIC", "A centred static line", 12, 8, 22, 184, 8, kItem | SS_CENTER},
+    {"LISTBOX", "", 13, 8, 34, 84, 62, kItem | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP},
+    {"EDIT", "", 14, 100, 34, 92, 38, kItem | WS_BORDER | WS_VSCROLL | ES_MULTILINE | WS_TABSTOP},
+    {"SCROLLBAR", "", 15, 100, 78, 92, 8, kItem | SBS_HORZ},
+    {"SCROLLBAR", "", 16, 184, 88, 8, 40, kItem | SBS_VERT},
+    {"BUTTON", "", 17, 8, 100, 84, 14, kItem | BS_OWNERDRAW},
+    {"BUTTON", "OK", IDOK, 100, 112, 36, 14, kItem | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+    {"BUTTON", "Cancel", IDCANCEL, 140, 112, 36, 14, kItem | WS_TABSTOP | BS_PUSHBUTTON},
+};
 const res::DialogTemplate dialogs[] = {
+    {"Every", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 10, 10, 200, 134, "Every control",
+     nullptr, "MS Sans Serif", 8, everyItems},
     {"TestDlg", WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 20, 20, 160, 100, "Test", nullptr, "MS Sans Serif",
      8, testItems},
     {"AbsDlg", WS_POPUP | DS_ABSALIGN, 96, 56, 40, 20, "", nullptr, nullptr, 0, {}},
@@ -461,6 +476,72 @@ TEST_F(DialogHarness, WinHelpShowsTheIndexOfTheFileBesideTheProgramAndFollowsLin
     EXPECT_EQ(result, FALSE);
     korva::kernel::testing::setModulePath("");
     fs::remove_all(dir);
+}
+
+std::vector<std::pair<int, int>> colorRequests;  // control id and CTLCOLOR_ type
+BOOL everyProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            dialogOpen = h;
+            for (const char* t : {"01  Overture", "02  Allegro", "03  Adagio", "04  Rondo", "05  Finale", "06  Encore",
+                                  "07  Coda", "08  Reprise"})
+                SendDlgItemMessage(h, 13, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+            SendDlgItemMessage(h, 13, LB_SETCURSEL, 1, 0);
+            SetDlgItemText(h, 14, "Tracks and\r\nartists here");
+            SetScrollRange(GetDlgItem(h, 15), SB_CTL, 0, 100, FALSE);
+            SetScrollPos(GetDlgItem(h, 15), SB_CTL, 30, FALSE);
+            SetScrollRange(GetDlgItem(h, 16), SB_CTL, 0, 10, FALSE);
+            SetScrollPos(GetDlgItem(h, 16), SB_CTL, 7, FALSE);
+            return TRUE;
+        case WM_CTLCOLOR:
+            colorRequests.emplace_back(GetDlgCtrlID(HWND(LOWORD(lp))), HIWORD(lp));
+            return FALSE;
+        case WM_DRAWITEM: {
+            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+            HBRUSH b = CreateSolidBrush(RGB(0, 0, 0));
+            FillRect(di->hDC, &di->rcItem, b);
+            DeleteObject(b);
+            SetTextColor(di->hDC, RGB(0, 255, 0));
+            SetBkMode(di->hDC, TRANSPARENT);
+            DrawText(di->hDC, "Owner-drawn", -1, &di->rcItem, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (wp == IDOK || wp == IDCANCEL) EndDialog(h, wp);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Every control kind in one dialog: each is created, paints after asking its parent for
+// its colours with its own CTLCOLOR_ type, and the picture is kept when KORVA_TEST_DIALOG_PNG
+// names a file.
+TEST_F(DialogHarness, DialogWithEveryControlKind) {
+    colorRequests.clear();
+    HWND owner;
+    Harness h(program(&owner));
+    h.call([&] { result = DialogBox(0, "Every", owner, everyProc); });
+    ASSERT_TRUE(dialogOpen);
+    for (int id : {10, 11, 12, 13, 14, 15, 16, 17, IDOK, IDCANCEL}) {
+        HWND c;
+        h.call([&] { c = GetDlgItem(dialogOpen, id); });
+        EXPECT_TRUE(c) << id;
+    }
+    auto asked = [&](int id, int type) {
+        return std::find(colorRequests.begin(), colorRequests.end(), std::make_pair(id, type)) != colorRequests.end();
+    };
+    EXPECT_TRUE(asked(10, CTLCOLOR_STATIC));
+    EXPECT_TRUE(asked(12, CTLCOLOR_STATIC));
+    EXPECT_TRUE(asked(11, CTLCOLOR_EDIT));
+    EXPECT_TRUE(asked(14, CTLCOLOR_EDIT));
+    EXPECT_TRUE(asked(13, CTLCOLOR_LISTBOX));
+    EXPECT_TRUE(asked(15, CTLCOLOR_SCROLLBAR));
+    EXPECT_TRUE(asked(16, CTLCOLOR_SCROLLBAR));
+    EXPECT_TRUE(asked(IDOK, CTLCOLOR_BTN));
+    EXPECT_TRUE(asked(0, CTLCOLOR_DLG));  // the dialog's own background
+    if (const char* path = std::getenv("KORVA_TEST_DIALOG_PNG")) EXPECT_TRUE(h.screenshot(path));
+    h.key(VK_RETURN);
+    EXPECT_EQ(result, IDOK);
 }
 
 }  // namespace
