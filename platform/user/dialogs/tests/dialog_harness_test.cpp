@@ -371,6 +371,24 @@ TEST_F(DialogHarness, SystemMenuOpensOnAltSpaceAndSendsSystemCommands) {
     EXPECT_EQ(commands.back().lp, 'x');
     EXPECT_EQ(h.beeps(), beeps + 1);
 
+    // Move from the keyboard: an outline follows the arrows, Enter puts the window there,
+    // Escape leaves it where it was.
+    RECT before{}, after{};
+    h.call([&] { GetWindowRect(owner, &before); });
+    h.call([&] { SendMessage(owner, WM_SYSCOMMAND, SC_MOVE, 0); });
+    h.key(VK_RIGHT);
+    h.key(VK_RIGHT);
+    h.key(VK_DOWN);
+    h.key(VK_RETURN);
+    h.call([&] { GetWindowRect(owner, &after); });
+    EXPECT_EQ(after.left - before.left, 16);
+    EXPECT_EQ(after.top - before.top, 8);
+    h.call([&] { SendMessage(owner, WM_SYSCOMMAND, SC_MOVE, 0); });
+    h.key(VK_LEFT);
+    h.key(VK_ESCAPE);
+    h.call([&] { GetWindowRect(owner, &before); });
+    EXPECT_EQ(before.left, after.left);
+
     // The default handling minimises, restores and closes.
     bool iconic = false;
     h.call([&] { SendMessage(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0); iconic = IsIconic(owner); });
@@ -539,7 +557,9 @@ TEST_F(DialogHarness, DialogWithEveryControlKind) {
     EXPECT_TRUE(asked(16, CTLCOLOR_SCROLLBAR));
     EXPECT_TRUE(asked(IDOK, CTLCOLOR_BTN));
     EXPECT_TRUE(asked(0, CTLCOLOR_DLG));  // the dialog's own background
-    if (const char* path = std::getenv("KORVA_TEST_DIALOG_PNG")) EXPECT_TRUE(h.screenshot(path));
+    if (const char* path = std::getenv("KORVA_TEST_DIALOG_PNG")) {
+        EXPECT_TRUE(h.screenshot(path));
+    }
     h.key(VK_RETURN);
     EXPECT_EQ(result, IDOK);
 }
