@@ -102,13 +102,15 @@ RECT nonClientInsets(DWORD style, bool iconic) {
     if (iconic || (style & WS_CHILD && !(style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME))))
         return RECT{0, 0, 0, 0};
     int16_t frame = 0;
-    // 0x80 is the modal dialog frame style of dialog templates.
-    if (style & (WS_THICKFRAME | WS_DLGFRAME | 0x80L))
+    // 0x80 is the modal dialog frame style of dialog templates; in a child's style the
+    // low word is the control's own (ES_AUTOHSCROLL, SS_NOPREFIX).
+    DWORD modalFrame = (style & WS_CHILD) ? 0 : 0x80L;
+    if (style & (WS_THICKFRAME | WS_DLGFRAME | modalFrame))
         frame = 4;
     else if (style & WS_BORDER)
         frame = 1;
     int16_t caption = ((style & WS_CAPTION) == WS_CAPTION) ? 19 : 0;
-    if ((style & WS_CAPTION) == WS_CAPTION && !(style & (WS_THICKFRAME | 0x80L))) frame = 1;
+    if ((style & WS_CAPTION) == WS_CAPTION && !(style & (WS_THICKFRAME | modalFrame))) frame = 1;
     return RECT{frame, static_cast<int16_t>(frame + caption), frame, frame};
 }
 
