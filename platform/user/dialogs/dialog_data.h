@@ -15,6 +15,7 @@ struct DialogData {
     BaseUnits units;
     HWND focusSave;    // the control that had the focus when the dialog was last left
     UINT defId = 0;    // the default push button's id, 0 for none
+    bool modal = false;  // run by runModal, which disabled the owner
     bool ended = false;
     int result = 0;
     bool messageBox = false;

@@ -195,6 +195,7 @@ int runModal(HWND dialog, HWND owner) {
     HWND top = owner ? korva::user::topLevelOf(owner) : HWND(0);
     bool disabled = top && IsWindowEnabled(top) && top != dialog;
     if (disabled) EnableWindow(top, FALSE);
+    if (DialogData* d = data(dialog)) d->modal = disabled;
     if (!IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
     SetActiveWindow(dialog);
     UpdateWindow(dialog);
@@ -249,8 +250,9 @@ void EndDialog(HWND dialog, int result) {
     if (!d) return;
     d->ended = true;
     d->result = result;
-    // The owner comes back at once, as the dialog goes away when its loop sees the end.
-    if (HWND owner = GetWindow(dialog, GW_OWNER); owner && !IsWindowEnabled(owner)) EnableWindow(owner, TRUE);
+    // The owner a modal loop disabled comes back at once, as the dialog goes away when its
+    // loop sees the end.
+    if (HWND owner = GetWindow(dialog, GW_OWNER); d->modal && owner && !IsWindowEnabled(owner)) EnableWindow(owner, TRUE);
     ShowWindow(dialog, SW_HIDE);
 }
 
