@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 
 #include "platform/kernel/module.h"
 #include "platform/mmsystem/drive_select.h"
@@ -14,10 +14,23 @@ namespace korva::cdd {
 
 namespace {
 
+// A device as the caller knows it: its own id, never reused within the process, so that an
+// id from a service that has died cannot reach a device of the next one.
+struct OpenDevice {
+    uint16_t serviceId;
+    uint64_t generation;  // of the connection it was opened on
+};
+
 struct ClientState {
     std::mutex lock;  // one call at a time; guards everything here
     std::unique_ptr<Connection> conn;
-    std::set<uint16_t> devices;  // opened through `conn`
+    uint64_t generation = 0;  // counts connections
+    std::map<uint16_t, OpenDevice> devices;
+    uint16_t nextId = 1;
+    // The receiving thread's view, under its own lock since `lock` is held while a call
+    // waits for its reply: (generation, service id) -> the caller's id.
+    std::mutex notifyLock;
+    std::map<std::pair<uint64_t, uint16_t>, uint16_t> callerIds;
     ConnectOptions options;
     std::optional<std::string> drive, baseDir;  // unset: SYSTEM.INI's
     std::string lastMessage;
@@ -32,16 +45,30 @@ ClientState& state() {
 
 bool connected(ClientState& s) { return s.conn && s.conn->alive(); }
 
-// A new connection replaces a dead one; the devices of the old one are gone with it.
+// The device behind a caller's id, if it is still there.
+const OpenDevice* live(ClientState& s, uint16_t id) {
+    auto it = s.devices.find(id);
+    if (it == s.devices.end() || it->second.generation != s.generation || !connected(s)) return nullptr;
+    return &it->second;
+}
+
+// A new connection replaces a dead one; the devices opened on the old one stay known to
+// the caller but are gone.
 bool reconnect(ClientState& s, bool autoStart, std::string& error) {
     s.conn.reset();
-    s.devices.clear();
+    ++s.generation;
     ConnectOptions o = s.options;
     o.autoStart = o.autoStart && autoStart;
     s.conn = Connection::open(o, error);
     if (!s.conn) return false;
-    s.conn->setNotifySink([](uint16_t window, uint16_t code, uint16_t device) {
-        mm::deliverNotify(device, window, code);
+    s.conn->setNotifySink([&s, gen = s.generation](uint16_t window, uint16_t code, uint16_t device) {
+        uint16_t id = 0;
+        {
+            std::lock_guard<std::mutex> g(s.notifyLock);
+            auto it = s.callerIds.find({gen, device});
+            if (it != s.callerIds.end()) id = it->second;
+        }
+        if (id) mm::deliverNotify(id, window, code);
     });
     return true;
 }
@@ -88,19 +115,35 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
         report(s, reply.message);
         return reply.error;
     }
-    s.devices.insert(reply.device);
-    if (deviceId) *deviceId = reply.device;
+    uint16_t id = s.nextId;
+    while (id == 0 || s.devices.count(id)) ++id;
+    s.nextId = static_cast<uint16_t>(id + 1);
+    s.devices[id] = {reply.device, s.generation};
+    {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        s.callerIds[{s.generation, reply.device}] = id;
+    }
+    if (deviceId) *deviceId = id;
     return 0;
 }
 
 uint32_t clientClose(uint16_t deviceId) {
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    if (!s.devices.erase(deviceId)) return MCIERR_INVALID_DEVICE_ID;
-    Writer args;
-    args.u16(deviceId);
-    std::vector<uint8_t> body;
+    if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    const OpenDevice* dev = live(s, deviceId);
+    uint16_t serviceId = dev ? dev->serviceId : 0;
+    {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        auto it = s.devices.find(deviceId);
+        s.callerIds.erase({it->second.generation, it->second.serviceId});
+    }
+    s.devices.erase(deviceId);
     // With the service gone the device has gone too: closing it succeeds.
+    if (!serviceId) return 0;
+    Writer args;
+    args.u16(serviceId);
+    std::vector<uint8_t> body;
     if (!call(s, Op::Close, args, body)) return 0;
     Reader r(body);
     uint32_t error = r.u32();
@@ -115,8 +158,13 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
         out.error = MCIERR_INVALID_DEVICE_ID;
         return out;
     }
+    const OpenDevice* dev = live(s, deviceId);
+    if (!dev) {
+        out.error = MCIERR_HARDWARE;
+        return out;
+    }
     Writer args;
-    args.u16(deviceId);
+    args.u16(dev->serviceId);
     put(args, cmd);
     std::vector<uint8_t> body;
     if (!call(s, Op::Command, args, body)) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/mmsystem/service/runtime_dir.h"
@@ -167,9 +168,9 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     // A service that is just ending, or one another client is starting, is waited for;
     // another start is tried now and then until one listens.
     auto deadline = Clock::now() + kStartWindow;
-    auto lastStart = Clock::time_point::min();
+    std::optional<Clock::time_point> lastStart;
     while (Clock::now() < deadline) {
-        if (Clock::now() - lastStart >= kRestartEvery) {
+        if (!lastStart || Clock::now() - *lastStart >= kRestartEvery) {
             lastStart = Clock::now();
             StartResult s = startService(paths, options.servicePath, options.idleExitMs, error);
             if (s == StartResult::Failed) return nullptr;

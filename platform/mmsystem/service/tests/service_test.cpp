@@ -2,8 +2,10 @@
 // through the client connection and through the player's device backend.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -232,15 +234,19 @@ TEST_F(Service, AnotherDriveIsRefusedWhileAnotherProgramHoldsTheDevice) {
 TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
     TestClient c;
     ASSERT_EQ(c.open("demo").error, 0u);
-    for (const char* junk : {"\xff\xff\xff\xffjunk", "hello?\n", "\x05\x00\x00\x00\x01KCDD\x09"}) {
+    const std::vector<std::vector<uint8_t>> junk = {
+        {0xFF, 0xFF, 0xFF, 0xFF, 'j', 'u', 'n', 'k'},   // a length past the limit
+        {'h', 'e', 'l', 'l', 'o', '?', '\n'},            // text
+        {0x05, 0x00, 0x00, 0x00, 0x01, 'K', 'C', 'D', 'D'},  // a hello without its version
+    };
+    for (const auto& bytes : junk) {
         std::string error;
         UniqueFd raw = connectTo(paths_.socket, error);
         ASSERT_TRUE(raw) << error;
-        std::string bytes(junk);
-        ASSERT_TRUE(sendAll(raw.get(), std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        ASSERT_TRUE(sendAll(raw.get(), bytes));
         char buf[64];
-        // The service closes it; a read that times out would leave this test hanging, so
-        // the socket gets a receive timeout.
+        // The service closes it; a receive timeout keeps a connection left open from
+        // hanging the test.
         timeval tv{5, 0};
         ::setsockopt(raw.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         EXPECT_EQ(::recv(raw.get(), buf, sizeof buf, 0), 0) << "still open after garbage";
@@ -276,8 +282,45 @@ TEST_F(Service, KilledServiceFailsTheNextCallAndTheNextOpenStartsANewOne) {
     EXPECT_NE(second, first);
     EXPECT_FALSE(processGone(second));
     EXPECT_EQ(b.command(again, mode).error, 0u);
+    EXPECT_NE(again, device) << "a new device took the id of one that vanished";
+    EXPECT_EQ(b.command(device, mode).error, static_cast<uint32_t>(MCIERR_HARDWARE));
+    EXPECT_EQ(b.close(device), 0u);  // it went with its service
     EXPECT_EQ(b.close(again), 0u);
-    EXPECT_EQ(b.close(device), 0u);  // the old device went with its service
+    EXPECT_EQ(b.close(again), static_cast<uint32_t>(MCIERR_INVALID_DEVICE_ID));
+}
+
+TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
+    setClientDrive("demo", root_);
+    std::mutex m;
+    std::vector<std::array<uint16_t, 3>> got;
+    mm::setNotifyHook([&](uint16_t device, uint16_t window, uint16_t code) {
+        std::lock_guard<std::mutex> g(m);
+        got.push_back({device, window, code});
+    });
+    const mm::DeviceBackend& b = serviceBackend();
+    uint16_t device = 0;
+    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
+    ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
+                                 .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_TO | MCI_NOTIFY,
+                           .hasBlock = true, .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0),
+                           .to = MCI_MAKE_TMSF(2, 0, 0, 15)};
+    ASSERT_EQ(b.command(device, play).error, 0u);
+    // A second notify play supersedes the first; then the second plays to its end.
+    ASSERT_EQ(b.command(device, play).error, 0u);
+    auto deadline = Clock::now() + 10s;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(m);
+            if (got.size() >= 2 || Clock::now() > deadline) break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    mm::setNotifyHook({});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (std::array<uint16_t, 3>{device, kWindow, MCI_NOTIFY_SUPERSEDED}));
+    EXPECT_EQ(got[1], (std::array<uint16_t, 3>{device, kWindow, MCI_NOTIFY_SUCCESSFUL}));
+    EXPECT_EQ(b.close(device), 0u);
 }
 
 TEST_F(Service, ClientsStartingAtOnceShareOneService) {

@@ -1,0 +1,192 @@
+// korva-cd as a person uses it: the real tool and service on the demo disc and on an image.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ToolRun {
+    int rc = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+}
+
+// Alive and not a zombie waiting to be reaped.
+bool running(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+class KorvaCd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korva-cd-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    void TearDown() override {
+        std::ifstream lock(root_ / "korva" / "cdd.lock");
+        long pid = 0;
+        if (lock >> pid && pid > 0) {
+            std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string argv0;
+            std::getline(cmd, argv0, '\0');
+            if (argv0.ends_with("korva-cdd") && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0) {
+                // It removes its socket as it goes: wait for that before clearing up.
+                auto deadline = std::chrono::steady_clock::now() + 5s;
+                while (running(static_cast<pid_t>(pid)) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(10ms);
+            }
+        }
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    ToolRun korvaCd(const std::string& args) {
+        ToolRun r;
+        fs::path out = root_ / "out", err = root_ / "err";
+        std::string cmd = std::string(KORVA_CD) + " " + args + " >" + out.string() + " 2>" + err.string();
+        int status = std::system(cmd.c_str());
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    // A CUE sheet and its BIN: an audio track of 2 s, a data track of 3 s 10 frames, an
+    // audio track of 1 s.
+    fs::path makeImage() {
+        const int frames[] = {150, 235, 75};
+        std::ofstream bin(root_ / "disc.bin", std::ios::binary);
+        std::vector<char> sector(2352);
+        int n = 0;
+        for (int f : frames)
+            for (int i = 0; i < f; ++i, ++n) {
+                for (size_t b = 0; b < sector.size(); ++b) sector[b] = static_cast<char>((n * 7 + b) & 0x3F);
+                bin.write(sector.data(), sector.size());
+            }
+        std::ofstream cue(root_ / "disc.cue");
+        cue << "FILE \"disc.bin\" BINARY\n"
+               "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 MODE1/2352\n    INDEX 01 00:02:00\n"
+               "  TRACK 03 AUDIO\n    INDEX 01 00:05:10\n";
+        return root_ / "disc.cue";
+    }
+
+    fs::path root_;
+};
+
+TEST_F(KorvaCd, ListsAndPlaysTheDemoDisc) {
+    ToolRun r = korvaCd("--drive demo tracks");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    auto rows = lines(r.out);
+    ASSERT_FALSE(rows.empty());
+    std::regex row(R"( ?(\d+)  +\d+:\d\d\.\d\d  (audio|data))");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(rows[i], m, row)) << rows[i];
+        EXPECT_EQ(std::stoul(m[1]), i + 1);
+    }
+
+    r = korvaCd("play 2");  // the service keeps the demo disc
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "playing track 2\n");
+    r = korvaCd("status");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("mode: playing\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("position: track 2, "), std::string::npos) << r.out;
+
+    r = korvaCd("pause");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    r = korvaCd("status");
+    EXPECT_NE(r.out.find("mode: stopped\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("position: track 2, "), std::string::npos) << "a pause keeps the position";
+}
+
+TEST_F(KorvaCd, ListsAndPlaysAnImage) {
+    fs::path cue = makeImage();
+    ToolRun r = korvaCd("--drive " + cue.string() + " tracks");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out,
+              " 1   0:02.00  audio\n"
+              " 2   0:03.10  data\n"
+              " 3   0:01.00  audio\n");
+
+    r = korvaCd("--drive " + cue.string() + " play 1-3");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "playing tracks 1-3\n");
+    r = korvaCd("status");
+    EXPECT_NE(r.out.find("mode: playing\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("position: track 1, "), std::string::npos) << r.out;
+
+    r = korvaCd("play 4");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("the disc has 3 tracks"), std::string::npos) << r.err;
+
+    r = korvaCd("eject");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(korvaCd("status").out.find("mode: open\n"), std::string::npos);
+    r = korvaCd("close-tray");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(korvaCd("status").out.find("mode: stopped\n"), std::string::npos);
+}
+
+TEST_F(KorvaCd, StopAndVolume) {
+    ASSERT_EQ(korvaCd("--drive demo play 1").rc, 0);
+    ToolRun r = korvaCd("stop");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(korvaCd("status").out.find("mode: stopped\n"), std::string::npos);
+
+    r = korvaCd("volume 1000 65535");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "volume: left 1000, right 65535\n");
+    EXPECT_EQ(korvaCd("volume").out, "volume: left 1000, right 65535\n");
+}
+
+TEST_F(KorvaCd, BadDriveAndBadUsageSayWhy) {
+    ToolRun r = korvaCd("--drive /no/such/disc.cue tracks");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("/no/such/disc.cue"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+
+    r = korvaCd("--drive demo rewind");
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_NE(r.err.find("unknown command 'rewind'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: korva-cd"), std::string::npos);
+
+    r = korvaCd("--help");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("play T1-T2"), std::string::npos);
+}
+
+}  // namespace
