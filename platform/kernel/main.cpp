@@ -3,6 +3,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/kernel/instance_lock.h"
+#include "platform/mmsystem/service/client_backend.h"
 #include "platform/user/loop.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
@@ -16,6 +17,8 @@ int main(int, char**) {
         korva::user::installBeepSound();
     }
     korva::user::layerStart();
+    // The disc plays in the CD audio service, so it goes on when the program has ended.
+    korva::cdd::useServiceBackend();
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
     if (!previous) korva::display::sdlBackend.close();

@@ -300,7 +300,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         return 0;
     }
     if (!IsWindow(h)) return 0;
-    if (style & WS_VISIBLE) ShowWindow(h, SW_SHOWNA);
+    // A visible top-level window is activated as it shows; children and disabled popups
+    // (menus) are not.
+    if (style & WS_VISIBLE) ShowWindow(h, (child || (style & WS_DISABLED)) ? SW_SHOWNA : SW_SHOW);
     return h;
 }
 
