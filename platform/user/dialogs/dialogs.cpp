@@ -264,6 +264,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (hasDialogBytes(hwnd)) SetWindowLong(hwnd, DWL_MSGRESULT, 0);
         BOOL handled = proc(hwnd, msg, wParam, lParam);
         d = data(hwnd);
+        // FALSE from WM_INITDIALOG means the procedure set the focus itself.
+        if (msg == WM_INITDIALOG) return handled;
         if (handled) {
             if (returnsDirectly(msg)) return handled;
             if (!IsWindow(hwnd)) return 0;
