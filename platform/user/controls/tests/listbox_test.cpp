@@ -1,3 +1,4 @@
+#include "platform/user/controls/control_points.h"
 #include "platform/user/controls/tests/control_fixture.h"
 
 namespace korva::user::controls::testing {
@@ -141,6 +142,25 @@ TEST_F(ListBoxTest, ColoursComeFromTheParentAndTheSelectionIsHighlighted) {
     EXPECT_EQ(h->pixel(sel.x, sel.y), 0x000080u);
     EXPECT_EQ(send(list, LB_SETCURSEL, WPARAM(-1)), LB_ERR);
     EXPECT_EQ(h->pixel(sel.x, sel.y), 0x000000u);
+}
+
+}  // namespace
+}  // namespace korva::user::controls::testing
+
+namespace korva::user::controls::testing {
+namespace {
+
+TEST_F(ListBoxTest, LinePointScrollsTheLineIntoViewAndHitsIt) {
+    startList(LBS_NOTIFY | WS_BORDER | WS_VSCROLL, 30);
+    POINT p{};
+    bool ok = false;
+    h->call([&] { ok = listBoxLinePoint(list, 17, p); });
+    ASSERT_TRUE(ok);
+    EXPECT_GT(send(list, LB_GETTOPINDEX), 0);
+    h->doubleClick(p.x, p.y);
+    EXPECT_EQ(notices(), (std::vector<std::pair<WORD, int>>{{LBN_SELCHANGE, 17}, {LBN_DBLCLK, 17}}));
+    h->call([&] { ok = listBoxLinePoint(list, 30, p); });
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/user/controls/control_points.h"
 #include "platform/user/controls/tests/control_fixture.h"
 
 namespace korva::user::controls::testing {
@@ -123,6 +124,44 @@ TEST_F(ScrollBarTest, RangeCallsClampAndReportBack) {
     int none = 7;
     h->call([&] { none = GetScrollPos(parent, SB_CTL); });
     EXPECT_EQ(none, 0);
+}
+
+}  // namespace
+}  // namespace korva::user::controls::testing
+
+namespace korva::user::controls::testing {
+namespace {
+
+TEST_F(ScrollBarTest, PointsOfThePartsHitThem) {
+    startBar(0, 54, 10);
+    POINT p{};
+    bool ok = false;
+    h->call([&] { ok = scrollBarPartPoint(bar, ScrollPart::lineMore, p); });
+    ASSERT_TRUE(ok);
+    h->click(p.x, p.y);
+    h->call([&] { ok = scrollBarPartPoint(bar, ScrollPart::pageLess, p); });
+    ASSERT_TRUE(ok);
+    h->click(p.x, p.y);
+    POINT from{}, to{};
+    h->call([&] {
+        scrollBarThumbPoint(bar, 10, from);
+        scrollBarThumbPoint(bar, 40, to);
+    });
+    h->press(from.x, from.y);
+    h->moveTo(to.x, to.y);
+    h->release(to.x, to.y);
+    auto n = notesOf(WM_HSCROLL);
+    ASSERT_EQ(n.size(), 7u);
+    EXPECT_EQ(n[0].wParam, WPARAM(SB_LINERIGHT));
+    EXPECT_EQ(n[2].wParam, WPARAM(SB_PAGELEFT));
+    EXPECT_EQ(n[5].wParam, WPARAM(SB_THUMBPOSITION));
+    EXPECT_EQ(n[5].lo, 40);
+    // No page area left of a thumb at the start.
+    h->call([&] {
+        SetScrollPos(bar, SB_CTL, 0, FALSE);
+        ok = scrollBarPartPoint(bar, ScrollPart::pageLess, p);
+    });
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace
