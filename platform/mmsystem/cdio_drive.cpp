@@ -15,8 +15,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace korva::mm {
 namespace {
@@ -277,12 +281,68 @@ const DriveClass realDriveClass = {
     .destroy = realDestroy,
 };
 
+// libcdio takes the file names of a TOC file from the current directory, not from the TOC
+// file's: read a copy whose relative names are made absolute.
+std::string absoluteTocCopy(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string toc = text.str();
+    if (toc.size() > (1 << 20)) return "";
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1 == 1 ? 1 : slash);
+    std::string out;
+    for (size_t i = 0; i < toc.size();) {
+        bool fileWord = false;
+        for (const char* word : {"AUDIOFILE", "DATAFILE", "FILE"}) {
+            size_t n = std::strlen(word);
+            bool startOfWord = i == 0 || !std::isalnum(static_cast<unsigned char>(toc[i - 1]));
+            if (startOfWord && toc.compare(i, n, word) == 0) {
+                out.append(word);
+                i += n;
+                fileWord = true;
+                break;
+            }
+        }
+        if (!fileWord) {
+            out.push_back(toc[i++]);
+            continue;
+        }
+        size_t j = i;
+        while (j < toc.size() && (toc[j] == ' ' || toc[j] == '\t')) ++j;
+        if (j < toc.size() && toc[j] == '"' && j + 1 < toc.size() && toc[j + 1] != '/') {
+            out.append(toc, i, j + 1 - i);
+            out += dir + "/";
+            i = j + 1;
+        }
+    }
+    // libcdio knows a TOC file by its name's ending.
+    std::string name = (std::filesystem::temp_directory_path() / "korva-XXXXXX.toc").string();
+    int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) return "";
+    bool ok = ::write(fd, out.data(), out.size()) == ssize_t(out.size());
+    ::close(fd);
+    if (!ok) {
+        ::unlink(name.c_str());
+        return "";
+    }
+    return name;
+}
+
 }  // namespace
 
 DriveOpen openCdioImage(const std::string& path, CdioImage kind) {
     installLogHandler();
     auto d = std::make_unique<CdioImageDrive>();
-    d->cdio = Cdio(cdio_open(path.c_str(), kind == CdioImage::Toc ? DRIVER_CDRDAO : DRIVER_NRG));
+    if (kind == CdioImage::Toc) {
+        std::string copy = absoluteTocCopy(path);
+        if (copy.empty()) return {.error = "\"" + path + "\" cannot be read"};
+        d->cdio = Cdio(cdio_open(copy.c_str(), DRIVER_CDRDAO));
+        ::unlink(copy.c_str());
+    } else {
+        d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
+    }
     const char* what = kind == CdioImage::Toc ? "cdrdao TOC file" : "NRG image";
     if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as a " + what};
     if (!readCdioToc(d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};

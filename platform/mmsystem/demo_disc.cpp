@@ -150,7 +150,7 @@ Stereo songSample(const Song& s, uint64_t n) {
 }
 
 int16_t toSample(double v) {
-    v = std::tanh(v * 1.2);  // soft limit
+    v = std::tanh(v * 1.8);  // soft limit
     return int16_t(std::lround(v * 30000));
 }
 

@@ -1,0 +1,156 @@
+// Choosing the drive: SYSTEM.INI's [cdaudio] drive value, the demo disc, images, and
+// values that name nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/kernel/testing_hooks.h"
+#include "platform/mmsystem/cdio_drive.h"
+#include "platform/mmsystem/demo_disc.h"
+#include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/tests/audio_files.h"
+#include "platform/mmsystem/tests/cd_fixture.h"
+
+namespace korva::mm::testing {
+namespace {
+
+class DriveSelectTest : public CdAudioTest {
+protected:
+    void TearDown() override {
+        kernel::testing::setModulePath("");
+        CdAudioTest::TearDown();
+    }
+    // Opens the device as the player does; 0 when both opens fail.
+    MCIDEVICEID openAsPlayer() {
+        MCI_OPEN_PARMS open{};
+        open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
+        if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &open) == 0) return open.wDeviceID;
+        if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_SHAREABLE, &open) == 0)
+            return open.wDeviceID;
+        return 0;
+    }
+    TempDir dir;
+};
+
+TEST_F(DriveSelectTest, SystemIniNamesTheDrive) {
+    kernel::testing::setModulePath(dir.file("korva"));
+    EXPECT_EQ(driveSettingFromSystemIni(), "auto");  // no file
+    dir.write("SYSTEM.INI", "[boot]\r\nshell=progman.exe\r\n[CDAudio]\r\nDrive = demo \r\n");
+    EXPECT_EQ(driveSettingFromSystemIni(), "demo");
+}
+
+TEST_F(DriveSelectTest, DemoImageAndNone) {
+    ASSERT_EQ(selectDrive("  Demo "), "");
+    MCIDEVICEID id = openAsPlayer();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+
+    // A relative path is taken from the program's directory.
+    kernel::testing::setModulePath(dir.file("korva"));
+    dir.write("a.bin", std::string(2352 * 750, '\0'));
+    dir.write("disc.cue", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
+    ASSERT_EQ(selectDrive("disc.cue"), "");
+    id = openAsPlayer();
+    ASSERT_NE(id, 0u);
+    MCI_SET_PARMS set{};
+    set.dwTimeFormat = MCI_FORMAT_TMSF;
+    mciSendCommand(id, MCI_SET, MCI_SET_TIME_FORMAT, &set);
+    EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 2), MCI_MAKE_MSF(0, 6, 0));
+    // The image's tray is the device's own.
+    mciSendCommand(id, MCI_SET, MCI_SET_DOOR_OPEN, NULL);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_OPEN));
+    mciSendCommand(id, MCI_SET, MCI_SET_DOOR_CLOSED, NULL);
+    EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), DWORD(TRUE));
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+
+    EXPECT_EQ(selectDrive("none"), "");
+    EXPECT_EQ(openAsPlayer(), 0u);
+}
+
+TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
+    dir.write("notes.txt", "hello");
+    dir.write("broken.cue", "FILE a.bin BINARY\nTRACK 07 AUDIO\n");
+    struct Case {
+        std::string value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cdrom", "\"cdrom\" is not auto, demo, none, a drive's device path or an image file"},
+        {dir.file("gone.cue"), "\"" + dir.file("gone.cue") + "\": no such file or device"},
+        {dir.file("notes.txt"), "is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"},
+        {dir.file("broken.cue"), "line 2: the first track is 07, not 1"},
+        {"/dev/null", "\"/dev/null\" is not a CD drive"},
+        {"/tmp", "\"/tmp\" is neither a drive nor an image file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string message = selectDrive(c.value);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(openAsPlayer(), 0u);
+    }
+}
+
+TEST_F(DriveSelectTest, AutoFallsBackToTheDemoDiscWithoutADrive) {
+    if (!defaultCdDevice().empty()) GTEST_SKIP() << "this machine has a CD drive";
+    ASSERT_EQ(selectDrive("auto"), "");
+    MCIDEVICEID id = openAsPlayer();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
+}
+
+TEST_F(DriveSelectTest, CdrdaoTocImageThroughLibcdio) {
+    auto a = pattern(9, 300 * 588);
+    dir.write("a.bin", leBytes(a));
+    dir.write("disc.toc", "CD_DA\n\nTRACK AUDIO\nFILE \"a.bin\" 0 00:02:00\n\nTRACK AUDIO\nFILE \"a.bin\" 00:02:00 00:02:00\n");
+    DriveOpen img = openCdioImage(dir.file("disc.toc"), CdioImage::Toc);
+    ASSERT_TRUE(img.drive) << img.error;
+    Toc toc;
+    ASSERT_TRUE(img.drive->readToc(&toc));
+    ASSERT_EQ(toc.count(), 2);
+    EXPECT_EQ(toc.start(2), 150u);
+    EXPECT_EQ(toc.leadout, 300u);
+    std::vector<int16_t> out(2 * 588 * 2);
+    ASSERT_TRUE(img.drive->readAudio(149, 2, out.data()));
+    EXPECT_EQ(out, std::vector<int16_t>(a.begin() + 2 * 149 * 588, a.begin() + 2 * 151 * 588));
+
+    dir.write("junk.toc", "this is { not a toc");
+    EXPECT_FALSE(openCdioImage(dir.file("junk.toc"), CdioImage::Toc).drive);
+    dir.write("junk.nrg", std::string(4096, '\x07'));
+    EXPECT_FALSE(openCdioImage(dir.file("junk.nrg"), CdioImage::Nrg).drive);
+}
+
+// The demo disc: a few pieces of 20 to 40 seconds, made the same way each time, at a
+// listening level, fading out at their ends.
+TEST(DemoDisc, PiecesAreDeterministicAudibleAndFadeOut) {
+    auto drive = openDemoDisc();
+    Toc toc;
+    ASSERT_TRUE(drive->readToc(&toc));
+    ASSERT_GE(toc.count(), 4);
+    ASSERT_LE(toc.count(), 5);
+    std::vector<double> levels;
+    for (int t = 1; t <= toc.count(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_GE(toc.length(t), 20u * 75);
+        EXPECT_LE(toc.length(t), 40u * 75);
+        uint32_t mid = toc.start(t) + 10 * 75;
+        std::vector<int16_t> once(2 * 588 * 75), pieces(2 * 588 * 75);
+        drive->readAudio(mid, 75, once.data());
+        for (uint32_t i = 0; i < 75; i += 25) drive->readAudio(mid + i, 25, pieces.data() + 2 * 588 * i);
+        EXPECT_EQ(once, pieces);
+        double sum = 0;
+        for (int16_t s : once) sum += double(s) * s;
+        double rms = std::sqrt(sum / double(once.size()));
+        EXPECT_GT(rms, 1500);
+        EXPECT_LT(rms, 12000);
+        levels.push_back(rms);
+        std::vector<int16_t> tail(2 * 588 * 15);
+        drive->readAudio(toc.end(t) - 15, 15, tail.data());
+        EXPECT_EQ(tail, std::vector<int16_t>(tail.size(), 0));
+    }
+    std::sort(levels.begin(), levels.end());
+    EXPECT_EQ(std::unique(levels.begin(), levels.end()), levels.end());
+}
+
+}  // namespace
+}  // namespace korva::mm::testing
