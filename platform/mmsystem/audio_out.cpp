@@ -15,7 +15,10 @@ namespace {
 class SdlSink : public AudioSink {
 public:
     static std::unique_ptr<AudioSink> open(RenderFn render) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "korva: no sound output (%s); CD audio plays silently\n", SDL_GetError());
+            return nullptr;
+        }
         auto sink = std::unique_ptr<SdlSink>(new SdlSink(std::move(render)));
         SDL_AudioSpec want{};
         want.freq = 44100;
@@ -27,7 +30,7 @@ public:
         SDL_AudioSpec have{};
         sink->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (sink->device_ == 0) {
-            std::fprintf(stderr, "korva: no sound device (%s); CD audio plays silently\n", SDL_GetError());
+            std::fprintf(stderr, "korva: no sound output (%s); CD audio plays silently\n", SDL_GetError());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             sink->subsystem_ = false;
             return nullptr;

@@ -86,5 +86,41 @@ TEST(SoundOutput, PlaysTheImagesSamplesOfTheRangeAtTheVolumeAcrossATrackBoundary
     for (size_t i = expected.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << "after the end, sample " << i / 2;
 }
 
+TEST(SoundOutput, WithoutASoundDeviceThePlayGoesOnSilentlyToItsEnd) {
+    ASSERT_FALSE(clock::isVirtual());
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_EQ(selectDrive("demo"), "");
+    std::mutex lock;
+    std::condition_variable done;
+    std::vector<uint16_t> codes;
+    setNotifyHook([&](uint16_t, uint16_t, uint16_t code) {
+        std::lock_guard g(lock);
+        codes.push_back(code);
+        done.notify_all();
+    });
+    MCI_OPEN_PARMS open{};
+    open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
+    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &open), 0u);
+    MCI_SET_PARMS set{};
+    set.dwTimeFormat = MCI_FORMAT_TMSF;
+    mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT, &set);
+    MCI_PLAY_PARMS play{};
+    play.dwCallback = 1;
+    play.dwFrom = MCI_MAKE_TMSF(2, 0, 5, 0);
+    play.dwTo = MCI_MAKE_TMSF(2, 0, 5, 30);
+    ASSERT_EQ(mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, &play), 0u);
+    std::unique_lock g(lock);
+    ASSERT_TRUE(done.wait_for(g, std::chrono::seconds(30), [&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<uint16_t>{MCI_NOTIFY_SUCCESSFUL});
+    g.unlock();
+    MCI_STATUS_PARMS st{};
+    st.dwItem = MCI_STATUS_POSITION;
+    mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &st);
+    EXPECT_EQ(st.dwReturn, MCI_MAKE_TMSF(2, 0, 5, 30));
+    mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, NULL);
+    setNotifyHook({});
+    selectDrive("none");
+}
+
 }  // namespace
 }  // namespace korva::mm::testing
