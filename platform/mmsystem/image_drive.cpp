@@ -117,6 +117,9 @@ const DriveClass cueImageClass = {
 }  // namespace
 
 DriveOpen openCueImage(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" cannot be read"};
+    if (st.st_size > (1 << 20)) return {.error = "\"" + path + "\" is too large for a CUE sheet"};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {.error = "\"" + path + "\" cannot be read"};
     std::ostringstream text;
