@@ -23,6 +23,7 @@ constexpr int kMarginX = 2;            // pixels between the border and the text
 constexpr int kDefaultTabUnits = 32;   // dialog units between default tab stops
 constexpr int kDefaultLimit = 30000;
 constexpr UINT kBlockSlack = 64;       // spare bytes when the text block grows
+constexpr WPARAM kMaxTabStops = 64;
 
 // ---- state
 
@@ -205,12 +206,14 @@ void userEdit(HWND hwnd, Edit& e, Op&& op) {
     if (r == EditResult::full) notifyParent(hwnd, EN_MAXTEXT);
 }
 
+// WM_SETTEXT. As on Windows, a single-line edit reports the change with EN_CHANGE and a
+// multi-line one does not.
 void setWholeText(HWND hwnd, Edit& e, std::string_view text) {
     setText(e.buf, text);
     e.firstLine = 0;
     e.xOffset = 0;
     e.preferredX = -1;
-    textChanged(hwnd, e, false);
+    textChanged(hwnd, e, !e.buf.multiline);
 }
 
 // ---- clipboard
@@ -439,7 +442,7 @@ void onSetTabStops(HWND hwnd, Edit& e, WPARAM count, LPARAM lParam) {
     const int* stops = reinterpret_cast<const int*>(lParam);
     e.tabUnits.clear();
     if (stops)
-        for (WPARAM i = 0; i < count; ++i) e.tabUnits.push_back(std::max(1, stops[i]));
+        for (WPARAM i = 0; i < std::min<WPARAM>(count, kMaxTabStops); ++i) e.tabUnits.push_back(std::max(1, stops[i]));
     relayout(hwnd, e);
     redraw(hwnd);
 }

@@ -166,8 +166,10 @@ TEST_F(EditTest, UppercaseEditFoldsTypingAndTheLimitStopsIt) {
     auto n = editNotices();
     EXPECT_EQ(std::count(n.begin(), n.end(), EN_CHANGE), 5);
     EXPECT_EQ(std::count(n.begin(), n.end(), EN_MAXTEXT), 2);
-    // The program's own text is neither folded nor limited.
+    // The program's own text is neither folded nor limited; a single-line edit tells of it.
+    notes.clear();
     h->call([this] { SetWindowText(edit, "No Title at all"); });
+    EXPECT_EQ(editNotices(), (std::vector<WORD>{EN_CHANGE}));
     EXPECT_EQ(text(), "No Title at all");
     EXPECT_EQ(send(edit, WM_GETTEXTLENGTH), 15);
     char small[4];
