@@ -1,6 +1,5 @@
 #include "platform/mmsystem/audio_file.h"
 
-#include <utility>
 #include <FLAC/stream_decoder.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace korva::mm {

@@ -1,9 +1,9 @@
 #include "platform/mmsystem/cd_device.h"
 
-#include <utility>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/sim_disc.h"
@@ -331,7 +331,6 @@ void CdDevice::useDrive(DriveOpen drive) {
     {
         std::lock_guard g(lock_);
         chosen_ = true;
-        driveError_ = drive.error;
         old = replaceEngineLocked(std::move(engine));
     }
     // Dropped outside the lock: its output thread may be waiting to report to this device.
@@ -359,7 +358,6 @@ void CdDevice::reset() {
         auxError_ = 0;
         left_ = right_ = 65535;
         chosen_ = true;
-        driveError_.clear();
         old = replaceEngineLocked(std::move(engine));
     }
     old.reset();

@@ -32,7 +32,7 @@ public:
     uint16_t auxGetVolume(uint16_t device, uint32_t* volume);
     uint16_t auxSetVolume(uint16_t device, uint32_t volume);
 
-    // The drive: a made one, or why there is none (the device then fails to open).
+    // The drive: a made one, or none (the device then fails to open).
     void useDrive(DriveOpen drive);
     bool driveChosen();
 
@@ -87,7 +87,6 @@ private:
     std::mutex lock_;
     std::unique_ptr<Engine> engine_;
     bool chosen_ = false;
-    std::string driveError_;
     std::vector<OpenDevice> opens_;
     uint16_t nextId_ = 1;
     std::optional<Pending> pending_;

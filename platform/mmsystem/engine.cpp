@@ -1,9 +1,9 @@
 #include "platform/mmsystem/engine.h"
 
-#include <utility>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel/clock.h"
 
