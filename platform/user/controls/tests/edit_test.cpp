@@ -21,6 +21,13 @@ LRESULT filterProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return CallWindowProc(oldEditProc, h, msg, wp, lp);
 }
 
+// A subclass that, like the editor's key filter, narrows the selection at the button's
+// release before the edit sees the release.
+LRESULT narrowingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_LBUTTONUP) SendMessage(h, EM_SETSEL, 0, MAKELPARAM(1, 3));
+    return CallWindowProc(oldEditProc, h, msg, wp, lp);
+}
+
 class EditTest : public ControlTest {
 protected:
     HWND edit;
@@ -131,6 +138,23 @@ TEST_F(EditTest, DraggingTheMouseSelects) {
     h->moveTo(b.x, b.y);
     h->release(b.x, b.y);
     EXPECT_EQ(sel(), (std::pair<int, int>{0, 5}));
+}
+
+TEST_F(EditTest, ReleaseKeepsTheSelectionASubclassSetsOnIt) {
+    startEdit(ES_MULTILINE | WS_BORDER, "hello world");
+    h->call([&] {
+        oldEditProc = FARPROC(GetWindowLong(edit, GWL_WNDPROC));
+        SetWindowLong(edit, GWL_WNDPROC, static_cast<LONG>(FARPROC(narrowingProc)));
+    });
+    POINT a = at(edit, 4, 6), b = at(edit, 150, 6);
+    h->press(a.x, a.y);
+    h->moveTo(b.x, b.y);
+    EXPECT_EQ(sel(), (std::pair<int, int>{0, 11}));
+    h->release(b.x, b.y);
+    EXPECT_EQ(sel(), (std::pair<int, int>{1, 3}));
+    // The capture is gone with the release: a move selects nothing more.
+    h->moveTo(a.x, a.y);
+    EXPECT_EQ(sel(), (std::pair<int, int>{1, 3}));
 }
 
 TEST_F(EditTest, CutCopyAndPasteWithTheUsualKeys) {
