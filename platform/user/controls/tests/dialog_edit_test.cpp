@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/kernel/resources.h"
+#include "platform/user/controls/clipboard.h"
 #include "platform/testing/harness.h"
 #include "platform/win16.h"
 
@@ -95,6 +96,12 @@ TEST_F(DialogEdit, FocusGivenInInitDialogStaysWithItsWholeTextSelected) {
     EXPECT_EQ(HIWORD(sel), 8);
     h->type("x");
     EXPECT_EQ(h->windowText(title), "X");
+}
+
+TEST_F(DialogEdit, CtrlVPastesInADialogFoldedToCapitals) {
+    korva::user::setClipboardText("abba gold");
+    h->key('V', false, false, true);
+    EXPECT_EQ(h->windowText(title), "ABBA GOLD");
 }
 
 // Not the dialog's first control: the dialog manager leaves the focus where it was put.
