@@ -6,7 +6,8 @@
 namespace korva::display {
 
 struct InputEvent {
-    enum class Kind { mouseMove, buttonDown, buttonUp, keyDown, keyUp, character, quit };
+    // quit: the display window was closed; endSession: the session ends (SIGTERM, SIGHUP).
+    enum class Kind { mouseMove, buttonDown, buttonUp, keyDown, keyUp, character, quit, endSession };
     Kind kind = Kind::mouseMove;
     int x = 0, y = 0;        // pointer position on the virtual screen
     int button = 1;          // 1 left, 2 right

@@ -1,14 +1,41 @@
 // The program's entry on Linux: picks the display, starts the layer and runs WinMain.
+#include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include "platform/display/backend.h"
+#include "platform/display/input.h"
 #include "platform/kernel/instance_lock.h"
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/user/loop.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
+namespace {
+
+// SIGTERM and SIGHUP end the session: the program is told as Windows told it at its end
+// (its settings are saved) and then leaves. A thread waits for the signals, so that no
+// window code runs in a signal handler.
+void watchSessionEnd() {
+    static sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([] {
+        int sig = 0;
+        if (sigwait(&signals, &sig) == 0) {
+            korva::display::InputEvent ev;
+            ev.kind = korva::display::InputEvent::Kind::endSession;
+            korva::display::pushInput(ev);
+        }
+    }).detach();
+}
+
+}  // namespace
+
 int main(int, char**) {
+    watchSessionEnd();
     // A second copy leaves at once and never needs a display.
     HINSTANCE previous = korva::kernel::previousInstance();
     if (!previous) {

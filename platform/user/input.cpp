@@ -187,6 +187,17 @@ bool translateInput(const display::InputEvent& ev, MSG& out) {
             }
             PostQuitMessage(0);
             return false;
+        case K::endSession: {
+            // The session ends: every top-level window hears it, then the program goes,
+            // as a program did when Windows ended.
+            std::vector<HWND> tops = win(desktop())->children;
+            for (HWND t : tops)
+                if (IsWindow(t)) send(t, WM_QUERYENDSESSION, 0, 0);
+            for (HWND t : tops)
+                if (IsWindow(t)) send(t, WM_ENDSESSION, TRUE, 0);
+            PostQuitMessage(0);
+            return false;
+        }
     }
     return false;
 }
