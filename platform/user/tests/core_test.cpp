@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/testing/harness.h"
+#include "platform/display/input.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
 
@@ -48,6 +49,7 @@ LRESULT logProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SYSKEYDOWN:
         case WM_SYSCHAR:
         case WM_NCLBUTTONDOWN:
+        case WM_ENDSESSION:
         case WM_USER:
         case WM_USER + 1:
             events.push_back(Event{h, msg, wp, lp});
@@ -305,6 +307,23 @@ TEST_F(UserCore, ProgramEndsWithItsQuitCode) {
     });
     EXPECT_FALSE(h.running());
     EXPECT_EQ(h.exitCode(), 3);
+}
+
+TEST_F(UserCore, EndOfTheSessionTellsEveryWindowAndEndsTheProgram) {
+    HWND a, b;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        a = makeWindow(0, 0, 10, 10);
+        b = makeWindow(20, 0, 10, 10);
+    }));
+    korva::display::InputEvent ev;
+    ev.kind = korva::display::InputEvent::Kind::endSession;
+    korva::display::pushInput(ev);
+    h.waitIdle();
+    auto ends = eventsOf(WM_ENDSESSION);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].wp, TRUE);
+    EXPECT_FALSE(h.running());
 }
 
 TEST(MulDiv, RoundsHalfAwayFromZero) {
