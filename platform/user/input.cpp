@@ -67,16 +67,6 @@ UINT keyFlags() {
     return f;
 }
 
-MSG msgFor(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-    MSG msg{};
-    msg.hwnd = h;
-    msg.message = m;
-    msg.wParam = wp;
-    msg.lParam = lp;
-    msg.time = static_cast<DWORD>(clock::nowMs());
-    msg.pt = cursor;
-    return msg;
-}
 
 bool mouseMessage(const display::InputEvent& ev, MSG& out) {
     POINT p{static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
@@ -124,12 +114,12 @@ bool mouseMessage(const display::InputEvent& ev, MSG& out) {
     if (captureWnd || hit == HTCLIENT) {
         POINT c = p;
         ScreenToClient(target, &c);
-        out = msgFor(target, base, static_cast<WPARAM>(keyFlags()), MAKELPARAM(c.x, c.y));
+        out = makeMessage(target, base, static_cast<WPARAM>(keyFlags()), MAKELPARAM(c.x, c.y));
     } else {
         UINT nc = base == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : base == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN
                   : base == WM_LBUTTONUP ? WM_NCLBUTTONUP : base == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK : 0;
         if (!nc) return false;
-        out = msgFor(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(p.x, p.y));
+        out = makeMessage(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(p.x, p.y));
     }
     return true;
 }
@@ -148,17 +138,17 @@ bool keyMessage(const display::InputEvent& ev, MSG& out) {
     switch (ev.kind) {
         case K::keyDown:
             // Without a focus window, keys reach the active window as system keys.
-            out = msgFor(target, (alt || target != focusWnd) ? WM_SYSKEYDOWN : WM_KEYDOWN, ev.vk, lp);
+            out = makeMessage(target, (alt || target != focusWnd) ? WM_SYSKEYDOWN : WM_KEYDOWN, ev.vk, lp);
             if (!alt && target == focusWnd) out.message = WM_KEYDOWN;
             return true;
         case K::keyUp:
-            out = msgFor(target, (alt || target != focusWnd) ? WM_SYSKEYUP : WM_KEYUP, ev.vk, lp | (3L << 30));
+            out = makeMessage(target, (alt || target != focusWnd) ? WM_SYSKEYUP : WM_KEYUP, ev.vk, lp | (3L << 30));
             if (!alt && target == focusWnd) out.message = WM_KEYUP;
             return true;
         case K::character:
             // Alt+character comes as WM_SYSCHAR from TranslateMessage.
             if (ev.alt) return false;
-            out = msgFor(target, WM_CHAR, ev.ch, 1);
+            out = makeMessage(target, WM_CHAR, ev.ch, 1);
             return true;
         default:
             return false;
@@ -167,7 +157,16 @@ bool keyMessage(const display::InputEvent& ev, MSG& out) {
 
 }  // namespace
 
+bool translateInputAt(const display::InputEvent& ev, MSG& out);
+
+// Input messages carry where the pointer was.
 bool translateInput(const display::InputEvent& ev, MSG& out) {
+    bool got = translateInputAt(ev, out);
+    if (got) out.pt = cursor;
+    return got;
+}
+
+bool translateInputAt(const display::InputEvent& ev, MSG& out) {
     using K = display::InputEvent::Kind;
     switch (ev.kind) {
         case K::mouseMove:
@@ -178,11 +177,11 @@ bool translateInput(const display::InputEvent& ev, MSG& out) {
         case K::character: return keyMessage(ev, out);
         case K::quit:
             if (activeWnd && IsWindow(activeWnd)) {
-                out = msgFor(activeWnd, WM_CLOSE, 0, 0);
+                out = makeMessage(activeWnd, WM_CLOSE, 0, 0);
                 return true;
             }
             for (HWND t : win(desktop())->children) {
-                out = msgFor(t, WM_CLOSE, 0, 0);
+                out = makeMessage(t, WM_CLOSE, 0, 0);
                 return true;
             }
             PostQuitMessage(0);

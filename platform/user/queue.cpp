@@ -50,15 +50,6 @@ bool matches(const MSG& m, HWND filter, UINT first, UINT last) {
     return m.message >= first && m.message <= last;
 }
 
-MSG makeMsg(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-    MSG msg{};
-    msg.hwnd = h;
-    msg.message = m;
-    msg.wParam = wp;
-    msg.lParam = lp;
-    msg.time = static_cast<DWORD>(clock::nowMs());
-    return msg;
-}
 
 uint64_t nextTimerDue(HWND filter) {
     uint64_t best = UINT64_MAX;
@@ -80,7 +71,7 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
             return 1;
         }
         if (l.quitPosted) {
-            out = makeMsg(0, WM_QUIT, static_cast<WPARAM>(l.quitCode), 0);
+            out = makeMessage(0, WM_QUIT, static_cast<WPARAM>(l.quitCode), 0);
             if (remove) l.quitPosted = false;
             return -1;
         }
@@ -122,7 +113,7 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
             return findMessage(out, filter, first, last, remove);
         }
         if (!first || (WM_PAINT >= first && WM_PAINT <= last)) {
-            out = makeMsg(p, WM_PAINT, 0, 0);
+            out = makeMessage(p, WM_PAINT, 0, 0);
             return 1;
         }
     }
@@ -132,7 +123,7 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
         if ((!filter || t.hwnd == filter || IsChild(filter, t.hwnd)) && t.due <= now && (!due || t.due < due->due))
             due = &t;
     if (due && (!first || (WM_TIMER >= first && WM_TIMER <= last))) {
-        out = makeMsg(due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
+        out = makeMessage(due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
         // The next tick counts from now: a busy program gets one WM_TIMER, not a pile.
         if (remove) due->due = now + due->interval;
         return 1;
@@ -164,6 +155,16 @@ void waitForWork(HWND filter) {
 }
 
 }  // namespace
+
+MSG makeMessage(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    MSG msg{};
+    msg.hwnd = h;
+    msg.message = m;
+    msg.wParam = wp;
+    msg.lParam = lp;
+    msg.time = static_cast<DWORD>(clock::nowMs());
+    return msg;
+}
 
 LRESULT send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = win(h);
@@ -237,7 +238,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& l = loop();
     {
         std::lock_guard<std::mutex> g(l.lock);
-        l.posted.push_back(makeMsg(hwnd, msg, wParam, lParam));
+        l.posted.push_back(makeMessage(hwnd, msg, wParam, lParam));
     }
     wakeLoop();
     return TRUE;
@@ -284,7 +285,7 @@ BOOL TranslateMessage(const MSG* msg) {
                     ch = msg->wParam - 'A' + 1;
         }
         if (!ch) return FALSE;
-        postMessageFront(makeMsg(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam));
+        postMessageFront(makeMessage(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam));
         return TRUE;
     }
     if (msg->message == WM_SYSKEYDOWN) {
@@ -293,7 +294,7 @@ BOOL TranslateMessage(const MSG* msg) {
         if (msg->wParam >= '0' && msg->wParam <= '9') ch = msg->wParam;
         if (msg->wParam == VK_SPACE) ch = ' ';
         if (!ch) return FALSE;
-        postMessageFront(makeMsg(msg->hwnd, WM_SYSCHAR, static_cast<WPARAM>(ch), msg->lParam));
+        postMessageFront(makeMessage(msg->hwnd, WM_SYSCHAR, static_cast<WPARAM>(ch), msg->lParam));
         return TRUE;
     }
     return FALSE;

@@ -70,6 +70,8 @@ bool findWindowToPaint(HWND filter, HWND& out);
 void paintIconic(Window& w);
 
 // Input and messages.
+// A message stamped with the clock's time (safe from any thread).
+MSG makeMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT send(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 void forgetWindowInput(HWND h);  // capture/focus/active cleared when a window goes
 void killWindowTimers(HWND h);
