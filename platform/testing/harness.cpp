@@ -45,7 +45,7 @@ Harness::Harness(std::function<int()> program) : Harness(std::move(program), Opt
 Harness::Harness(std::function<int()> program, Options options) : options_(options) { start(std::move(program)); }
 
 void Harness::start(std::function<int()> program) {
-    clock::useVirtual(0);
+    clock::useVirtual(options_.clockStartMs);
     clock::clearAlarms();
     display::setBackend(display::headlessBackend);
     user::setTimerFailure(false);

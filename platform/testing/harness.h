@@ -19,6 +19,9 @@ public:
         int screenWidth = 1024;
         int screenHeight = 768;
         uint64_t idleTimeoutMs = 20000;  // real time to wait for the program to settle
+        // The virtual clock's time at the start: a program started again later in the same
+        // test sees the clock go on, as a device that kept playing does.
+        uint64_t clockStartMs = 0;
     };
 
     // Starts `program` (it returns the exit code, as WinMain does) and waits until idle.
