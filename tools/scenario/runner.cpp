@@ -733,6 +733,7 @@ Go Runner::choose(const Step& s) {
     if (needRunning(s) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
     bool open = false;
+    bool grayed = false;
     int index = -1;
     RECT r{};
     harness_->call([&] {
@@ -742,16 +743,21 @@ Go Runner::choose(const Step& s) {
         menu::Menu* m = menu::find(popup->menu);
         if (!m) return;
         for (size_t i = 0; i < m->items.size() && i < popup->itemRects.size(); ++i) {
+            // The first item with the id that can be chosen: a menu may hold the id twice
+            // (the system menu's own grayed Minimize and the program's appended one).
             const menu::Item& item = m->items[i];
-            if (item.id == id && !(item.flags & (MF_SEPARATOR | MF_POPUP))) {
-                index = static_cast<int>(i);
-                r = popup->itemRects[i];
-                break;
+            if (item.id != id || (item.flags & (MF_SEPARATOR | MF_POPUP))) continue;
+            if (!menu::selectable(item)) {
+                grayed = true;
+                continue;
             }
+            index = static_cast<int>(i);
+            r = popup->itemRects[i];
+            break;
         }
     });
     if (!open) return cannot(s, "an open popup menu", "none");
-    if (index < 0) return cannot(s, "item " + str(id) + " in the open menu", "none");
+    if (index < 0) return cannot(s, "item " + str(id) + " in the open menu", grayed ? "it grayed" : "none");
     harness_->click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return Go::on;
 }
