@@ -76,8 +76,12 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
-        } else if (a == "--runtime-dir" && value) {
+        } else if (a == "--runtime-dir" && value && *value) {
             dir = value;
+            if (dir.front() != '/') {
+                char cwd[4096];
+                if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
+            }
             ++i;
         } else if (a == "--idle-exit-ms" && parseNumber(value, n)) {
             idleMs = n;
@@ -106,6 +110,9 @@ int main(int argc, char** argv) {
         ready.say("error: " + error);
         return 1;
     }
+    // A service started from a client's directory must not keep that directory busy;
+    // every path it is given from now on is absolute.
+    if (::chdir("/") != 0) std::fprintf(stderr, "korva-cdd: chdir /: %s\n", std::strerror(errno));
     UniqueFd lock = tryLock(paths.lock, error);
     if (!lock) {
         std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());

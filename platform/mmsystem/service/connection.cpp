@@ -146,6 +146,13 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
         std::string why;
         UniqueFd fd = connectTo(paths.socket, why);
         if (!fd) return nullptr;
+        // The directory is owner-only; the service's own credentials are checked as well.
+        uid_t uid;
+        if (!peerUid(fd.get(), uid) || uid != ::getuid()) {
+            refused = true;
+            error = "the CD audio service's socket " + paths.socket + " belongs to another user";
+            return nullptr;
+        }
         auto impl = std::make_unique<Impl>();
         pid_t pid = 0;
         HelloResult h = hello(fd.get(), impl->in, pid, why);
