@@ -161,14 +161,18 @@ private:
         // one the service has: selecting replaces the drive and ends what it plays.
         std::string value = req.drive, base = req.baseDir;
         if (trimmed(value).empty()) {
-            if (selected_) value = selectedDrive_;
-            else {
+            if (selected_) {
+                value = selectedDrive_;
+                base = selectedBase_;
+            } else {
                 value = mm::driveSettingFromSystemIni();
                 base = kernel::moduleDirectory();
             }
         }
         std::string key = driveKey(value, base);
-        if (!selected_ || key != selectedKey_) {
+        // A value that failed is tried again at each open: the drive or image may have
+        // appeared since (the player retries its open every two seconds).
+        if (!selected_ || key != selectedKey_ || !selectError_.empty()) {
             if (selected_ && selectError_.empty() && othersHoldDevices(client)) {
                 out.error = MCIERR_DEVICE_OPEN;
                 out.message = "the CD audio service is playing drive \"" + selectedDrive_ +
@@ -179,13 +183,15 @@ private:
                 backend().close(monitor_);
                 monitor_ = 0;
             }
-            selectError_ = mm::selectDrive(value, base);
+            std::string error = mm::selectDrive(value, base);
+            // Said once, not at every retry.
+            if (!error.empty() && (error != selectError_ || key != selectedKey_))
+                std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
+            selectError_ = error;
             selected_ = true;
             selectedKey_ = key;
             selectedDrive_ = value;
-            if (!selectError_.empty())
-                std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(),
-                             selectError_.c_str());
+            selectedBase_ = base;
         }
         if (selected_ && !selectError_.empty()) {
             out.error = MCIERR_CANNOT_LOAD_DRIVER;
@@ -195,6 +201,10 @@ private:
         // Every client shares the one drive the service owns.
         uint16_t device = 0;
         out.error = backend().open(true, &device);
+        if (out.error == MCIERR_CANNOT_LOAD_DRIVER) {
+            out.message = "no drive to play ([cdaudio] drive=" + selectedDrive_ + ")";
+            return out;
+        }
         if (out.error != 0) {
             out.message = "the CD audio device did not open (MCI error " + std::to_string(out.error) + ")";
             return out;
@@ -226,7 +236,7 @@ private:
 
     std::map<ClientId, std::set<uint16_t>> devicesOf_;
     bool selected_ = false;
-    std::string selectedKey_, selectedDrive_, selectError_;
+    std::string selectedKey_, selectedDrive_, selectedBase_, selectError_;
     uint16_t monitor_ = 0;
 };
 
