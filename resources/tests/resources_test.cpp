@@ -351,7 +351,7 @@ TEST(Bitmaps, TrackStripHoldsTheNumbersInThreeStatesAndTheBlankButton) {
     // The blank cell is black; the frame edges are dotted grey on black.
     EXPECT_EQ(tracks.count(2, 362, 14, 14, black), 14 * 14);
     for (int x = 0; x < 72; ++x) EXPECT_EQ(tracks.at(x, 379), x % 2 == 0 ? darkGrey : black) << x;
-    for (int y = 360; y < 386; ++y) EXPECT_EQ(tracks.at(0, y), y % 2 == 1 ? darkGrey : black) << y;
+    for (int y = 360; y < 386; ++y) EXPECT_EQ(tracks.at(0, y), y % 2 == 0 || y == 379 ? darkGrey : black) << y;
 }
 
 TEST(Bitmaps, KeysAreLightReleasedAndDarkerPressedWithTheirSymbol) {

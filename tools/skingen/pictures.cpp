@@ -79,16 +79,16 @@ void drawColon(Canvas& c, int x0, bool lit) {
             }
 }
 
-// The small figure of a track number: 5 x 9, one pixel thick, corners left open.
+// The small figure of a track number: 5 x 11, one pixel thick, corners left open.
 void drawSmallFigure(Canvas& c, int x0, int y0, int digit, Colour colour) {
     unsigned s = segmentsOf[digit];
     if (s & 0x01) c.hline(x0 + 1, y0, 3, colour);
-    if (s & 0x02) c.vline(x0 + 4, y0 + 1, 3, colour);
-    if (s & 0x04) c.vline(x0 + 4, y0 + 5, 3, colour);
-    if (s & 0x08) c.hline(x0 + 1, y0 + 8, 3, colour);
-    if (s & 0x10) c.vline(x0, y0 + 5, 3, colour);
-    if (s & 0x20) c.vline(x0, y0 + 1, 3, colour);
-    if (s & 0x40) c.hline(x0 + 1, y0 + 4, 3, colour);
+    if (s & 0x02) c.vline(x0 + 4, y0 + 1, 4, colour);
+    if (s & 0x04) c.vline(x0 + 4, y0 + 6, 4, colour);
+    if (s & 0x08) c.hline(x0 + 1, y0 + 10, 3, colour);
+    if (s & 0x10) c.vline(x0, y0 + 6, 4, colour);
+    if (s & 0x20) c.vline(x0, y0 + 1, 4, colour);
+    if (s & 0x40) c.hline(x0 + 1, y0 + 5, 3, colour);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -336,17 +336,19 @@ Canvas drawTracks() {
             // inner line), rows 0-13.
             if (n < 10) {
                 // A lone 1 is only its right-hand strokes: move it over to the middle.
-                drawSmallFigure(c, n == 1 ? x + 3 : x + 5, y + 3, n, figure[s]);
+                drawSmallFigure(c, n == 1 ? x + 3 : x + 5, y + 2, n, figure[s]);
             } else {
-                drawSmallFigure(c, x + 2, y + 3, n / 10, figure[s]);
-                drawSmallFigure(c, x + 8, y + 3, n % 10, figure[s]);
+                drawSmallFigure(c, x + 2, y + 2, n / 10, figure[s]);
+                drawSmallFigure(c, x + 8, y + 2, n % 10, figure[s]);
             }
         }
     // The blank cell at (2, 362) stays black. The frame of a button with no track is cut
     // from a dotted line along row 379 and one down column 0 from row 360.
+    // Both start on a grey dot, so that a button's frame has grey dots in three corners
+    // (the left edge, copied last, puts the column's row 377 into the bottom-left one);
+    // they cross on the grey dot at (0, 379).
+    for (int y = 360; y < 386; y += 2) c.set(0, y, DarkGrey);
     for (int x = 0; x < 72; x += 2) c.set(x, 379, DarkGrey);
-    // Odd rows, so that the two lines cross on a grey pixel at (0, 379).
-    for (int y = 361; y < 386; y += 2) c.set(0, y, DarkGrey);
     return c;
 }
 
