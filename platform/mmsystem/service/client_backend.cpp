@@ -34,6 +34,7 @@ struct ClientState {
     ConnectOptions options;
     std::optional<std::string> drive, baseDir;  // unset: SYSTEM.INI's
     std::string lastMessage;
+    std::string lastPrinted;
 };
 
 // Never destroyed: the receiving thread may still deliver a notification while the
@@ -77,19 +78,22 @@ bool call(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& reply
     return connected(s) && s.conn->call(static_cast<uint16_t>(op), args, reply);
 }
 
+// The player retries a failed open every two seconds: the same reason is said once.
 void report(ClientState& s, const std::string& message) {
     s.lastMessage = message;
+    if (message == s.lastPrinted) return;
+    s.lastPrinted = message;
     std::fprintf(stderr, "%s: CD audio: %s\n", program_invocation_short_name, message.c_str());
 }
 
 uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    s.lastMessage.clear();
     OpenRequest req;
     req.shareable = shareable;
     req.drive = s.drive ? *s.drive : mm::driveSettingFromSystemIni();
     req.baseDir = s.baseDir ? *s.baseDir : kernel::moduleDirectory();
+    if (s.devices.size() >= 0xFFFE) return MCIERR_OUT_OF_MEMORY;  // every id is taken
     Writer args;
     put(args, req);
 
@@ -119,6 +123,8 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     while (id == 0 || s.devices.count(id)) ++id;
     s.nextId = static_cast<uint16_t>(id + 1);
     s.devices[id] = {reply.device, s.generation};
+    s.lastMessage.clear();
+    s.lastPrinted.clear();
     {
         std::lock_guard<std::mutex> n(s.notifyLock);
         s.callerIds[{s.generation, reply.device}] = id;
