@@ -374,7 +374,7 @@ Runner::~Runner() {
 bool Runner::prepare() {
     std::string pattern = (fs::temp_directory_path() / "korva-scenario-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
-        report(0, "a temporary program directory", "none could be made");
+        report(0, "a temporary program directory", "an error making it");
         ++totals_.failed;
         return false;
     }
