@@ -142,7 +142,7 @@ const Art playSymbol = {
     "K...",
 };
 const Art stopSymbol = {
-    "KKKKKKK", "KKKKKKK", "KKKKKKK", "KKKKKKK", "KKKKKKK", "KKKKKKK", "KKKKKKK",
+    "KKKKKK", "KKKKKK", "KKKKKK", "KKKKKK", "KKKKKK", "KKKKKK",
 };
 const Art pauseSymbol = {
     "KK...KK", "KK...KK", "KK...KK", "KK...KK", "KK...KK", "KK...KK", "KK...KK",
