@@ -15,6 +15,10 @@
 // A disc with more tracks counts as this many.
 constexpr int maxTracks = 20;
 
+// Room for a full path in the program's directory. The original 128 characters fit the
+// paths of its time; here a longer one would have been cut and the files written elsewhere.
+constexpr int pathSize = 1024;
+
 // Texts of one track, as the disc lookup forms them ("Track: ...", "Artist: ...").
 struct TrackInfo {
     char trackText[51];
@@ -136,9 +140,9 @@ struct PlayerState {
 
     // ---- Files ----
     // Full paths of the settings file and the title database in the program's directory.
-    char iniPath[128] = "";
-    char titPath[128] = "";
-    char detPath[128] = "";
+    char iniPath[pathSize] = "";
+    char titPath[pathSize] = "";
+    char detPath[pathSize] = "";
 };
 
 extern PlayerState state;

@@ -13,16 +13,23 @@
 
 namespace {
 
-// The three paths in the program's directory, each cut to its 128-character buffer.
+// One of the player's files in the program's directory; a path that does not fit its
+// buffer is left empty rather than cut, so that no file is written in another place.
+void buildPath(char* path, const char* directory, const char* name) {
+    int n = std::snprintf(path, pathSize, "%s%s", directory, name);
+    if (n < 0 || n >= pathSize) path[0] = 0;
+}
+
+// The program's directory ends at the last '/' of its path.
 void buildPaths() {
-    char module[128];
+    char module[pathSize];
     GetModuleFileName(state.hInst, module, sizeof(module));
     char* slash = std::strrchr(module, '/');
     if (slash) slash[1] = 0;
     else module[0] = 0;
-    std::snprintf(state.iniPath, sizeof(state.iniPath), "%sKORVA.INI", module);
-    std::snprintf(state.titPath, sizeof(state.titPath), "%sKORVA.TIT", module);
-    std::snprintf(state.detPath, sizeof(state.detPath), "%sKORVA.DET", module);
+    buildPath(state.iniPath, module, "KORVA.INI");
+    buildPath(state.titPath, module, "KORVA.TIT");
+    buildPath(state.detPath, module, "KORVA.DET");
 }
 
 void showError(HWND hwnd, const char* text) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/state.h"
 #include "titles/work_files.h"
 
 int dbLastError = 0;
@@ -201,7 +202,7 @@ bool copyDbTail(FILE* file, const char* tail) {
 // Copies the work file to a fresh file beside the database file and renames that one,
 // for a work file on another file system.
 static bool replaceByCopy(const char* dbPath, const char* workPath) {
-    char copyPath[256];
+    char copyPath[pathSize + 16];
     snprintf(copyPath, sizeof copyPath, "%s~", dbPath);
     FILE* from = fopen(workPath, "rb");
     if (!from) return false;

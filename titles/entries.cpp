@@ -11,7 +11,7 @@
 struct Rewrite {
     FILE* db;  // null when the database file does not exist yet
     FILE* work;
-    char workPath[256];
+    char workPath[pathSize + 16];
     bool ok;
 };
 
@@ -223,7 +223,7 @@ DbResult saveEntry(const char* titleText, const char* listText) {
 
     DbSession session;
     if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
-    char titWork[256], detWork[256];
+    char titWork[pathSize + 16], detWork[pathSize + 16];
     titWorkPath(state.titPath, titWork, sizeof titWork);
     detWorkPath(state.detPath, detWork, sizeof detWork);
 
@@ -316,7 +316,7 @@ static DbResult dropTitle(Rewrite* rewrite, const char* titleText, int size, int
 DbResult deleteEntry(const char* titleText) {
     DbSession session;
     if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
-    char titWork[256], detWork[256];
+    char titWork[pathSize + 16], detWork[pathSize + 16];
     titWorkPath(state.titPath, titWork, sizeof titWork);
     detWorkPath(state.detPath, detWork, sizeof detWork);
 

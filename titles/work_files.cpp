@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "app/state.h"
+
 static const char workTitName[] = "korva.tmp";
 static const char workDetName[] = "korva.dmp";
 static const char commitMarkName[] = "korva.cmt";
@@ -38,7 +40,7 @@ void detWorkPath(const char* detPath, char* out, int size) {
 }
 
 void syncDirectoryOf(const char* path) {
-    char dir[256];
+    char dir[pathSize];
     directoryOf(path, dir, sizeof dir);
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -111,7 +113,7 @@ void discardWorkFile(const char* workPath, FILE* work) {
 
 // Finishes a change that was marked complete, or clears work files that never were.
 static void recoverWorkFiles(const char* titPath, const char* detPath) {
-    char titWork[256], detWork[256], mark[256];
+    char titWork[pathSize + 16], detWork[pathSize + 16], mark[pathSize + 16];
     titWorkPath(titPath, titWork, sizeof titWork);
     detWorkPath(detPath, detWork, sizeof detWork);
     pathBeside(titPath, commitMarkName, mark, sizeof mark);
@@ -130,7 +132,7 @@ static void recoverWorkFiles(const char* titPath, const char* detPath) {
 }
 
 DbResult openDbSession(DbSession* session, const char* titPath, const char* detPath) {
-    char dir[256];
+    char dir[pathSize];
     directoryOf(titPath, dir, sizeof dir);
     session->dirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (session->dirFd < 0) {
@@ -167,7 +169,7 @@ DbResult commitWorkFiles(const char* titPath, const char* titWork, const char* d
         if (result != dbOk) discardWorkFile(workPath);
         return result;
     }
-    char mark[256];
+    char mark[pathSize + 16];
     pathBeside(titPath, commitMarkName, mark, sizeof mark);
     int fd = -1;
     if (runDbIoHook(dbStepCreate) == 0) fd = open(mark, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -120,8 +120,9 @@ MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LP
     default: break;
     }
     DeviceReply reply = currentBackend().command(wDeviceID, cmd);
-    if (uMessage == MCI_STATUS && dwParam2 && reply.error == 0)
-        static_cast<MCI_STATUS_PARMS*>(dwParam2)->dwReturn = reply.value;
+    // A failed status answers 0 rather than leaving the last answer in place, so a caller
+    // that does not test the result (the player) never reads a stale mode or position.
+    if (uMessage == MCI_STATUS && dwParam2) static_cast<MCI_STATUS_PARMS*>(dwParam2)->dwReturn = reply.value;
     return reply.error;
 }
 

@@ -96,8 +96,9 @@ TEST(Buttons, TrackSevenInEachState) {
         ButtonFixture f;
         state.buttonState[7] = c.stateValue;
         f.draw(108, 17, 18);
-        // The 14 x 14 cell at (cellX, 110) lands at (1, 2).
-        f.expectBlock("TRACKS", c.cellX, 110, 1, 2, 14, 14);
+        // The 14 x 14 cell at (cellX, 110) lands at (1, 2); its first column lies under
+        // the inner outline, which is drawn after it.
+        f.expectBlock("TRACKS", c.cellX + 1, 110, 2, 2, 13, 14);
         EXPECT_EQ(f.at(0, 0), c.outer);
         EXPECT_EQ(f.at(16, 17), c.outer);
         EXPECT_EQ(f.at(8, 0), c.outer);
@@ -112,9 +113,12 @@ TEST(Buttons, MissingTrackShowsTheBlankCellInADottedFrame) {
     state.buttonState[7] = -1;
     f.draw(108, 17, 18);
     f.expectBlock("TRACKS", 2, 362, 1, 2, 14, 14);
-    f.expectBlock("TRACKS", 0, 379, 0, 0, 17, 1);   // top edge from row 379
-    f.expectBlock("TRACKS", 0, 360, 0, 0, 1, 18);   // left edge from column 0
-    f.expectBlock("TRACKS", 0, 379, 0, 17, 17, 1);  // bottom edge
+    // In drawing order: the top edge from row 379, the right edge from column 0, the
+    // bottom edge, the left edge; each later one takes the corners it crosses.
+    f.expectBlock("TRACKS", 1, 379, 1, 0, 15, 1);
+    f.expectBlock("TRACKS", 0, 360, 16, 0, 1, 17);
+    f.expectBlock("TRACKS", 1, 379, 1, 17, 16, 1);
+    f.expectBlock("TRACKS", 0, 360, 0, 0, 1, 18);
 }
 
 TEST(Buttons, TransportButtonReleasedAndHeld) {

@@ -12,7 +12,7 @@ protected:
         start([=, this](HWND p) {
             list = makeControl(p, "LISTBOX", "", style, 10, 10, 150, height, 300);
             for (int i = 0; i < lines; ++i) {
-                char text[16];
+                char text[32];
                 snprintf(text, sizeof text, "%02d..line", i);
                 SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
             }
