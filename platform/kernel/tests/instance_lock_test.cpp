@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kernel/tests/temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/kernel/testing_hooks.h"
 
 namespace {
 
 using korva::kernel::InstanceLock;
 using korva::kernel::LockState;
-using korva::kernel::testing::TempDir;
+using korva::testing::TempDir;
 
 TEST(InstanceLock, SecondLockInTheSameDirectoryIsRefused) {
     TempDir one, two;

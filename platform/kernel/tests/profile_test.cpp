@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kernel/tests/temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/kernel/testing_hooks.h"
 #include "platform/win16/kernel.h"
 
 namespace {
 
-using korva::kernel::testing::TempDir;
+using korva::testing::TempDir;
 
 struct ReadCase {
     const char* what;

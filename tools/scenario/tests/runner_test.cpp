@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/tests/temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct ToolRun {
 
 class ScenarioRunner : public ::testing::Test {
 protected:
-    korva::kernel::testing::TempDir dir;
+    korva::testing::TempDir dir;
 
     std::string script(const std::string& name, const std::string& text) {
         dir.write(name, text);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace korva::kernel::testing {
+namespace korva::testing {
 
 class TempDir {
 public:
@@ -39,4 +39,4 @@ private:
     std::string path_;
 };
 
-}  // namespace korva::kernel::testing
+}  // namespace korva::testing
