@@ -113,7 +113,10 @@ bool windowSurface(HWND hwnd, bool client, Surface& out) {
     }
     RECT r = client ? clientRectOnScreen(*w) : windowRectOnScreen(*w);
     out.origin = POINT{r.left, r.top};
-    out.clip = visibleRegion(hwnd, client);
+    // A class with CS_PARENTDC draws within its parent's area, not only its own.
+    bool parentDC = client && w->cls && (w->cls->wc.style & CS_PARENTDC) && (w->style & WS_CHILD) &&
+                    !isDesktop(w->parent) && isVisibleOnScreen(hwnd);
+    out.clip = parentDC ? visibleRegion(w->parent, true) : visibleRegion(hwnd, client);
     return true;
 }
 

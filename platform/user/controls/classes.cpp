@@ -18,7 +18,9 @@ struct ControlClass {
 // clicks too (and answer them like a button-down).
 const ControlClass kControlClasses[] = {
     {.name = "BUTTON", .proc = controls::buttonProc, .style = CS_DBLCLKS, .cursor = IDC_ARROW},
-    {.name = "STATIC", .proc = controls::staticProc, .style = 0, .cursor = IDC_ARROW},
+    // A static's DC may draw on its parent around it, as the system's statics could (the
+    // player's LED clock draws figures a little wider than its static).
+    {.name = "STATIC", .proc = controls::staticProc, .style = CS_PARENTDC, .cursor = IDC_ARROW},
     {.name = "SCROLLBAR", .proc = controls::scrollBarProc, .style = CS_DBLCLKS, .cursor = IDC_ARROW},
     {.name = "LISTBOX", .proc = controls::listBoxProc, .style = CS_DBLCLKS, .cursor = IDC_ARROW},
     {.name = "EDIT", .proc = controls::editProc, .style = CS_DBLCLKS, .cursor = IDC_IBEAM},

@@ -326,6 +326,34 @@ TEST_F(UserCore, EndOfTheSessionTellsEveryWindowAndEndsTheProgram) {
     EXPECT_FALSE(h.running());
 }
 
+TEST_F(UserCore, ParentDcClassDrawsAroundItselfOnItsParent) {
+    HWND parent, own, shared;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.style = CS_PARENTDC;
+        wc.lpszClassName = "SharedDC";
+        RegisterClass(&wc);
+        parent = makeWindow(100, 100, 200, 200);
+        own = CreateWindow("LogWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent, HMENU(1), 0, nullptr);
+        shared = CreateWindow("SharedDC", "", WS_CHILD | WS_VISIBLE, 10, 100, 20, 20, parent, HMENU(2), 0, nullptr);
+    }));
+    h.call([&] {
+        for (HWND w : {own, shared}) {
+            HDC dc = GetDC(w);
+            RECT r{0, 0, 40, 10};
+            HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+            FillRect(dc, &r, b);
+            DeleteObject(b);
+            ReleaseDC(w, dc);
+        }
+    });
+    EXPECT_EQ(h.pixel(125, 112), 0xFF0000u);
+    EXPECT_EQ(h.pixel(135, 112), 0x0000C8u);  // the ordinary child stops at its edge
+    EXPECT_EQ(h.pixel(135, 202), 0xFF0000u);  // the CS_PARENTDC child goes on
+}
+
 TEST(MulDiv, RoundsHalfAwayFromZero) {
     EXPECT_EQ(MulDiv(11, 6, 4), 17);
     EXPECT_EQ(MulDiv(11, 13, 8), 18);
