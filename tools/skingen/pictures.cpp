@@ -55,6 +55,10 @@ bool inLargeSegment(int seg, int x, int y) {
     }
 }
 
+// Unlit segments show as a faint grid of dark grey dots, one pixel in four, so that the
+// lit figure stands out from the ghost of the others.
+bool ghostDot(int x, int y) { return x % 2 == 1 && y % 2 == 0; }
+
 // Lit segments bright green, unlit ones as a dotted dark grey ghost.
 void drawLargeFigure(Canvas& c, int x0, unsigned lit) {
     for (int y = 0; y < 24; ++y)
@@ -63,7 +67,7 @@ void drawLargeFigure(Canvas& c, int x0, unsigned lit) {
                 if (!inLargeSegment(seg, x, y)) continue;
                 if (lit & (1u << seg))
                     c.set(x0 + x, y, Green);
-                else if ((x + y) % 2 == 0)
+                else if (ghostDot(x, y))
                     c.set(x0 + x, y, DarkGrey);
             }
 }
@@ -74,7 +78,7 @@ void drawColon(Canvas& c, int x0, bool lit) {
             for (int x = 2; x < 5; ++x) {
                 if (lit)
                     c.set(x0 + x, y, Green);
-                else if ((x + y) % 2 == 0)
+                else if (ghostDot(x, y))
                     c.set(x0 + x, y, DarkGrey);
             }
 }
