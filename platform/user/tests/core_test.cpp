@@ -22,6 +22,7 @@ struct Event {
 };
 std::vector<Event> events;
 std::vector<RECT> paints;  // rcPaint of each WM_PAINT, in client coordinates
+std::vector<HWND> painted;  // the window of each WM_PAINT
 bool sendInsideHandler = false;
 
 LRESULT logProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -30,6 +31,7 @@ LRESULT logProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(h, &ps);
             paints.push_back(ps.rcPaint);
+            painted.push_back(h);
             RECT r;
             GetClientRect(h, &r);
             HBRUSH b = CreateSolidBrush(RGB(0, 0, 200));
@@ -86,6 +88,7 @@ protected:
     void SetUp() override {
         events.clear();
         paints.clear();
+        painted.clear();
         sendInsideHandler = false;
     }
 };
@@ -108,6 +111,24 @@ TEST_F(UserCore, WindowMovedOverAnotherAndAwayRepaintsExactlyTheUncoveredPart) {
     EXPECT_TRUE(EqualRect(&paints[0], &expected)) << "paint rect " << paints[0].left << "," << paints[0].top << ","
                                                   << paints[0].right << "," << paints[0].bottom;
     EXPECT_EQ(h.pixel(130, 120), 0x0000C8u);
+}
+
+TEST_F(UserCore, ParentPaintsBeforeItsChildrenAndTheChildPaintsOverIt) {
+    HWND parent, child;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        parent = makeWindow(100, 100, 200, 100, WS_POPUP);
+        child = CreateWindow("LogWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, parent, HMENU(1), 0, nullptr);
+        ShowWindow(parent, SW_SHOW);
+    }));
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[0], parent);
+    EXPECT_EQ(painted[1], child);
+    painted.clear();
+    h.call([&] { InvalidateRect(parent, nullptr, TRUE); });
+    ASSERT_EQ(painted.size(), 2u);  // the child lies in the invalid part and paints again
+    EXPECT_EQ(painted[0], parent);
+    EXPECT_EQ(painted[1], child);
 }
 
 TEST_F(UserCore, TimersFireInOrderAndCountUnderTheVirtualClock) {
