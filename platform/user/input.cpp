@@ -37,18 +37,20 @@ HWND hitChild(HWND parent, POINT p, int& hit) {
         Window* kw = win(k);
         if (!kw || !(kw->style & WS_VISIBLE)) continue;
         if (!contains(windowRectOnScreen(*kw), p)) continue;
+        // A disabled window takes its children with it: the buttons of a modal dialog's
+        // owner must not answer.
+        if (kw->style & WS_DISABLED) {
+            // A disabled child's pointer input goes to its parent.
+            if (kw->style & WS_CHILD) continue;
+            hit = HTERROR;
+            return k;
+        }
         if (!kw->iconic && contains(clientRectOnScreen(*kw), p)) {
             int childHit = HTNOWHERE;
             if (HWND deeper = hitChild(k, p, childHit)) {
                 hit = childHit;
                 return deeper;
             }
-        }
-        if (kw->style & WS_DISABLED) {
-            // A disabled child's pointer input goes to its parent.
-            if (kw->style & WS_CHILD) continue;
-            hit = HTERROR;
-            return k;
         }
         int h = static_cast<int>(static_cast<int16_t>(send(k, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y))));
         if (h == HTTRANSPARENT) continue;

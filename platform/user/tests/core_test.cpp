@@ -232,6 +232,22 @@ TEST_F(UserCore, DisabledWindowGetsNoClick) {
     EXPECT_EQ(h.beeps(), beeps + 1);
 }
 
+TEST_F(UserCore, ChildOfADisabledWindowGetsNoClick) {
+    // As the owner of a modal dialog is: its buttons must not answer.
+    HWND parent, child;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        parent = makeWindow(100, 100, 200, 200);
+        child = CreateWindow("LogWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent, HMENU(7), 0, nullptr);
+        EnableWindow(parent, FALSE);
+    }));
+    int beeps = h.beeps();
+    h.click(120, 120);
+    EXPECT_TRUE(eventsOf(WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(eventsOf(WM_LBUTTONUP).empty());
+    EXPECT_EQ(h.beeps(), beeps + 1);
+}
+
 TEST_F(UserCore, DoubleClickNeedsAClassThatAsksAndTwoQuickPresses) {
     HWND w;
     Harness h(messageLoop([&] {
