@@ -253,17 +253,20 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetActiveWindow() { return activeWnd; }
 
 HWND SetFocus(HWND hwnd) {
-    HWND old = focusWnd;
-    if (hwnd && !IsWindow(hwnd)) return old;
-    if (hwnd == old) return old;
+    HWND previous = focusWnd;
+    if (hwnd && !IsWindow(hwnd)) return previous;
+    if (hwnd == previous) return previous;
     if (hwnd) {
         HWND top = topLevelOf(hwnd);
         if (top != activeWnd) SetActiveWindow(top);
     }
+    // The activation may have moved the focus already (to the newly active window).
+    HWND old = focusWnd;
+    if (hwnd == old) return previous;
     focusWnd = hwnd;
     if (old && IsWindow(old)) send(old, WM_KILLFOCUS, hwnd.value, 0);
     if (hwnd && IsWindow(hwnd) && focusWnd == hwnd) send(hwnd, WM_SETFOCUS, old.value, 0);
-    return old;
+    return previous;
 }
 
 HWND GetFocus() { return focusWnd; }

@@ -284,6 +284,51 @@ TEST_F(UserCore, KeysGoToTheFocusAndAltKeysAreSystemKeys) {
     EXPECT_EQ(eventsOf(WM_SYSCHAR)[0].wp, 'm');
 }
 
+// Focus and activation messages, in order, as "window:message".
+std::vector<std::string> focusLog;
+std::vector<std::pair<HWND, std::string>> focusNames;
+
+LRESULT focusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    const char* what = msg == WM_SETFOCUS ? "set" : msg == WM_KILLFOCUS ? "kill" : msg == WM_ACTIVATE ? "activate" : nullptr;
+    if (what) {
+        std::string name = "?";
+        for (auto& n : focusNames)
+            if (n.first == h) name = n.second;
+        focusLog.push_back(name + ":" + what + (msg == WM_ACTIVATE ? (wp ? "+" : "-") : ""));
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+void registerFocusClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = focusProc;
+    wc.lpszClassName = "FocusLog";
+    RegisterClass(&wc);
+}
+
+TEST_F(UserCore, FocusMovedIntoAnotherWindowLeavesEachWindowOnce) {
+    HWND a, b, child;
+    Harness h(messageLoop([&] {
+        registerFocusClass();
+        a = CreateWindow("FocusLog", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+        b = CreateWindow("FocusLog", "", WS_POPUP, 100, 0, 50, 50, 0, 0, 0, nullptr);
+        child = CreateWindow("FocusLog", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, b, HMENU(1), 0, nullptr);
+        ShowWindow(b, SW_SHOWNA);
+        focusNames = {{a, "a"}, {b, "b"}, {child, "child"}};
+    }));
+    focusLog.clear();
+    HWND focus = 0, previous = 0;
+    h.call([&] {
+        previous = SetFocus(child);
+        focus = GetFocus();
+    });
+    EXPECT_EQ(previous, a);
+    EXPECT_EQ(focus, child);
+    // Activating b gives it the focus first; the child then takes it from b, not from a.
+    std::vector<std::string> expected{"a:activate-", "b:activate+", "a:kill", "b:set", "b:kill", "child:set"};
+    EXPECT_EQ(focusLog, expected);
+}
+
 TEST_F(UserCore, MinimiseMakesAnIconAtTheBottomLeftAndRestoreBringsTheWindowBack) {
     HWND w;
     Harness h(messageLoop([&] {
