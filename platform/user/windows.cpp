@@ -46,6 +46,14 @@ POINT iconSlot(HWND self) {
     }
 }
 
+// A window owned by a top-most window is top-most too, so that the dialogs and message
+// boxes of an always-on-top window show above it.
+bool isTopmost(const Window& w) {
+    for (const Window* x = &w; x; x = win(x->owner))
+        if (x->topmost) return true;
+    return false;
+}
+
 void insertInZOrder(Window& parent, Window& w, HWND after) {
     auto& kids = parent.children;
     kids.erase(std::remove(kids.begin(), kids.end(), w.self), kids.end());
@@ -55,8 +63,8 @@ void insertInZOrder(Window& parent, Window& w, HWND after) {
     } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST || !after) {
         pos = 0;
         // Windows that are not top-most stay below every top-most one.
-        if (!w.topmost)
-            while (pos < kids.size() && win(kids[pos]) && win(kids[pos])->topmost) ++pos;
+        if (!isTopmost(w))
+            while (pos < kids.size() && win(kids[pos]) && isTopmost(*win(kids[pos]))) ++pos;
     } else {
         auto it = std::find(kids.begin(), kids.end(), after);
         pos = it == kids.end() ? 0 : static_cast<size_t>(it - kids.begin()) + 1;

@@ -380,6 +380,25 @@ TEST_F(UserCore, TopMostWindowsStayAboveOthers) {
     EXPECT_EQ(top, b);
 }
 
+TEST_F(UserCore, WindowOwnedByATopMostWindowShowsAboveIt) {
+    // An always-on-top window's dialogs and message boxes are not hidden behind it.
+    HWND owner, owned, other;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        owner = makeWindow(0, 0, 100, 100);
+        SetWindowPos(owner, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        owned = CreateWindow("LogWindow", "", WS_POPUP | WS_VISIBLE, 20, 20, 40, 40, owner, 0, 0, nullptr);
+    }));
+    HWND top = 0, under = 0;
+    h.call([&] {
+        other = makeWindow(200, 200, 10, 10);
+        top = GetTopWindow(0);
+        under = WindowFromPoint(POINT{30, 30});
+    });
+    EXPECT_EQ(top, owned);
+    EXPECT_EQ(under, owned);
+}
+
 TEST_F(UserCore, ProgramEndsWithItsQuitCode) {
     Harness h([] {
         PostQuitMessage(3);
