@@ -502,6 +502,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         POINT p{c.left, c.top};
         if (Window* pw = win(w->parent); pw && !isDesktop(w->parent)) ScreenToClient(w->parent, &p);
         send(hwnd, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
+        // The window may have gone while it heard of its move.
+        w = win(hwnd);
+        if (!w) return TRUE;
     }
     if (sized && !w->iconic) {
         RECT c;

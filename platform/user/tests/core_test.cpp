@@ -192,6 +192,28 @@ TEST_F(UserCore, SendMessageRunsBeforeTheHandlerGoesOn) {
     EXPECT_EQ(events[2].msg, WM_USER + 2u);
 }
 
+LRESULT destroyOnMoveProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MOVE) DestroyWindow(h);
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(UserCore, WindowThatGoesInItsOwnMoveIsNotTouchedAfterwards) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = destroyOnMoveProc;
+        wc.lpszClassName = "DestroyOnMove";
+        RegisterClass(&wc);
+        w = CreateWindow("DestroyOnMove", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    }));
+    BOOL alive = TRUE;
+    h.call([&] {
+        SetWindowPos(w, 0, 10, 10, 60, 60, SWP_NOZORDER);
+        alive = IsWindow(w);
+    });
+    EXPECT_FALSE(alive);
+}
+
 TEST_F(UserCore, CapturedMovesOutsideTheWindowArriveWithNegativeCoordinates) {
     HWND w;
     Harness h(messageLoop([&] {
