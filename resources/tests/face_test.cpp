@@ -4,15 +4,16 @@
 // (main-window.png, main-window-lamps.png), from where docs/ takes them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/state.h"
 #include "platform/display/screen.h"
+#include "platform/kernel/testing_hooks.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/sim_drive.h"
 #include "platform/testing/harness.h"
+#include "platform/testing/temp_dir.h"
 #include "skin/buttons.h"
 #include "skin/led.h"
 
@@ -34,29 +35,28 @@ std::vector<uint32_t> discFrames() {
 }
 
 struct Face {
+    korva::testing::TempDir programDir;
     Harness harness;
     HWND window{};
     RECT rect{};
 
-    Face() : harness((prepareDrive(), runPlayer)) {
+    Face() : harness((prepareDrive(programDir), runPlayer)) {
         window = state.hMainWnd;
         rect = harness.windowRect(window);
     }
     ~Face() {
         harness.call([this] { SendMessage(window, WM_CLOSE, 0, 0); });
+        korva::kernel::testing::setModulePath("");
     }
     // The modes as at program start (the lamps test sets them on the one state record),
-    // no settings file left by an earlier test (the player keeps it beside the program),
-    // and a disc in the simulated drive.
-    static void prepareDrive() {
+    // a program directory of its own, so that no settings file written by another test
+    // (the player keeps it beside the program, and tests run side by side) is read, and a
+    // disc in the simulated drive.
+    static void prepareDrive(const korva::testing::TempDir& dir) {
         state.continuousPlay = state.randomPlay = state.scanMode = state.programMode = 0;
         state.abMarkA = state.abMarkB = state.abRepeat = 0;
         state.lrLock = 1;
-        char module[256];
-        GetModuleFileName(HINSTANCE(1), module, sizeof module);
-        std::string ini = module;
-        ini.erase(ini.rfind('/') + 1);
-        std::remove((ini + "KORVA.INI").c_str());
+        korva::kernel::testing::setModulePath(dir.file("korva"));
         korva::mm::sim::reset();
         korva::mm::selectDrive("sim");
         korva::mm::sim::insertDisc(discFrames());
