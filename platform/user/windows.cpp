@@ -397,6 +397,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (!w || isDesktop(hwnd)) return FALSE;
     bool wasVisible = w->style & WS_VISIBLE;
     bool topLevel = !(w->style & WS_CHILD);
+    bool wasIconic = w->iconic;
+    bool wasActive = GetActiveWindow() == hwnd;
     RECT before = windowRectOnScreen(*w);
     switch (cmd) {
         case SW_HIDE:
@@ -452,7 +454,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     markAllForPaint(hwnd);
     if (topLevel && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE) {
         insertInZOrder(*win(desktop()), *w, HWND_TOP);
-        if (!w->iconic) SetActiveWindow(hwnd);
+        if (!w->iconic) {
+            SetActiveWindow(hwnd);
+            // A window that stayed active while minimised hears no activation as it comes
+            // back, so it gets the focus it lost with its icon here.
+            if (wasIconic && wasActive && !GetFocus()) SetFocus(hwnd);
+        }
     }
     return wasVisible ? TRUE : FALSE;
 }

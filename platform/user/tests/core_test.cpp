@@ -351,6 +351,27 @@ TEST_F(UserCore, FocusMovedIntoAnotherWindowLeavesEachWindowOnce) {
     EXPECT_EQ(focusLog, expected);
 }
 
+TEST_F(UserCore, ActiveWindowRestoredFromItsIconGetsTheFocusBack) {
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerFocusClass();
+        w = CreateWindow("FocusLog", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+        focusNames = {{w, "w"}};
+    }));
+    HWND minimised = w, restored = 0;
+    h.call([&] {
+        ShowWindow(w, SW_MINIMIZE);
+        minimised = GetFocus();
+        focusLog.clear();
+        ShowWindow(w, SW_RESTORE);
+        restored = GetFocus();
+    });
+    // Keys reach a minimised window as system keys; restored, it has the keyboard again.
+    EXPECT_EQ(minimised, HWND(0));
+    EXPECT_EQ(restored, w);
+    EXPECT_EQ(focusLog, std::vector<std::string>{"w:set"});
+}
+
 TEST_F(UserCore, MinimiseMakesAnIconAtTheBottomLeftAndRestoreBringsTheWindowBack) {
     HWND w;
     Harness h(messageLoop([&] {
