@@ -498,10 +498,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     w = win(hwnd);
     if (!w) return FALSE;
-    if (visible && (changed || ((moved || sized) && !w->iconic))) {
+    if (visible && (changed || moved || sized)) {
         if (!(flags & SWP_NOREDRAW)) {
             invalidateScreenRect(before);
             markAllForPaint(hwnd);
+            // An icon's title lies on the desktop under it and goes with it.
+            if (w->iconic)
+                for (const RECT& r : {before, windowRectOnScreen(*w)})
+                    invalidateScreenRect(RECT{static_cast<int16_t>(r.left - 40), r.bottom,
+                                              static_cast<int16_t>(r.right + 40), static_cast<int16_t>(r.bottom + 22)});
         }
     }
     if (moved && !w->iconic) {

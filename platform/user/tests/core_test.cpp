@@ -401,6 +401,39 @@ TEST_F(UserCore, MinimiseMakesAnIconAtTheBottomLeftAndRestoreBringsTheWindowBack
     EXPECT_EQ(r.right - r.left, 120);
 }
 
+TEST_F(UserCore, MovedIconShowsAtItsNewPlaceAndLeavesNoPictureBehind) {
+    // As DefWindowProc moves an icon that is dragged.
+    HWND w;
+    Harness h(messageLoop([&] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.hIcon = LoadIcon(0, IDI_HAND);
+        wc.lpszClassName = "WithIcon";
+        RegisterClass(&wc);
+        w = CreateWindow("WithIcon", "title", WS_POPUP | WS_VISIBLE, 300, 200, 120, 80, 0, 0, 0, nullptr);
+        ShowWindow(w, SW_MINIMIZE);
+    }));
+    RECT icon = h.windowRect(w);
+    // A point on the icon's picture, and one of the bare desktop.
+    int dx = 18, dy = 18;
+    uint32_t picture = h.pixel(icon.left + dx, icon.top + dy);
+    uint32_t desktop = h.pixel(1000, 10);
+    ASSERT_NE(picture, desktop);
+    // The title's pixels in the strip under an icon at (x, y).
+    auto titlePixels = [&](int x, int y) {
+        int n = 0;
+        for (int ty = y + 36; ty < y + 36 + 22; ++ty)
+            for (int tx = x - 19; tx < x + 36 + 19; ++tx) n += h.pixel(tx, ty) != desktop;
+        return n;
+    };
+    ASSERT_GT(titlePixels(icon.left, icon.top), 0);
+    h.call([&] { SetWindowPos(w, 0, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+    EXPECT_EQ(h.pixel(icon.left + dx, icon.top + dy), desktop);
+    EXPECT_EQ(h.pixel(400 + dx, 300 + dy), picture);
+    EXPECT_EQ(titlePixels(icon.left, icon.top), 0);
+    EXPECT_GT(titlePixels(400, 300), 0);
+}
+
 TEST_F(UserCore, TopMostWindowsStayAboveOthers) {
     HWND a, b;
     Harness h(messageLoop([&] {
