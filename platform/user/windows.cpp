@@ -461,6 +461,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             if (wasIconic && wasActive && !GetFocus()) SetFocus(hwnd);
         }
     }
+    // The system draws an icon as it shows, so that a face the program draws over it
+    // right away (GetWindowDC) stays.
+    w = win(hwnd);
+    if (w && w->iconic && isVisibleOnScreen(hwnd)) paintIconic(*w);
     return wasVisible ? TRUE : FALSE;
 }
 

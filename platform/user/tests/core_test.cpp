@@ -401,6 +401,28 @@ TEST_F(UserCore, MinimiseMakesAnIconAtTheBottomLeftAndRestoreBringsTheWindowBack
     EXPECT_EQ(r.right - r.left, 120);
 }
 
+TEST_F(UserCore, WhatAProgramDrawsOnItsIconAsItMinimisesStays) {
+    // The system draws the icon as the window minimises, so a face the program draws
+    // over it right after is not painted over later.
+    HWND w;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        w = makeWindow(300, 200, 120, 80, WS_POPUP | WS_VISIBLE | WS_SYSMENU);
+    }));
+    RECT icon{};
+    h.call([&] {
+        ShowWindow(w, SW_MINIMIZE);
+        GetWindowRect(w, &icon);
+        HDC dc = GetWindowDC(w);
+        RECT face{2, 2, 34, 34};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &face, red);
+        DeleteObject(red);
+        ReleaseDC(w, dc);
+    });
+    EXPECT_EQ(h.pixel(icon.left + 10, icon.top + 10), 0xFF0000u);
+}
+
 TEST_F(UserCore, MovedIconShowsAtItsNewPlaceAndLeavesNoPictureBehind) {
     // As DefWindowProc moves an icon that is dragged.
     HWND w;
