@@ -76,28 +76,33 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
             return -1;
         }
     }
+    // Input becomes a message once, outside the lock (hit testing sends messages). A
+    // message that is only peeked at, or that a filtered loop does not want, waits at the
+    // front of the posted messages, so it keeps its place for the next GetMessage.
+    size_t kept = 0;  // messages put back so far, in their order
     for (;;) {
         display::InputEvent ev;
         {
             std::unique_lock<std::mutex> g(l.lock);
             if (l.input.empty()) break;
             ev = l.input.front();
-            if (!remove) {
-                // Peeking at input without removing it: report that something is there.
-                MSG m;
-                if (translateInput(ev, m)) {
-                    out = m;
-                    return 1;
-                }
-            }
             l.input.pop_front();
         }
         MSG m;
-        if (translateInput(ev, m)) {
-            if (matches(m, filter, first, last)) {
-                out = m;
-                return 1;
-            }
+        if (!translateInput(ev, m)) continue;
+        bool wanted = matches(m, filter, first, last);
+        if (wanted && remove) {
+            out = m;
+            return 1;
+        }
+        {
+            std::unique_lock<std::mutex> g(l.lock);
+            l.posted.insert(l.posted.begin() + static_cast<long>(std::min(kept, l.posted.size())), m);
+            ++kept;
+        }
+        if (wanted) {
+            out = m;
+            return 1;
         }
     }
     HWND p;
@@ -131,12 +136,21 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     return 0;
 }
 
-void waitForWork(HWND filter) {
+// Whether a posted message (or the quit) is there for this loop; messages for other
+// windows wait for another loop and do not wake this one.
+bool postedFor(const Loop& l, HWND filter, UINT first, UINT last) {
+    if (l.quitPosted || !l.input.empty()) return true;
+    for (const MSG& m : l.posted)
+        if (matches(m, filter, first, last)) return true;
+    return false;
+}
+
+void waitForWork(HWND filter, UINT first, UINT last) {
     Loop& l = loop();
     uint64_t deadline = std::min(nextTimerDue(filter), clock::nextAlarmMs());
     if (clock::isVirtual()) {
         std::unique_lock<std::mutex> g(l.lock);
-        if (!l.posted.empty() || !l.input.empty() || l.quitPosted) return;
+        if (postedFor(l, filter, first, last)) return;
         if (deadline <= clock::nowMs()) return;
         uint64_t seq = l.wakeSeq;
         l.waiting = true;
@@ -149,7 +163,7 @@ void waitForWork(HWND filter) {
     display::backend().present();
     {
         std::unique_lock<std::mutex> g(l.lock);
-        if (!l.posted.empty() || !l.input.empty() || l.quitPosted) return;
+        if (postedFor(l, filter, first, last)) return;
     }
     display::backend().wait(deadline);
 }
@@ -260,7 +274,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
             currentMsg = *msg;
             return r > 0 ? TRUE : FALSE;
         }
-        waitForWork(hwnd);
+        waitForWork(hwnd, first, last);
     }
 }
 

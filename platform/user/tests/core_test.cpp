@@ -553,6 +553,59 @@ TEST_F(UserCore, ParentDcClassDrawsAroundItselfOnItsParent) {
     EXPECT_EQ(h.pixel(135, 202), 0xFF0000u);  // the CS_PARENTDC child goes on
 }
 
+TEST_F(UserCore, AFilteredLoopLeavesOtherWindowsInputForLater) {
+    HWND a, b;
+    Harness h([&] {
+        registerLogClass();
+        a = makeWindow(0, 0, 100, 100);
+        b = makeWindow(200, 0, 100, 100);
+        MSG m;
+        // A loop for window a alone, until it gets WM_USER; then everything.
+        while (GetMessage(&m, a, 0, 0)) {
+            DispatchMessage(&m);
+            if (m.message == WM_USER) break;
+        }
+        while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+        return 0;
+    });
+    h.click(250, 50);  // on b, which the filtered loop does not take
+    h.click(50, 50);   // on a
+    ASSERT_EQ(eventsOf(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(eventsOf(WM_LBUTTONDOWN)[0].hwnd, a);
+    h.call([&] { PostMessage(a, WM_USER, 0, 0); });
+    // The unfiltered loop runs and b's click, kept in its place, arrives.
+    auto downs = eventsOf(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[1].hwnd, b);
+    h.call([] { PostQuitMessage(0); });
+}
+
+TEST_F(UserCore, PeekedInputIsTakenOnce) {
+    HWND a;
+    int peeks = 0, downs = 0, doubles = 0;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        a = makeWindow(0, 0, 100, 100);
+    }));
+    h.call([&] {
+        korva::display::InputEvent ev;
+        ev.x = 50;
+        ev.y = 50;
+        ev.kind = korva::display::InputEvent::Kind::buttonDown;
+        korva::display::pushInput(ev);
+        MSG m;
+        for (int i = 0; i < 3; ++i)
+            if (PeekMessage(&m, 0, 0, 0, PM_NOREMOVE) && m.message == WM_LBUTTONDOWN) ++peeks;
+        while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+            downs += m.message == WM_LBUTTONDOWN;
+            doubles += m.message == WM_LBUTTONDBLCLK;
+        }
+    });
+    EXPECT_EQ(peeks, 3);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(doubles, 0);
+}
+
 TEST(MulDiv, RoundsHalfAwayFromZero) {
     EXPECT_EQ(MulDiv(11, 6, 4), 17);
     EXPECT_EQ(MulDiv(11, 13, 8), 18);
