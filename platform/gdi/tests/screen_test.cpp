@@ -2,10 +2,10 @@
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/gdi/tests/gdi_fixture.h"
+#include "platform/testing/temp_dir.h"
 
 using gditest::ScreenTest;
 
@@ -30,7 +30,8 @@ TEST_F(Screen, PngOfAPartHoldsExactlyThosePixels) {
     auto& s = korva::display::screen();
     s.pixels[size_t(5) * 1024 + 7] = 0x123456;
     s.pixels[size_t(6) * 1024 + 9] = 0xABCDEF;
-    std::string path = (std::filesystem::temp_directory_path() / "korva_gdi_screen_test.png").string();
+    korva::testing::TempDir dir;  // a fixed name would be shared by builds testing at once
+    std::string path = dir.file("part.png");
     RECT part{7, 5, 10, 7};
     ASSERT_TRUE(korva::display::writePng(path, &part));
     RECT outside{2000, 2000, 2100, 2100};
@@ -52,7 +53,6 @@ TEST_F(Screen, PngOfAPartHoldsExactlyThosePixels) {
     EXPECT_EQ(at(0, 0), 0x123456u);
     EXPECT_EQ(at(2, 1), 0xABCDEFu);
     EXPECT_EQ(at(1, 0), 0xFFFFFFu);
-    std::filesystem::remove(path);
 }
 
 }  // namespace

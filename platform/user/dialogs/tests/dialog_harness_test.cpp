@@ -16,6 +16,7 @@
 #include "platform/kernel/testing_hooks.h"
 #include "platform/user/dialogs/help_state.h"
 #include "platform/testing/harness.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/user/dialogs/menu_track.h"
 #include "platform/user/dialogs/msgbox_state.h"
 #include "platform/win16.h"
@@ -460,11 +461,9 @@ TEST_F(DialogHarness, MessageBoxIsModalAndTheHarnessCanReadAndPressIt) {
 }
 
 TEST_F(DialogHarness, WinHelpShowsTheIndexOfTheFileBesideTheProgramAndFollowsLinks) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("korva_help_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    korva::kernel::testing::setModulePath((dir / "korva").string());
-    std::ofstream(dir / "KORVA.HLP") << "@title KORVA Help\r\n@topic index Contents\r\n"
+    korva::testing::TempDir dir;  // removed even when an assertion ends the test early
+    korva::kernel::testing::setModulePath(dir.file("korva"));
+    std::ofstream(dir.file("KORVA.HLP")) << "@title KORVA Help\r\n@topic index Contents\r\n"
                                         "* [[play|Playing a disc]]\r\n@topic play Playing a disc\r\nPress Play.\r\n";
     HWND owner;
     Harness h(program(&owner));
@@ -493,7 +492,6 @@ TEST_F(DialogHarness, WinHelpShowsTheIndexOfTheFileBesideTheProgramAndFollowsLin
     EXPECT_FALSE(korva::msgbox::current());
     EXPECT_EQ(result, FALSE);
     korva::kernel::testing::setModulePath("");
-    fs::remove_all(dir);
 }
 
 std::vector<std::pair<int, int>> colorRequests;  // control id and CTLCOLOR_ type
