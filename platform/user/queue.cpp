@@ -315,11 +315,12 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
+    if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(korva::clock::nowMs()));
         return 0;
     }
+    if (!msg->hwnd) return 0;
     LRESULT r = send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     // A window that does not validate its paint would be asked again and again.
     if (msg->message == WM_PAINT)

@@ -83,15 +83,17 @@ void markAllForPaint(HWND h) {
     for (HWND k : w->children) markAllForPaint(k);
 }
 
-void destroyTree(HWND h) {
+void destroyTree(HWND h, bool first = true) {
     Window* w = win(h);
-    if (!w) return;
+    // A window already on its way out (its own DestroyWindow is running) hears no second
+    // WM_DESTROY.
+    if (!w || (w->destroying && !first)) return;
     w->destroying = true;
     send(h, WM_DESTROY, 0, 0);
     w = win(h);
     if (!w) return;
     std::vector<HWND> kids = w->children;
-    for (HWND k : kids) destroyTree(k);
+    for (HWND k : kids) destroyTree(k, false);
     send(h, WM_NCDESTROY, 0, 0);
 }
 
@@ -332,6 +334,11 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> all{hwnd};
     for (size_t i = 0; i < all.size(); ++i)
         if (Window* x = win(all[i])) all.insert(all.end(), x->children.begin(), x->children.end());
+    // A WM_DESTROY handler may have destroyed an ancestor, and this window with it.
+    if (!win(hwnd)) {
+        if (wasVisible) invalidateScreenRect(old);
+        return TRUE;
+    }
     if (Window* p = win(win(hwnd)->parent)) {
         auto& kids = p->children;
         kids.erase(std::remove(kids.begin(), kids.end(), hwnd), kids.end());

@@ -606,6 +606,48 @@ TEST_F(UserCore, PeekedInputIsTakenOnce) {
     EXPECT_EQ(doubles, 0);
 }
 
+int destroysSeen = 0;
+HWND parentToDestroy;
+LRESULT destroysParentProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DESTROY) {
+        ++destroysSeen;
+        DestroyWindow(parentToDestroy);
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(UserCore, AChildThatDestroysItsParentAsItGoesIsToldOnce) {
+    HWND child;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = destroysParentProc;
+        wc.lpszClassName = "DestroysParent";
+        RegisterClass(&wc);
+        parentToDestroy = makeWindow(0, 0, 100, 100);
+        child = CreateWindow("DestroysParent", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parentToDestroy, HMENU(1), 0,
+                             nullptr);
+    }));
+    destroysSeen = 0;
+    BOOL gone = FALSE;
+    h.call([&] {
+        DestroyWindow(child);
+        gone = !IsWindow(child) && !IsWindow(parentToDestroy);
+    });
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(destroysSeen, 1);
+}
+
+int windowlessTicks = 0;
+void countTick(HWND, UINT, UINT, DWORD) { ++windowlessTicks; }
+
+TEST_F(UserCore, ATimerWithoutAWindowCallsItsProcedure) {
+    windowlessTicks = 0;
+    Harness h(messageLoop([] { SetTimer(0, 0, 100, countTick); }));
+    h.advance(350);
+    EXPECT_EQ(windowlessTicks, 3);
+}
+
 TEST(MulDiv, RoundsHalfAwayFromZero) {
     EXPECT_EQ(MulDiv(11, 6, 4), 17);
     EXPECT_EQ(MulDiv(11, 13, 8), 18);
