@@ -77,10 +77,16 @@ protected:
         fs::remove_all(root_);
     }
 
-    void startServer(uint64_t idleExitMs = 0) {
+    // With `queueClient`, a raw connection waits in the listener's queue before the loop
+    // starts (held in `queued_`), so the loop has a client from its first turn.
+    void startServer(uint64_t idleExitMs = 0, bool queueClient = false) {
         std::string error;
         UniqueFd listener = listenAt(paths_.socket, error);
         ASSERT_TRUE(listener) << error;
+        if (queueClient) {
+            queued_ = connectTo(paths_.socket, error);
+            ASSERT_TRUE(queued_) << error;
+        }
         server_ = std::make_unique<Server>(std::move(listener), device_, ServerOptions{idleExitMs});
         device_.server = server_.get();
         loop_ = std::thread([this] {
@@ -137,6 +143,7 @@ protected:
     ServicePaths paths_;
     FakeDevice device_;
     std::unique_ptr<Server> server_;
+    UniqueFd queued_;
     std::thread loop_;
     std::atomic<bool> finished_{false};
 };
@@ -301,10 +308,13 @@ TEST_F(Transport, ServiceGoneMakesCallsFailAndMarksConnectionDead) {
 }
 
 TEST_F(Transport, IdleExitWaitsForClientsAndPlay) {
-    startServer(100);
+    // The queued connection keeps the loop from its idle exit until the client is there,
+    // however late this thread gets to connect on a busy machine.
+    startServer(100, true);
     {
         auto c = connect();
         ASSERT_TRUE(c);
+        queued_.reset();
         std::this_thread::sleep_for(400ms);
         EXPECT_FALSE(finished_) << "ended with a client connected";
         device_.playing = true;
