@@ -83,10 +83,11 @@ protected:
         return r;
     }
 
-    // A CUE sheet and its BIN: an audio track of 2 s, a data track of 3 s 10 frames, an
-    // audio track of 1 s.
+    // A CUE sheet and its BIN: an audio track of 10 s (long enough to be still playing when
+    // the next command starts on a busy machine), a data track of 3 s 10 frames, an audio
+    // track of 1 s.
     fs::path makeImage() {
-        const int frames[] = {150, 235, 75};
+        const int frames[] = {750, 235, 75};
         std::ofstream bin(root_ / "disc.bin", std::ios::binary);
         std::vector<char> sector(2352);
         int n = 0;
@@ -98,8 +99,8 @@ protected:
         std::ofstream cue(root_ / "disc.cue");
         cue << "FILE \"disc.bin\" BINARY\n"
                "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-               "  TRACK 02 MODE1/2352\n    INDEX 01 00:02:00\n"
-               "  TRACK 03 AUDIO\n    INDEX 01 00:05:10\n";
+               "  TRACK 02 MODE1/2352\n    INDEX 01 00:10:00\n"
+               "  TRACK 03 AUDIO\n    INDEX 01 00:13:10\n";
         return root_ / "disc.cue";
     }
 
@@ -138,7 +139,7 @@ TEST_F(KorvaCd, ListsAndPlaysAnImage) {
     ToolRun r = korvaCd("--drive " + cue.string() + " tracks");
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out,
-              " 1   0:02.00  audio\n"
+              " 1   0:10.00  audio\n"
               " 2   0:03.10  data\n"
               " 3   0:01.00  audio\n");
 
