@@ -8,4 +8,4 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVA_SANITIZE=ON -DKORVA_ST
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600

@@ -4,13 +4,18 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang make pkg-config
+  # compilers and build tools; clang's runtimes for the sanitizers and libFuzzer
+  cmake g++ clang make pkg-config libclang-rt-14-dev
+  # test and benchmark libraries
   libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the layer links
   libfreetype-dev libpng-dev libsdl2-dev
-  libcdio-dev libcdio-paranoia-dev libflac-dev
+  libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev
+  # the fonts GDI loads
   fonts-wine fonts-dejavu-core
-  xvfb xauth xdotool x11-utils imagemagick
-  libclang-rt-14-dev
+  # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
+  # xauth for xvfb-run
+  xvfb x11-utils xdotool imagemagick xauth
 )
 
 missing=()
@@ -28,6 +33,8 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q >/dev/null
-# shellcheck disable=SC2086
-apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+# A freshly booted machine may be running its own package updates: wait for dpkg's lock
+# rather than fail at once.
+apt=(apt-get -q -o DPkg::Lock::Timeout=600)
+"${apt[@]}" update >/dev/null
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null
