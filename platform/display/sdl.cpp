@@ -202,12 +202,14 @@ void waitSdl(uint64_t deadlineMs) {
     if (deadlineMs == UINT64_MAX) {
         got = SDL_WaitEvent(&ev);
     } else {
-        // One millisecond more, because SDL counts its timeout in its own whole
-        // milliseconds and may return up to one early on the layer's clock; the loop
-        // would then wait a second time for nothing.
+        // Two milliseconds more: SDL counts its timeout in whole milliseconds of its own
+        // clock, which round toward zero from its start (so a tick may come up to one
+        // early), and the layer's clock cuts its own fractions as well; with only one more
+        // the wait ended a millisecond before the deadline now and then, and the loop
+        // waited a second time for nothing.
         uint64_t now = clock::nowMs();
         got = deadlineMs > now
-                  ? SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<uint64_t>(deadlineMs - now + 1, INT_MAX)))
+                  ? SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<uint64_t>(deadlineMs - now + 2, INT_MAX)))
                   : SDL_PollEvent(&ev);
     }
     std::vector<InputEvent> inputs;
