@@ -79,6 +79,13 @@ TEST(SoundOutput, PlaysTheImagesSamplesOfTheRangeAtTheVolumeAcrossATrackBoundary
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::string got = bytes.str();
+    // Until the output is started, SDL's audio thread writes whole buffers of silence (2048
+    // frames each, as asked for), more of them the longer the start takes on a busy
+    // machine: what the play sent begins after those.
+    const size_t buffer = 2048 * 2 * sizeof(int16_t);
+    size_t lead = 0;
+    while (got.size() - lead >= buffer && got.find_first_not_of('\0', lead) >= lead + buffer) lead += buffer;
+    got.erase(0, lead);
     ASSERT_GE(got.size(), expected.size() * 2);
     std::vector<int16_t> heard(got.size() / 2);
     std::memcpy(heard.data(), got.data(), heard.size() * 2);
