@@ -35,6 +35,7 @@ struct Window {
     bool uploadAll = true;      // the texture lost its contents or was never filled
     bool presented = false;     // the first present printed the ready line
     bool videoStarted = false;  // this backend started SDL's video subsystem
+    uint16_t keyMod = 0;        // the modifiers as of the latest key event handled
 };
 
 // Touched only by the thread that opened the window (the message loop's).
@@ -147,6 +148,7 @@ bool openSdl() {
         wakePending = false;
     }
     SDL_StartTextInput();
+    win.keyMod = static_cast<uint16_t>(SDL_GetModState());
     return true;
 }
 
@@ -190,7 +192,8 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
         createTexture(win.width, win.height);
         return true;
     default:
-        sdlinput::translate(ev, static_cast<uint16_t>(SDL_GetModState()), win.width, win.height, inputs);
+        win.keyMod = sdlinput::modifiersAfter(ev, win.keyMod);
+        sdlinput::translate(ev, win.keyMod, win.width, win.height, inputs);
         return false;
     }
 }

@@ -103,6 +103,10 @@ std::vector<uint8_t> toCp1252(std::string_view utf8) {
     return out;
 }
 
+uint16_t modifiersAfter(const SDL_Event& ev, uint16_t mod) {
+    return ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP ? static_cast<uint16_t>(ev.key.keysym.mod) : mod;
+}
+
 void translate(const SDL_Event& ev, uint16_t mod, int width, int height, std::vector<InputEvent>& out) {
     using Kind = InputEvent::Kind;
     switch (ev.type) {

@@ -19,6 +19,12 @@ uint16_t virtualKey(SDL_Keycode sym, SDL_Scancode scancode);
 // UTF-8 text as cp1252 bytes; characters cp1252 lacks and malformed bytes are dropped.
 std::vector<uint8_t> toCp1252(std::string_view utf8);
 
+// The keyboard modifier state after `ev`, given the state `mod` before it: key events carry
+// the state as it was at their key, in the order they were typed. Text events do not, and
+// SDL_GetModState() already counts every key fetched from the display, so on a busy turn a
+// letter typed just before Ctrl+B would look typed with Ctrl; follow the events instead.
+uint16_t modifiersAfter(const SDL_Event& ev, uint16_t mod);
+
 // Appends the input events one SDL event stands for. `mod` is the keyboard modifier
 // state at the time (text events do not carry it); `width` x `height` the virtual screen,
 // to which pointer positions are clamped.

@@ -146,6 +146,27 @@ TEST(SdlText, TextBecomesCharacterEvents) {
     EXPECT_EQ(translated(textEvent("@"), KMOD_LCTRL | KMOD_LALT).size(), 1u);
 }
 
+TEST(SdlText, ModifiersFollowTheKeyEventsNotTheStateAfterTheWholeQueue) {
+    // "a", then Ctrl+B, all fetched in one turn: SDL's own state says Ctrl by the time the
+    // letter's text event is handled, the letter was typed without it.
+    const SDL_Event typed[] = {
+        keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_NONE),  textEvent("a"),
+        keyEvent(SDL_KEYUP, SDLK_a, KMOD_NONE),    keyEvent(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL),
+        keyEvent(SDL_KEYDOWN, SDLK_b, KMOD_LCTRL), textEvent("b"),
+        keyEvent(SDL_KEYUP, SDLK_b, KMOD_LCTRL),   keyEvent(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE),
+        textEvent("c"),
+    };
+    uint16_t mod = KMOD_LCTRL;  // as SDL_GetModState() said after fetching the first five
+    std::string chars;
+    for (const SDL_Event& ev : typed) {
+        mod = sdlinput::modifiersAfter(ev, mod);
+        for (const InputEvent& in : translated(ev, mod))
+            if (in.kind == Kind::character) chars += static_cast<char>(in.ch);
+    }
+    EXPECT_EQ(chars, "ac");
+    EXPECT_EQ(sdlinput::modifiersAfter(textEvent("x"), KMOD_LSHIFT), KMOD_LSHIFT);
+}
+
 TEST(SdlPointer, ButtonsAndMotionInScreenCoordinatesClamped) {
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;
