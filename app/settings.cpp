@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/state.h"
+#include "resources/ids.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ bool parsePosition(const char* text, int width, int height, int* left, int* top)
 void loadSettings(HWND hwnd) {
     if (readSwitch("Autoplay")) {
         state.autoplay = 1;
-        CheckMenuItem(state.hSysMenu, 254, MF_BYCOMMAND | MF_CHECKED);
+        CheckMenuItem(state.hSysMenu, IDM_AUTOPLAY, MF_BYCOMMAND | MF_CHECKED);
     }
     if (readSwitch("AlwaysOnTop")) {
         state.alwaysOnTop = 1;
-        CheckMenuItem(state.hSysMenu, 255, MF_BYCOMMAND | MF_CHECKED);
+        CheckMenuItem(state.hSysMenu, IDM_ONTOP, MF_BYCOMMAND | MF_CHECKED);
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
     if (readSwitch("ContinuousPlay")) state.continuousPlay = 1;

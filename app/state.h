@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/win16.h"
+#include "resources/ids.h"
 
 // A disc with more tracks counts as this many.
 constexpr int maxTracks = 20;
@@ -131,7 +132,7 @@ struct PlayerState {
     HBRUSH hLightBrush, hBlackBrush, hBackBrush;
     HBITMAP hDigitsBmp;
     HICON hIconNormal, hIconPlay, hIconNormDown, hIconPlayDown;
-    RECT panelRects[8] = {};
+    RECT panelRects[panelCount] = {};
     const char* const errorTexts[3] = {"Error", "Unable to open the CD Audio device", "Unable to allocate a timer"};
 
     // ---- Scratch ----

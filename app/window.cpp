@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/state.h"
 #include "playback/device.h"
+#include "resources/ids.h"
 #include "skin/buttons.h"
 #include "skin/panels.h"
 
@@ -90,27 +91,27 @@ LRESULT onCreate(HWND hwnd, const CREATESTRUCT* create) {
     AppendMenu(state.hSysMenu, MF_STRING, SC_RESTORE, "&Restore");
     AppendMenu(state.hSysMenu, MF_STRING, SC_MINIMIZE, "&Minimize");
     AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(state.hSysMenu, MF_STRING, 254, "Auto&play");
-    AppendMenu(state.hSysMenu, MF_STRING, 255, "Always on &Top");
+    AppendMenu(state.hSysMenu, MF_STRING, IDM_AUTOPLAY, "Auto&play");
+    AppendMenu(state.hSysMenu, MF_STRING, IDM_ONTOP, "Always on &Top");
     AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(state.hSysMenu, MF_STRING, 257, "&Help\tAlt+h");
+    AppendMenu(state.hSysMenu, MF_STRING, IDM_HELP, "&Help\tAlt+h");
     AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(state.hSysMenu, MF_STRING, 256, "&About KORVA...");
+    AppendMenu(state.hSysMenu, MF_STRING, IDM_ABOUT, "&About KORVA...");
     return 0;
 }
 
 void firstSetup(HWND hwnd) {
     for (int n = 1; n <= maxTracks; ++n) state.buttonState[n] = trackNone;
 
-    state.hPosBar = GetDlgItem(hwnd, 130);
-    state.hTrackNumber = GetDlgItem(hwnd, 131);
-    state.hTrackLength = GetDlgItem(hwnd, 132);
-    state.hLedTime = GetDlgItem(hwnd, 133);
-    state.hVolLeftBar = GetDlgItem(hwnd, 150);
-    state.hVolRightBar = GetDlgItem(hwnd, 151);
-    state.hInfoLine = GetDlgItem(hwnd, 159);
-    state.hVolumeLabel = GetDlgItem(hwnd, 160);
-    state.hTrackPosLabel = GetDlgItem(hwnd, 161);
+    state.hPosBar = GetDlgItem(hwnd, IDC_POSBAR);
+    state.hTrackNumber = GetDlgItem(hwnd, IDC_TRACKNUM);
+    state.hTrackLength = GetDlgItem(hwnd, IDC_TRACKLEN);
+    state.hLedTime = GetDlgItem(hwnd, IDC_LEDTIME);
+    state.hVolLeftBar = GetDlgItem(hwnd, IDC_VOLLEFT);
+    state.hVolRightBar = GetDlgItem(hwnd, IDC_VOLRIGHT);
+    state.hInfoLine = GetDlgItem(hwnd, IDC_INFOLINE);
+    state.hVolumeLabel = GetDlgItem(hwnd, IDC_VOLUME_LABEL);
+    state.hTrackPosLabel = GetDlgItem(hwnd, IDC_TRACKPOS_LABEL);
 
     SetScrollRange(state.hVolLeftBar, SB_CTL, 0, 32767, FALSE);
     SetScrollRange(state.hVolRightBar, SB_CTL, 0, 32767, FALSE);
@@ -120,14 +121,14 @@ void firstSetup(HWND hwnd) {
 
     // The A-B buttons take their bitmaps' sizes. Screen and client coordinates agree
     // while the window still lies at the screen origin.
-    HWND a = GetDlgItem(hwnd, 162);
+    HWND a = GetDlgItem(hwnd, IDC_MARK_A);
     RECT ra;
     GetWindowRect(a, &ra);
     SetWindowPos(a, 0, 0, 0, 10, 12, SWP_NOMOVE | SWP_NOZORDER);
-    SetWindowPos(GetDlgItem(hwnd, 163), 0, ra.left + 11, ra.top, 14, 12, SWP_NOZORDER);
-    SetWindowPos(GetDlgItem(hwnd, 164), 0, ra.left + 28, ra.top, 10, 12, SWP_NOZORDER);
+    SetWindowPos(GetDlgItem(hwnd, IDC_AB), 0, ra.left + 11, ra.top, 14, 12, SWP_NOZORDER);
+    SetWindowPos(GetDlgItem(hwnd, IDC_MARK_B), 0, ra.left + 28, ra.top, 10, 12, SWP_NOZORDER);
 
-    for (int i = 0; i < 8; ++i) GetControlRect(hwnd, 142 + i, &state.panelRects[i]);
+    for (int i = 0; i < panelCount; ++i) GetControlRect(hwnd, panelId(i), &state.panelRects[i]);
 
     std::strcpy(state.discTitle, "No Title");
     for (int n = 1; n <= maxTracks; ++n) {

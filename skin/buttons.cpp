@@ -1,6 +1,7 @@
 #include "skin/buttons.h"
 
 #include "app/state.h"
+#include "resources/ids.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ struct Lamp {
 
 const Lamp* findLamp(int id) {
     static const Lamp lamps[] = {
-        {134, &state.continuousPlay, "RepON", "RepOFF"}, {135, &state.randomPlay, "RandON", "RandOFF"},
-        {136, &state.scanMode, "ScanON", "ScanOFF"},     {152, &state.lrLock, "LockON", "LockOFF"},
-        {162, &state.abMarkA, "AON", "AOFF"},            {163, &state.abRepeat, "ABON", "ABOFF"},
-        {164, &state.abMarkB, "BON", "BOFF"},            {165, &state.programMode, "ProgON", "ProgOFF"},
+        {IDC_REPEAT, &state.continuousPlay, "RepON", "RepOFF"}, {IDC_RANDOM, &state.randomPlay, "RandON", "RandOFF"},
+        {IDC_SCAN, &state.scanMode, "ScanON", "ScanOFF"},     {IDC_LOCK, &state.lrLock, "LockON", "LockOFF"},
+        {IDC_MARK_A, &state.abMarkA, "AON", "AOFF"},            {IDC_AB, &state.abRepeat, "ABON", "ABOFF"},
+        {IDC_MARK_B, &state.abMarkB, "BON", "BOFF"},            {IDC_PROGRAM, &state.programMode, "ProgON", "ProgOFF"},
     };
     for (const Lamp& l : lamps)
         if (l.id == id) return &l;
@@ -129,15 +130,15 @@ LRESULT onDrawItem(const DRAWITEMSTRUCT* item) {
     HDC dc = item->hDC;
     // The program's own requests leave hwndItem empty and hand the context over.
     bool ownRequest = !item->hwndItem;
-    if (id >= 102 && id <= 121) {
-        drawTrack(dc, id - 101, w, h);
-    } else if (id >= 122 && id <= 129) {
-        drawKey(dc, "PLAYBACK", id - 122, w, h, false);
-        if (item->itemState & ODS_SELECTED) drawKey(dc, "PLAYBACK", id - 122, w, h, true);
-    } else if (id >= 138 && id <= 141) {
-        drawKey(dc, "CONTROLS", id - 138, w, h, false);
-        if (item->itemState & ODS_SELECTED) drawKey(dc, "CONTROLS", id - 138, w, h, true);
-    } else if (id == 155) {
+    if (isTrackButton(id)) {
+        drawTrack(dc, trackOfButton(id), w, h);
+    } else if (isTransportKey(id)) {
+        drawKey(dc, "PLAYBACK", transportRow(id), w, h, false);
+        if (item->itemState & ODS_SELECTED) drawKey(dc, "PLAYBACK", transportRow(id), w, h, true);
+    } else if (isPanelKey(id)) {
+        drawKey(dc, "CONTROLS", panelRow(id), w, h, false);
+        if (item->itemState & ODS_SELECTED) drawKey(dc, "CONTROLS", panelRow(id), w, h, true);
+    } else if (id == IDC_LOGO) {
         drawLogo(dc, w, h);
     } else if (const Lamp* lamp = findLamp(id)) {
         drawWhole(dc, *lamp->flag ? lamp->on : lamp->off);

@@ -1,6 +1,7 @@
 #include "skin/panels.h"
 
 #include "app/state.h"
+#include "resources/ids.h"
 
 void GetControlRect(HWND dialog, int id, RECT* rect) {
     HWND control = GetDlgItem(dialog, id);
@@ -52,21 +53,26 @@ LRESULT onEraseBackground(HWND hwnd, HDC dc) {
 LRESULT onPaint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    for (int i = 0; i < 8; ++i)
-        DrawPanelFrame(dc, &state.panelRects[i], (i == 1 || i == 4 || i == 6) ? state.hBlackBrush : state.hLightBrush);
+    for (int i = 0; i < panelCount; ++i) {
+        int id = panelId(i);
+        bool black = id == IDC_PANEL_TRACKS || id == IDC_PANEL_INFO || id == IDC_PANEL_LOGO;
+        DrawPanelFrame(dc, &state.panelRects[i], black ? state.hBlackBrush : state.hLightBrush);
+    }
     EndPaint(hwnd, &ps);
     return 0;
 }
 
 LRESULT onCtlColor(HDC dc, HWND control) {
     int id = GetDlgCtrlID(control);
-    if (id == 131 || id == 132 || id == 133 || id == 159) SetTextColor(dc, RGB(0, 192, 0));
-    if (id == 160 || id == 161) SetTextColor(dc, RGB(0, 0, 0));
-    if (id == 130 || id == 150 || id == 151) {
+    if (id == IDC_TRACKNUM || id == IDC_TRACKLEN || id == IDC_LEDTIME || id == IDC_INFOLINE) SetTextColor(dc, RGB(0, 192, 0));
+    if (id == IDC_VOLUME_LABEL || id == IDC_TRACKPOS_LABEL) SetTextColor(dc, RGB(0, 0, 0));
+    if (id == IDC_POSBAR || id == IDC_VOLLEFT || id == IDC_VOLRIGHT) {
         SetBkColor(dc, RGB(192, 192, 192));
         return static_cast<LRESULT>(state.hLightBrush.value);
     }
-    bool black = (id >= 102 && id <= 121) || (id >= 131 && id <= 136) || id == 159 || (id >= 162 && id <= 165);
+    // The track panel's controls: track buttons, readouts, clock, lamps, the info line.
+    bool black = isTrackButton(id) || (id >= IDC_TRACKNUM && id <= IDC_SCAN) || id == IDC_INFOLINE ||
+                 (id >= IDC_MARK_A && id <= IDC_PROGRAM);
     SetBkColor(dc, black ? RGB(0, 0, 0) : RGB(192, 192, 192));
     return static_cast<LRESULT>((black ? state.hBlackBrush : state.hLightBrush).value);
 }
