@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/user/dialogs/sysmenu.h"
+#include "platform/user/menus/sysmenu.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 

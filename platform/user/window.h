@@ -64,6 +64,13 @@ RECT nonClientInsets(DWORD style, bool iconic);
 HWND topLevelOf(HWND h);
 bool isVisibleOnScreen(HWND h);
 
+// The tree, shared by the window files.
+WindowClass* findClass(LPCSTR name);  // without regard to case
+// Puts `w` into its parent's z-order after `after` (or HWND_TOP, HWND_BOTTOM, ...);
+// windows that are not top-most stay below every top-most one.
+void insertInZOrder(Window& parent, Window& w, HWND after);
+void markAllForPaint(HWND h);  // the window and its children repaint whole
+
 // Painting.
 void invalidateScreenRect(const RECT& screenRect);  // everything below it repaints
 bool findWindowToPaint(HWND filter, HWND& out);

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <strings.h>
 
-#include "platform/user/dialogs/help_file.h"
-#include "platform/user/dialogs/help_state.h"
+#include "platform/user/help/help_file.h"
+#include "platform/user/help/help_state.h"
 
 namespace korva::help {
 namespace {

@@ -1,11 +1,11 @@
 // The system menu, the default system commands and the Alt keys.
-#include "platform/user/dialogs/sysmenu.h"
+#include "platform/user/menus/sysmenu.h"
 
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog_data.h"
-#include "platform/user/dialogs/menu_model.h"
-#include "platform/user/dialogs/menu_track.h"
+#include "platform/user/menus/menu_model.h"
+#include "platform/user/menus/menu_track.h"
 #include "platform/user/window.h"
 
 namespace korva::user {
