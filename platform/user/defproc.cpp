@@ -6,6 +6,7 @@
 #include "platform/user/menus/sysmenu.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
@@ -20,47 +21,42 @@ void paintNonClient(HWND hwnd) {
     HDC dc = GetWindowDC(hwnd);
     if (!dc) return;
     RECT r = windowRectOnScreen(*w);
-    int16_t width = static_cast<int16_t>(r.right - r.left), height = static_cast<int16_t>(r.bottom - r.top);
-    RECT all{0, 0, width, height};
+    int16_t wide = coord(width(r)), high = coord(height(r));
+    RECT all = sizeRect(wide, high);
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
     FrameRect(dc, &all, black);
     bool active = topLevelOf(hwnd) == GetActiveWindow();
     if (in.left > 1) {
         HBRUSH frame = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         for (int i = 1; i < in.left - 1; ++i) {
-            RECT f{static_cast<int16_t>(i), static_cast<int16_t>(i), static_cast<int16_t>(width - i),
-                   static_cast<int16_t>(height - i)};
+            RECT f = rectOf(i, i, wide - i, high - i);
             FrameRect(dc, &f, frame);
         }
         DeleteObject(frame);
-        RECT f{static_cast<int16_t>(in.left - 1), static_cast<int16_t>(in.left - 1),
-               static_cast<int16_t>(width - in.left + 1), static_cast<int16_t>(height - in.left + 1)};
+        RECT f = rectOf(in.left - 1, in.left - 1, wide - in.left + 1, high - in.left + 1);
         FrameRect(dc, &f, black);
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         int16_t f = in.left;
-        RECT cap{f, f, static_cast<int16_t>(width - f), static_cast<int16_t>(f + kCaption)};
+        RECT cap = rectOf(f, f, wide - f, f + kCaption);
         HBRUSH cb = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         FillRect(dc, &cap, cb);
         DeleteObject(cb);
-        RECT line{f, static_cast<int16_t>(f + kCaption), static_cast<int16_t>(width - f),
-                  static_cast<int16_t>(f + kCaption + 1)};
+        RECT line = rectOf(f, f + kCaption, wide - f, f + kCaption + 1);
         FillRect(dc, &line, black);
         if (w->style & WS_SYSMENU) {
-            RECT box{f, f, static_cast<int16_t>(f + kCaption), static_cast<int16_t>(f + kCaption)};
+            RECT box = rectOf(f, f, f + kCaption, f + kCaption);
             HBRUSH grey = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
             FillRect(dc, &box, grey);
             DeleteObject(grey);
-            RECT edge{static_cast<int16_t>(f + kCaption), f, static_cast<int16_t>(f + kCaption + 1),
-                      static_cast<int16_t>(f + kCaption)};
+            RECT edge = rectOf(f + kCaption, f, f + kCaption + 1, f + kCaption);
             FillRect(dc, &edge, black);
-            RECT bar{static_cast<int16_t>(f + 3), static_cast<int16_t>(f + 8), static_cast<int16_t>(f + kCaption - 3),
-                     static_cast<int16_t>(f + 11)};
+            RECT bar = rectOf(f + 3, f + 8, f + kCaption - 3, f + 11);
             HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
             FillRect(dc, &bar, white);
             FrameRect(dc, &bar, black);
             DeleteObject(white);
-            cap.left = static_cast<int16_t>(cap.left + kCaption + 1);
+            cap.left = coord(cap.left + kCaption + 1);
         }
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
@@ -134,8 +130,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             w->text = text ? text : "";
             if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
             if (w->iconic) {
-                RECT t{static_cast<int16_t>(w->rect.left - 40), w->rect.bottom,
-                       static_cast<int16_t>(w->rect.right + 40), static_cast<int16_t>(w->rect.bottom + 22)};
+                RECT t = iconTitleArea(w->rect);
                 InvalidateRect(GetDesktopWindow(), &t, TRUE);
             }
             return TRUE;

@@ -63,6 +63,8 @@ RECT nonClientInsets(DWORD style, bool iconic);
 // The top-level ancestor (child of the desktop) of a window.
 HWND topLevelOf(HWND h);
 bool isVisibleOnScreen(HWND h);
+// The desktop area an icon's title lies in, under the icon (its rectangle).
+RECT iconTitleArea(const RECT& icon);
 
 // The tree, shared by the window files.
 WindowClass* findClass(LPCSTR name);  // without regard to case

@@ -172,13 +172,12 @@ void drawPush(HWND hwnd, HDC dc, const Button& b, bool isDefault) {
     int f = 1;
     if (isDefault) {
         HBRUSH fb = CreateSolidBrush(frame);
-        RECT ring{1, 1, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
+        RECT ring = rectOf(1, 1, w - 1, h - 1);
         FrameRect(dc, &ring, fb);
         DeleteObject(fb);
         f = 2;
     }
-    RECT face{static_cast<int16_t>(f), static_cast<int16_t>(f), static_cast<int16_t>(w - f),
-              static_cast<int16_t>(h - f)};
+    RECT face = rectOf(f, f, w - f, h - f);
     fillSys(dc, face, COLOR_BTNFACE);
     int fw = w - 2 * f, fh = h - 2 * f;
     bool down = pushed(b);
@@ -206,8 +205,7 @@ void drawPush(HWND hwnd, HDC dc, const Button& b, bool isDefault) {
         DrawText(dc, text.c_str(), -1, &ext, DT_CALCRECT | DT_SINGLELINE);
         int tw = ext.right - ext.left, th = ext.bottom - ext.top;
         int x = tr.left + (tr.right - tr.left - tw) / 2, y = tr.top + (tr.bottom - tr.top - th) / 2;
-        RECT focus{static_cast<int16_t>(x - 2), static_cast<int16_t>(y - 1), static_cast<int16_t>(x + tw + 2),
-                   static_cast<int16_t>(y + th + 1)};
+        RECT focus = rectOf(x - 2, y - 1, x + tw + 2, y + th + 1);
         IntersectRect(&focus, &focus, &face);
         DrawFocusRect(dc, &focus);
     }

@@ -1,4 +1,5 @@
 #include "platform/user/controls/control_common.h"
+#include "platform/user/rects.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,11 +64,6 @@ void fillColor(HDC dc, const RECT& r, COLORREF color) {
 }
 
 void fillSys(HDC dc, const RECT& r, int sysColor) { fillColor(dc, r, GetSysColor(sysColor)); }
-
-RECT rectXYWH(int x, int y, int w, int h) {
-    return RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
-                static_cast<int16_t>(y + h)};
-}
 
 TEXTMETRIC fontMetrics(HWND hwnd, HFONT font) {
     TEXTMETRIC tm{};

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/user/rects.h"
 #include "platform/win16.h"
 
 namespace korva::user::controls {
@@ -88,7 +89,6 @@ DWORD styleOf(HWND control);
 // Fills with a solid colour (the brush is made and freed here).
 void fillColor(HDC dc, const RECT& r, COLORREF color);
 void fillSys(HDC dc, const RECT& r, int sysColor);
-RECT rectXYWH(int x, int y, int w, int h);
 
 // Metrics of `font` (the system font when null) as drawn in the control.
 TEXTMETRIC fontMetrics(HWND hwnd, HFONT font);

@@ -55,24 +55,18 @@ bool has(HWND hwnd, DWORD flag) { return (styleOf(hwnd) & flag) != 0; }
 
 // ---- geometry
 
-RECT clientOf(HWND hwnd) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return c;
-}
-
 // Where the text goes: the client area less the bars and the margins.
 RECT formatRect(HWND hwnd, const Edit& e) {
-    RECT r = contentRect(e.bars, clientOf(hwnd));
-    r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + kMarginX));
-    r.right = static_cast<int16_t>(std::max<int>(r.left, r.right - kMarginX));
+    RECT r = contentRect(e.bars, clientRectOf(hwnd));
+    r.left = coord(std::min<int>(r.right, r.left + kMarginX));
+    r.right = coord(std::max<int>(r.left, r.right - kMarginX));
     if (!e.buf.multiline) {
-        int spare = (r.bottom - r.top) - e.metrics.height;
-        if (spare > 0) r.top = static_cast<int16_t>(r.top + spare / 2);
-    } else if (r.bottom - r.top > e.metrics.height) {
-        r.top = static_cast<int16_t>(r.top + 1);
+        int spare = height(r) - e.metrics.height;
+        if (spare > 0) r.top = coord(r.top + spare / 2);
+    } else if (height(r) > e.metrics.height) {
+        r.top = coord(r.top + 1);
     }
-    r.bottom = static_cast<int16_t>(std::max<int>(r.top, r.bottom));
+    r.bottom = coord(std::max<int>(r.top, r.bottom));
     return r;
 }
 
@@ -548,7 +542,7 @@ void drawRange(HDC dc, const Edit& e, const EditLayoutParams& p, const VisualLin
 }
 
 void paint(HWND hwnd, HDC dc, const Edit& e) {
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     RECT content = contentRect(e.bars, c);
     HBRUSH brush = controlColors(hwnd, dc, CTLCOLOR_EDIT);
     COLORREF text = IsWindowEnabled(hwnd) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
@@ -570,8 +564,7 @@ void paint(HWND hwnd, HDC dc, const Edit& e) {
         drawRange(dc, e, p, l, l.start, l.end, x0, y);
         if (showSel && s < l.end && t > l.start) {
             int a = std::max(s, l.start), b = std::min(t, l.end);
-            RECT sel{static_cast<int16_t>(x0 + xOfPos(e.buf.text, l, a, p)), static_cast<int16_t>(y),
-                     static_cast<int16_t>(x0 + xOfPos(e.buf.text, l, b, p)), static_cast<int16_t>(y + h)};
+            RECT sel = rectOf(x0 + xOfPos(e.buf.text, l, a, p), y, x0 + xOfPos(e.buf.text, l, b, p), y + h);
             fillSys(dc, sel, COLOR_HIGHLIGHT);
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             drawRange(dc, e, p, l, a, b, x0, y);

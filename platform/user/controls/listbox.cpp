@@ -43,13 +43,7 @@ bool notifies(HWND hwnd) { return (styleOf(hwnd) & LBS_NOTIFY) != 0; }
 
 // ---- geometry
 
-RECT clientOf(HWND hwnd) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return c;
-}
-
-RECT linesRect(HWND hwnd, const ListBox& lb) { return contentRect(lb.bars, clientOf(hwnd)); }
+RECT linesRect(HWND hwnd, const ListBox& lb) { return contentRect(lb.bars, clientRectOf(hwnd)); }
 
 int visibleLines(const RECT& lines, const ListBox& lb) {
     return std::max(1, (lines.bottom - lines.top) / std::max(1, lb.itemHeight));
@@ -60,7 +54,7 @@ int count(const ListBox& lb) { return static_cast<int>(lb.model.items.size()); }
 // Shows a bar while the lines do not fit, and brings the scroll positions into range.
 void layout(HWND hwnd, ListBox& lb) {
     DWORD style = styleOf(hwnd);
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     for (int pass = 0; pass < 2; ++pass) {
         RECT r = contentRect(lb.bars, c);
         lb.bars.vert.shown = (style & WS_VSCROLL) && count(lb) > visibleLines(r, lb);
@@ -293,7 +287,7 @@ LRESULT onMessage(HWND hwnd, ListBox& lb, UINT msg, WPARAM wParam, LPARAM lParam
 // ---- paint
 
 void paint(HWND hwnd, HDC dc, const ListBox& lb) {
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     RECT r = contentRect(lb.bars, c);
     HBRUSH brush = controlColors(hwnd, dc, CTLCOLOR_LISTBOX);
     COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
@@ -304,7 +298,7 @@ void paint(HWND hwnd, HDC dc, const ListBox& lb) {
     SetBkMode(dc, TRANSPARENT);
     int y = r.top;
     for (int i = lb.model.top; i < count(lb) && y < r.bottom; ++i, y += lb.itemHeight) {
-        RECT line{r.left, static_cast<int16_t>(y), r.right, static_cast<int16_t>(y + lb.itemHeight)};
+        RECT line = rectOf(r.left, y, r.right, y + lb.itemHeight);
         bool selected = i == lb.model.selection;
         fillColor(dc, line, selected ? GetSysColor(COLOR_HIGHLIGHT) : back);
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);

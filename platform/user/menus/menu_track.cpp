@@ -7,6 +7,10 @@
 
 #include "platform/user/menus/menu_model.h"
 #include "platform/user/menus/menu_tracker.h"
+#include "platform/user/rects.h"
+
+using korva::user::rectOf;
+using korva::user::pointOf;
 
 namespace korva::menu {
 namespace {
@@ -89,8 +93,7 @@ void paintPopup(HWND hwnd) {
         const Item& it = m->items[i];
         RECT r = p->rects[i];
         if (it.flags & MF_SEPARATOR) {
-            RECT line{r.left, static_cast<int16_t>((r.top + r.bottom) / 2), r.right,
-                      static_cast<int16_t>((r.top + r.bottom) / 2 + 1)};
+            RECT line = rectOf(r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1);
             FillRect(dc, &line, frame);
             continue;
         }
@@ -108,8 +111,7 @@ void paintPopup(HWND hwnd) {
         if (underline >= 0) {
             int from = LOWORD(GetTextExtent(dc, label.c_str(), underline));
             int to = LOWORD(GetTextExtent(dc, label.c_str(), underline + 1));
-            RECT u{static_cast<int16_t>(x + from), static_cast<int16_t>(textY + p->metrics.ascent + 1),
-                   static_cast<int16_t>(x + to), static_cast<int16_t>(textY + p->metrics.ascent + 2)};
+            RECT u = rectOf(x + from, textY + p->metrics.ascent + 1, x + to, textY + p->metrics.ascent + 2);
             HBRUSH ub = CreateSolidBrush(color);
             FillRect(dc, &u, ub);
             DeleteObject(ub);
@@ -178,7 +180,7 @@ bool openLevel(HMENU menu, int x, int y, HWND owner, TrackOptions opt, int index
     int top = 1;
     for (const Item& it : m->items) {
         int h = (it.flags & MF_SEPARATOR) ? p.metrics.separatorHeight : p.metrics.itemHeight;
-        p.rects.push_back(RECT{1, static_cast<int16_t>(top), static_cast<int16_t>(width - 1), static_cast<int16_t>(top + h)});
+        p.rects.push_back(rectOf(1, top, width - 1, top + h));
         top += h;
     }
     int height = top + 1;
@@ -232,7 +234,7 @@ std::pair<int, int> hitTest(POINT screen) {
         RECT wr;
         GetWindowRect(stack[static_cast<size_t>(l)].window, &wr);
         if (!PtInRect(&wr, screen)) continue;
-        POINT c{static_cast<int16_t>(screen.x - wr.left), static_cast<int16_t>(screen.y - wr.top)};
+        POINT c = pointOf(screen.x - wr.left, screen.y - wr.top);
         const auto& rects = stack[static_cast<size_t>(l)].rects;
         for (size_t i = 0; i < rects.size(); ++i)
             if (PtInRect(&rects[i], c)) return {l, static_cast<int>(i)};

@@ -4,6 +4,7 @@
 #include "platform/display/screen.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
@@ -15,14 +16,13 @@ constexpr int kIconSpacing = 75;
 POINT iconSlot(HWND self) {
     int screenH = display::screen().height;
     for (int slot = 0;; ++slot) {
-        int16_t x = static_cast<int16_t>(slot * kIconSpacing + (kIconSpacing - kIconSize) / 2);
-        int16_t y = static_cast<int16_t>(screenH - kIconSize - 22);
+        POINT at = pointOf(slot * kIconSpacing + (kIconSpacing - kIconSize) / 2, screenH - kIconSize - 22);
         bool taken = false;
         for (HWND h : win(desktop())->children) {
             Window* o = win(h);
-            if (h != self && o && o->iconic && o->rect.left == x && o->rect.top == y) taken = true;
+            if (h != self && o && o->iconic && o->rect.left == at.x && o->rect.top == at.y) taken = true;
         }
-        if (!taken) return POINT{x, y};
+        if (!taken) return at;
     }
 }
 
@@ -41,8 +41,10 @@ RECT nonClientInsets(DWORD style, bool iconic) {
         frame = 1;
     int16_t caption = ((style & WS_CAPTION) == WS_CAPTION) ? 19 : 0;
     if ((style & WS_CAPTION) == WS_CAPTION && !(style & (WS_THICKFRAME | modalFrame))) frame = 1;
-    return RECT{frame, static_cast<int16_t>(frame + caption), frame, frame};
+    return rectOf(frame, frame + caption, frame, frame);
 }
+
+RECT iconTitleArea(const RECT& icon) { return rectOf(icon.left - 40, icon.bottom, icon.right + 40, icon.bottom + 22); }
 
 RECT windowRectOnScreen(const Window& w) {
     RECT r = w.rect;
@@ -58,9 +60,7 @@ RECT windowRectOnScreen(const Window& w) {
 RECT clientRectOnScreen(const Window& w) {
     RECT r = windowRectOnScreen(w);
     RECT in = nonClientInsets(w.style, w.iconic);
-    return RECT{static_cast<int16_t>(r.left + in.left), static_cast<int16_t>(r.top + in.top),
-                static_cast<int16_t>(std::max<int>(r.left + in.left, r.right - in.right)),
-                static_cast<int16_t>(std::max<int>(r.top + in.top, r.bottom - in.bottom))};
+    return rectOf(r.left + in.left, r.top + in.top, std::max<int>(r.left + in.left, r.right - in.right), std::max<int>(r.top + in.top, r.bottom - in.bottom));
 }
 
 }  // namespace korva::user
@@ -90,7 +90,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 POINT p = iconSlot(hwnd);
                 w->iconic = true;
                 w->style |= WS_MINIMIZE;
-                w->rect = RECT{p.x, p.y, static_cast<int16_t>(p.x + kIconSize), static_cast<int16_t>(p.y + kIconSize)};
+                w->rect = rectOf(p.x, p.y, p.x + kIconSize, p.y + kIconSize);
                 if (wasVisible) invalidateScreenRect(before);
                 if (GetFocus() && (GetFocus() == hwnd || IsChild(hwnd, GetFocus()))) SetFocus(0);
                 send(hwnd, WM_SIZE, 1 /* SIZE_MINIMIZED */, 0);
@@ -102,7 +102,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 w->iconic = false;
                 w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
                 auto& s = korva::display::screen();
-                w->rect = RECT{0, 0, static_cast<int16_t>(s.width), static_cast<int16_t>(s.height)};
+                w->rect = rectOf(0, 0, s.width, s.height);
                 invalidateScreenRect(before);
                 send(hwnd, WM_SIZE, 2 /* SIZE_MAXIMIZED */, MAKELPARAM(s.width, s.height));
             }
@@ -156,20 +156,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         changed = true;
     }
     RECT& r = w->rect;
-    int16_t width = static_cast<int16_t>(r.right - r.left), height = static_cast<int16_t>(r.bottom - r.top);
+    POINT at = topLeft(r);
+    int16_t wide = coord(width(r)), high = coord(height(r));
     bool moved = false, sized = false;
     if (!(flags & SWP_NOMOVE) && (x != r.left || y != r.top)) {
-        r.left = static_cast<int16_t>(x);
-        r.top = static_cast<int16_t>(y);
+        at = pointOf(x, y);
         moved = true;
     }
-    if (!(flags & SWP_NOSIZE) && (cx != width || cy != height)) {
-        width = static_cast<int16_t>(std::max(0, cx));
-        height = static_cast<int16_t>(std::max(0, cy));
+    if (!(flags & SWP_NOSIZE) && (cx != wide || cy != high)) {
+        wide = coord(std::max(0, cx));
+        high = coord(std::max(0, cy));
         sized = true;
     }
-    r.right = static_cast<int16_t>(r.left + width);
-    r.bottom = static_cast<int16_t>(r.top + height);
+    r = rectXYWH(at.x, at.y, wide, high);
     if (flags & SWP_HIDEWINDOW) {
         ShowWindow(hwnd, SW_HIDE);
         return TRUE;
@@ -184,8 +183,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             // An icon's title lies on the desktop under it and goes with it.
             if (w->iconic)
                 for (const RECT& r : {before, windowRectOnScreen(*w)})
-                    invalidateScreenRect(RECT{static_cast<int16_t>(r.left - 40), r.bottom,
-                                              static_cast<int16_t>(r.right + 40), static_cast<int16_t>(r.bottom + 22)});
+                    invalidateScreenRect(iconTitleArea(r));
         }
     }
     if (moved && !w->iconic) {
@@ -225,23 +223,21 @@ void GetClientRect(HWND hwnd, LPRECT rect) {
         return;
     }
     RECT c = clientRectOnScreen(*w);
-    *rect = RECT{0, 0, static_cast<int16_t>(c.right - c.left), static_cast<int16_t>(c.bottom - c.top)};
+    *rect = sizeRect(width(c), height(c));
 }
 
 void ScreenToClient(HWND hwnd, LPPOINT point) {
     Window* w = win(hwnd);
     if (!w || !point) return;
     RECT c = clientRectOnScreen(*w);
-    point->x = static_cast<int16_t>(point->x - c.left);
-    point->y = static_cast<int16_t>(point->y - c.top);
+    *point = pointOf(point->x - c.left, point->y - c.top);
 }
 
 void ClientToScreen(HWND hwnd, LPPOINT point) {
     Window* w = win(hwnd);
     if (!w || !point) return;
     RECT c = clientRectOnScreen(*w);
-    point->x = static_cast<int16_t>(point->x + c.left);
-    point->y = static_cast<int16_t>(point->y + c.top);
+    *point = pointOf(point->x + c.left, point->y + c.top);
 }
 
 BOOL IsIconic(HWND hwnd) {

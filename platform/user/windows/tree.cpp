@@ -5,6 +5,7 @@
 #include "platform/display/screen.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
@@ -68,8 +69,7 @@ void markAllForPaint(HWND h) {
     Window* w = win(h);
     if (!w) return;
     RECT c = clientRectOnScreen(*w);
-    w->update = gdi::Region::of(RECT{0, 0, static_cast<int16_t>(c.right - c.left),
-                                     static_cast<int16_t>(c.bottom - c.top)});
+    w->update = gdi::Region::of(sizeRect(width(c), height(c)));
     w->eraseNeeded = true;
     w->ncPaintNeeded = true;
     for (HWND k : w->children) markAllForPaint(k);
@@ -107,7 +107,7 @@ void layerStart() {
     d.proc = desktopProc;
     d.style = WS_VISIBLE;
     auto& s = display::screen();
-    d.rect = RECT{0, 0, static_cast<int16_t>(s.width), static_cast<int16_t>(s.height)};
+    d.rect = rectOf(0, 0, s.width, s.height);
     uint16_t v = windows().add(std::move(d));
     desktopHandle = HWND(v);
     win(desktopHandle)->self = desktopHandle;
@@ -135,8 +135,7 @@ LRESULT desktopProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         for (HWND h : win(hwnd)->children) {
             Window* w = win(h);
             if (!w || !w->iconic || !(w->style & WS_VISIBLE)) continue;
-            RECT t{static_cast<int16_t>(w->rect.left - 19), static_cast<int16_t>(w->rect.bottom + 2),
-                   static_cast<int16_t>(w->rect.right + 19), static_cast<int16_t>(w->rect.bottom + 20)};
+            RECT t = rectOf(w->rect.left - 19, w->rect.bottom + 2, w->rect.right + 19, w->rect.bottom + 20);
             DrawText(dc, w->text.c_str(), -1, &t, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
         EndPaint(hwnd, &ps);
@@ -166,8 +165,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     w.extra.assign(static_cast<size_t>(std::max(0, cls->wc.cbWndExtra)), 0);
     if (x == CW_USEDEFAULT) x = 40, y = 40;
     if (width == CW_USEDEFAULT) width = 400, height = 300;
-    w.rect = RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
-                  static_cast<int16_t>(y + height)};
+    w.rect = rectOf(x, y, x + width, y + height);
     if (child) {
         w.parent = parent;
         w.id = menuOrId.value;
@@ -297,6 +295,6 @@ void korva::user::layerReset(int screenWidth, int screenHeight) {
     clearInputState();
     korva::display::resetScreen(screenWidth, screenHeight);
     Window* d = win(desktop());
-    d->rect = RECT{0, 0, static_cast<int16_t>(screenWidth), static_cast<int16_t>(screenHeight)};
+    d->rect = rectOf(0, 0, screenWidth, screenHeight);
     markAllForPaint(desktop());
 }
