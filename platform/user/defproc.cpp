@@ -12,6 +12,8 @@ namespace korva::user {
 namespace {
 
 constexpr int kCaption = 18;
+// The hit-test answer for the frame outside the caption, which does nothing here.
+constexpr LRESULT kHitFrame = 4;
 
 void paintNonClient(HWND hwnd) {
     Window* w = win(hwnd);
@@ -82,7 +84,7 @@ LRESULT hitTest(HWND hwnd, POINT p) {
         if ((w->style & WS_SYSMENU) && p.x < r.left + in.left + kCaption) return HTSYSMENU;
         return HTCAPTION;
     }
-    return 4;  // HTBORDER-like: a frame that does nothing here
+    return kHitFrame;
 }
 
 // Moves the window with the pointer until the button is let go; other messages keep
@@ -115,6 +117,76 @@ void moveLoop(HWND hwnd, POINT start) {
     ReleaseCapture();
 }
 
+// WM_SETTEXT: the caption (or an icon's title beneath it) shows the new text.
+LRESULT onSetText(Window& w, LPARAM lParam) {
+    const char* text = reinterpret_cast<const char*>(lParam);
+    w.text = text ? text : "";
+    if ((w.style & WS_CAPTION) == WS_CAPTION) w.ncPaintNeeded = true;
+    if (w.iconic) {
+        RECT t = iconTitleArea(w.rect);
+        InvalidateRect(GetDesktopWindow(), &t, TRUE);
+    }
+    return TRUE;
+}
+
+LRESULT onGetText(const Window& w, WPARAM size, LPARAM lParam) {
+    char* out = reinterpret_cast<char*>(lParam);
+    if (!out || size == 0) return 0;
+    size_t n = std::min<size_t>(w.text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, w.text.data(), n);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+// WM_ERASEBKGND: the class brush, when the class has one.
+LRESULT eraseWithClassBrush(HWND hwnd, const Window& w, HDC dc) {
+    HBRUSH b = w.cls ? w.cls->wc.hbrBackground : HBRUSH(0);
+    if (!b) return 0;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    // A class brush may be a system colour index plus one, as on Win16.
+    if (b.value <= 32) {
+        HBRUSH sys = CreateSolidBrush(GetSysColor(b.value - 1));
+        FillRect(dc, &r, sys);
+        DeleteObject(sys);
+    } else {
+        FillRect(dc, &r, b);
+    }
+    return 1;
+}
+
+// WM_PAINT unanswered: the update area is validated.
+LRESULT validateAll(HWND hwnd) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT onNcActivate(Window& w) {
+    if ((w.style & WS_CAPTION) == WS_CAPTION) w.ncPaintNeeded = true;
+    return TRUE;
+}
+
+// A press on the caption moves the window; on the system-menu box it opens the menu.
+LRESULT onNcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
+    if (hit == HTCAPTION) moveLoop(hwnd, MAKEPOINT(lParam));
+    else if (hit == HTSYSMENU) openSystemMenu(hwnd);
+    return 0;
+}
+
+LRESULT onActivate(HWND hwnd, WPARAM active) {
+    if (active && !IsIconic(hwnd)) SetFocus(hwnd);
+    return 0;
+}
+
+// WM_CTLCOLOR unanswered: the window colours.
+LRESULT windowColors(HDC dc) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return static_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW).value);
+}
+
 }  // namespace
 }  // namespace korva::user
 
@@ -125,69 +197,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     switch (msg) {
         case WM_NCCREATE: return TRUE;
-        case WM_SETTEXT: {
-            const char* text = reinterpret_cast<const char*>(lParam);
-            w->text = text ? text : "";
-            if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
-            if (w->iconic) {
-                RECT t = iconTitleArea(w->rect);
-                InvalidateRect(GetDesktopWindow(), &t, TRUE);
-            }
-            return TRUE;
-        }
-        case WM_GETTEXT: {
-            char* out = reinterpret_cast<char*>(lParam);
-            if (!out || wParam == 0) return 0;
-            size_t n = std::min<size_t>(w->text.size(), static_cast<size_t>(wParam) - 1);
-            std::memcpy(out, w->text.data(), n);
-            out[n] = 0;
-            return static_cast<LRESULT>(n);
-        }
+        case WM_SETTEXT: return onSetText(*w, lParam);
+        case WM_GETTEXT: return onGetText(*w, wParam, lParam);
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
-        case WM_ERASEBKGND: {
-            HBRUSH b = w->cls ? w->cls->wc.hbrBackground : HBRUSH(0);
-            if (!b) return 0;
-            RECT r;
-            GetClientRect(hwnd, &r);
-            // A class brush may be a system colour index plus one, as on Win16.
-            if (b.value <= 32) {
-                HBRUSH sys = CreateSolidBrush(GetSysColor(b.value - 1));
-                FillRect(HDC(wParam), &r, sys);
-                DeleteObject(sys);
-            } else {
-                FillRect(HDC(wParam), &r, b);
-            }
-            return 1;
-        }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_ERASEBKGND: return eraseWithClassBrush(hwnd, *w, HDC(wParam));
+        case WM_PAINT: return validateAll(hwnd);
         case WM_NCPAINT: paintNonClient(hwnd); return 0;
-        case WM_NCACTIVATE:
-            if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
-            return TRUE;
+        case WM_NCACTIVATE: return onNcActivate(*w);
         case WM_NCHITTEST: return hitTest(hwnd, MAKEPOINT(lParam));
-        case WM_NCLBUTTONDOWN:
-            if (wParam == HTCAPTION) moveLoop(hwnd, MAKEPOINT(lParam));
-            else if (wParam == HTSYSMENU) openSystemMenu(hwnd);
-            return 0;
+        case WM_NCLBUTTONDOWN: return onNcButtonDown(hwnd, wParam, lParam);
         case WM_SYSCOMMAND: return defSysCommand(hwnd, wParam, lParam);
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_SYSCHAR: return defSysKey(hwnd, msg, wParam, lParam);
-        case WM_ACTIVATE:
-            if (wParam && !IsIconic(hwnd)) SetFocus(hwnd);
-            return 0;
-        case WM_CTLCOLOR: {
-            HDC dc = HDC(wParam);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-            return static_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW).value);
-        }
+        case WM_ACTIVATE: return onActivate(hwnd, wParam);
+        case WM_CTLCOLOR: return windowColors(HDC(wParam));
         case WM_QUERYENDSESSION: return TRUE;
     }
     return 0;
