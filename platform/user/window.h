@@ -1,6 +1,7 @@
 // USER's internal records: classes and windows, shared by the files of platform/user.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,23 @@ struct Window {
     bool eraseNeeded = false;
     bool ncPaintNeeded = false;
 };
+
+// A value in the extra bytes of a window or class at byte `index`: 0 when it does not lie
+// within them (and a write outside them changes nothing).
+template <class T>
+bool inExtra(const std::vector<uint8_t>& extra, int index) {
+    return index >= 0 && static_cast<size_t>(index) + sizeof(T) <= extra.size();
+}
+template <class T>
+T readExtra(const std::vector<uint8_t>& extra, int index) {
+    T v{};
+    if (inExtra<T>(extra, index)) std::memcpy(&v, &extra[static_cast<size_t>(index)], sizeof(T));
+    return v;
+}
+template <class T>
+void writeExtra(std::vector<uint8_t>& extra, int index, T value) {
+    if (inExtra<T>(extra, index)) std::memcpy(&extra[static_cast<size_t>(index)], &value, sizeof(T));
+}
 
 struct Timer {
     HWND hwnd;

@@ -1,6 +1,5 @@
 // Window classes: registration, lookup by name, class words.
 #include <algorithm>
-#include <cstring>
 #include <list>
 #include <strings.h>
 
@@ -64,10 +63,5 @@ WORD GetClassWord(HWND hwnd, int index) {
     if (!w || !w->cls) return 0;
     if (index == GCW_HICON) return w->cls->wc.hIcon.value;
     if (index == GCW_HCURSOR) return w->cls->wc.hCursor.value;
-    if (index >= 0 && static_cast<size_t>(index) + 2 <= w->cls->extra.size()) {
-        WORD v;
-        std::memcpy(&v, &w->cls->extra[static_cast<size_t>(index)], 2);
-        return v;
-    }
-    return 0;
+    return readExtra<WORD>(w->cls->extra, index);
 }

@@ -1,6 +1,4 @@
 // Window data: text, enabled state, and the window longs and words.
-#include <cstring>
-
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -45,12 +43,7 @@ LONG GetWindowLong(HWND hwnd, int index) {
     if (!w) return 0;
     if (index == GWL_WNDPROC) return static_cast<LONG>(tokenFromProc(w->proc));
     if (index == GWL_STYLE) return static_cast<LONG>(w->style);
-    if (index >= 0 && static_cast<size_t>(index) + 4 <= w->extra.size()) {
-        LONG v;
-        std::memcpy(&v, &w->extra[static_cast<size_t>(index)], 4);
-        return v;
-    }
-    return 0;
+    return readExtra<LONG>(w->extra, index);
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
@@ -61,8 +54,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
         if (WNDPROC p = procFromToken(static_cast<uint32_t>(value))) w->proc = p;
     } else if (index == GWL_STYLE) {
         w->style = static_cast<DWORD>(value);
-    } else if (index >= 0 && static_cast<size_t>(index) + 4 <= w->extra.size()) {
-        std::memcpy(&w->extra[static_cast<size_t>(index)], &value, 4);
+    } else {
+        writeExtra<LONG>(w->extra, index, value);
     }
     return old;
 }
@@ -73,21 +66,14 @@ WORD GetWindowWord(HWND hwnd, int index) {
     if (index == GWW_ID) return w->id;
     if (index == GWW_HINSTANCE) return w->instance.value;
     if (index == GWW_HWNDPARENT) return GetParent(hwnd).value;
-    if (index >= 0 && static_cast<size_t>(index) + 2 <= w->extra.size()) {
-        WORD v;
-        std::memcpy(&v, &w->extra[static_cast<size_t>(index)], 2);
-        return v;
-    }
-    return 0;
+    return readExtra<WORD>(w->extra, index);
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     Window* w = win(hwnd);
     if (!w) return 0;
     WORD old = GetWindowWord(hwnd, index);
-    if (index == GWW_ID)
-        w->id = value;
-    else if (index >= 0 && static_cast<size_t>(index) + 2 <= w->extra.size())
-        std::memcpy(&w->extra[static_cast<size_t>(index)], &value, 2);
+    if (index == GWW_ID) w->id = value;
+    else writeExtra<WORD>(w->extra, index, value);
     return old;
 }
