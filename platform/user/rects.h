@@ -19,9 +19,15 @@ constexpr RECT sizeRect(int w, int h) { return rectOf(0, 0, w, h); }
 
 constexpr int width(const RECT& r) { return r.right - r.left; }
 constexpr int height(const RECT& r) { return r.bottom - r.top; }
-constexpr RECT offset(const RECT& r, int dx, int dy) { return rectOf(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy); }
-constexpr RECT inflate(const RECT& r, int dx, int dy) { return rectOf(r.left - dx, r.top - dy, r.right + dx, r.bottom + dy); }
-constexpr bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+constexpr RECT offset(const RECT& r, int dx, int dy) {
+    return rectOf(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+}
+constexpr RECT inflate(const RECT& r, int dx, int dy) {
+    return rectOf(r.left - dx, r.top - dy, r.right + dx, r.bottom + dy);
+}
+constexpr bool contains(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 constexpr POINT topLeft(const RECT& r) { return POINT{r.left, r.top}; }
 
 }  // namespace korva::user

@@ -57,7 +57,8 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
 void MapDialogRect(HWND dialog, LPRECT rect) {
     korva::dlg::DialogData* d = korva::dlg::data(dialog);
     if (!d || !rect) return;
-    *rect = rectOf(korva::dlg::unitsToPixelsX(rect->left, d->units), korva::dlg::unitsToPixelsY(rect->top, d->units), korva::dlg::unitsToPixelsX(rect->right, d->units), korva::dlg::unitsToPixelsY(rect->bottom, d->units));
+    *rect = rectOf(korva::dlg::unitsToPixelsX(rect->left, d->units), korva::dlg::unitsToPixelsY(rect->top, d->units),
+                   korva::dlg::unitsToPixelsX(rect->right, d->units), korva::dlg::unitsToPixelsY(rect->bottom, d->units));
 }
 
 LONG GetDialogBaseUnits() {

@@ -327,7 +327,8 @@ LRESULT onActivate(HWND hwnd, DialogData& d, WPARAM active) {
 // Closing is Cancel, unless the dialog has a Cancel button that is disabled.
 LRESULT onClose(HWND hwnd) {
     HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-    if (!cancel || IsWindowEnabled(cancel)) PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel.value, BN_CLICKED));
+    if (!cancel || IsWindowEnabled(cancel))
+        PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel.value, BN_CLICKED));
     return 0;
 }
 

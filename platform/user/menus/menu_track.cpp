@@ -1,7 +1,6 @@
 #include "platform/user/menus/menu_track.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <string>
 
@@ -281,7 +280,9 @@ private:
 // The mouse messages of the client area carry client coordinates, those of the frame
 // screen coordinates.
 bool isClientMouse(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_RBUTTONDBLCLK; }
-bool isFrameMouse(UINT m) { return (m >= WM_NCMOUSEMOVE && m <= WM_NCLBUTTONDBLCLK) || m == WM_NCRBUTTONDOWN || m == WM_NCRBUTTONUP; }
+bool isFrameMouse(UINT m) {
+    return (m >= WM_NCMOUSEMOVE && m <= WM_NCLBUTTONDBLCLK) || m == WM_NCRBUTTONDOWN || m == WM_NCRBUTTONUP;
+}
 
 POINT screenPointOf(const MSG& m) {
     POINT p = MAKEPOINT(m.lParam);

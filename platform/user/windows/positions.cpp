@@ -60,7 +60,8 @@ RECT windowRectOnScreen(const Window& w) {
 RECT clientRectOnScreen(const Window& w) {
     RECT r = windowRectOnScreen(w);
     RECT in = nonClientInsets(w.style, w.iconic);
-    return rectOf(r.left + in.left, r.top + in.top, std::max<int>(r.left + in.left, r.right - in.right), std::max<int>(r.top + in.top, r.bottom - in.bottom));
+    return rectOf(r.left + in.left, r.top + in.top, std::max<int>(r.left + in.left, r.right - in.right),
+                  std::max<int>(r.top + in.top, r.bottom - in.bottom));
 }
 
 }  // namespace korva::user
