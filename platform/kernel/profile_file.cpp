@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/kernel/file_places.h"
 #include "platform/kernel/module.h"
 
 namespace korva::kernel::profile {
@@ -71,8 +72,8 @@ std::string followLink(const std::string& path) {
 
 std::string resolvePath(const char* fileName) {
     std::string name = fileName;
-    if (name.find('/') != std::string::npos) return name;
-    return moduleDirectory() + "/" + name;
+    if (name.find('/') == std::string::npos) name = moduleDirectory() + "/" + name;
+    return profileLocation(name);
 }
 
 ReadStatus readFile(const std::string& path, std::string& text) {
