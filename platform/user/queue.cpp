@@ -8,6 +8,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/fd_watch.h"
 #include "platform/user/loop.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
@@ -61,6 +62,7 @@ uint64_t nextTimerDue(HWND filter) {
 // One step of finding work. Returns 1 with a message, 0 when there is none, -1 for quit.
 int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     clock::runDueAlarms();
+    runReadyFdWatches();
     Loop& l = loop();
     {
         std::unique_lock<std::mutex> g(l.lock);
@@ -146,6 +148,7 @@ bool postedFor(const Loop& l, HWND filter, UINT first, UINT last) {
 }
 
 void waitForWork(HWND filter, UINT first, UINT last) {
+    runIdleObservers();
     Loop& l = loop();
     uint64_t deadline = std::min(nextTimerDue(filter), clock::nextAlarmMs());
     if (clock::isVirtual()) {
