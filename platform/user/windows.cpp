@@ -4,7 +4,10 @@
 #include <list>
 #include <strings.h>
 
+#include "platform/display/input.h"
 #include "platform/display/screen.h"
+#include "platform/user/loop.h"
+#include "platform/user/surface.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -181,6 +184,9 @@ void layerStart() {
     win(desktopHandle)->self = desktopHandle;
     markAllForPaint(desktopHandle);
     registerControlClasses();
+    // The layers below reach windows and the message queue through these.
+    gdi::setWindowSurfaces({GetDesktopWindow, windowSurface});
+    display::setInputSink(queueInput);
 }
 
 namespace {
