@@ -5,6 +5,7 @@
 
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
+#include "platform/entry/start_hooks.h"
 #include "platform/kernel/instance_lock.h"
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/mmsystem/service/drive_argument.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     korva::cdd::useServiceBackend();
     // A disc image named on the command line plays for this run, as a drive setting would.
     if (argc > 1) korva::cdd::useDriveArgument(argv[1]);
+    if (!previous) korva::entry::runStartHooks();
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
     if (!previous) korva::display::sdlBackend.close();
