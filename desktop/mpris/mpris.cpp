@@ -301,9 +301,8 @@ const sd_bus_vtable playerTable[] = {
 
 // ---- The loop's side ----
 
-void dropBus(const char* why) {
+void closeBus() {
     Bridge& b = bridge();
-    std::fprintf(stderr, "korva: the session bus %s: no desktop media controls\n", why);
     if (b.watch) user::unwatchFd(b.watch);
     if (b.observer) user::removeIdleObserver(b.observer);
     b.watch = b.observer = 0;
@@ -311,6 +310,12 @@ void dropBus(const char* why) {
     b.playerSlot.reset();
     b.bus.reset();
     b.name.clear();
+    b.signalledOnce = false;
+}
+
+void dropBus(const char* why) {
+    std::fprintf(stderr, "korva: the session bus %s: no desktop media controls\n", why);
+    closeBus();
 }
 
 // Whatever waits in the output queue goes out now (a few small messages on a local socket).
@@ -408,6 +413,8 @@ bool startBridge() {
     process();
     return true;
 }
+
+void stopBridge() { closeBus(); }
 
 std::string busName() { return bridge().name; }
 

@@ -13,6 +13,9 @@ namespace korva::mpris {
 // the player runs as before.
 bool startBridge();
 
+// Leaves the bus (tests; a program leaves it when it ends).
+void stopBridge();
+
 // The bus name taken ("" before startBridge or without a bus).
 std::string busName();
 
