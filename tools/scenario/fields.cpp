@@ -61,7 +61,7 @@ const std::vector<Entry>& table() {
         NUM(discFound), NUMS(entrySecs),
         MEMBER(foundEntry, titleLine), MEMBER(foundEntry, detailLine),
         {"foundEntry.key", 0, [](int) -> FieldValue { return text(state.foundEntry.key); }},
-        NUM(randSeed),
+        NUM(randSeed), NUM(randState),
         // Modes and switches
         NUM(continuousPlay), NUM(randomPlay), NUM(scanMode), NUM(scanJustOff), NUM(autoplay), NUM(alwaysOnTop),
         NUM(lrLock), NUM(infoMode), NUM(showElapsed), NUM(sliderActive), NUM(seekTarget),
@@ -71,7 +71,7 @@ const std::vector<Entry>& table() {
         // Play list
         NUM(programMode), NUMS(programList), NUM(programIndex), NUM(programPlayRequest),
         // Poll
-        NUM(tickPhase), NUM(shownState), TEXTS(statusTexts),
+        NUM(tickPhase), NUM(shownState), TEXTS(statusTexts), TEXT(ledText),
         // Pointer
         NUM(dragging), NUM(dragNoOutline), NUM(dragWinLeft), NUM(dragWinTop), NUM(dragDownX), NUM(dragDownY),
         NUM(dragCurX), NUM(dragCurY), NUM(dragPrevX), NUM(dragPrevY), RECT_OF(dragRect), RECT_OF(ledRect),
