@@ -237,6 +237,7 @@ private:
     Go expectText(const Step& s);
     Go expectWindowText(const Step& s);
     Go expectField(const Step& s);
+    Go setField(const Step& s);
     Go expectEnabled(const Step& s);
     Go expectExists(const Step& s);
     Go expectRect(const Step& s);
@@ -322,6 +323,7 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect text", &Runner::expectText},
         {"expect window-text", &Runner::expectWindowText},
         {"expect field", &Runner::expectField},
+        {"field", &Runner::setField},
         {"expect enabled", &Runner::expectEnabled},
         {"expect disabled", &Runner::expectEnabled},
         {"expect exists", &Runner::expectExists},
@@ -395,7 +397,7 @@ bool Runner::prepare() {
 bool Runner::validate(const Script& script) {
     bool ok = true;
     for (const Step& s : script.steps) {
-        if (s.op != "expect field") continue;
+        if (s.op != "expect field" && s.op != "field") continue;
         std::string error;
         std::optional<FieldRef> ref = findField(s.args[0].text, error);
         if (!ref) {
@@ -809,6 +811,15 @@ Go Runner::expectField(const Step& s) {
                           : (std::holds_alternative<long long>(v) && std::get<long long>(v) == want.number);
     std::string expected = s.args[0].text + " " + (want.isText ? quoteText(want.text) : str(want.number));
     return check(s, ok, expected, valueText(v));
+}
+
+Go Runner::setField(const Step& s) {
+    if (needRunning(s) == Go::stop) return Go::stop;
+    bool ok = false;
+    FieldRef ref = fields_.at(s.line);
+    onProgram([&] { ok = writeField(ref, s.args[1].number); });
+    if (!ok) return cannot(s, "a number field to set", quoteText(s.args[0].text));
+    return Go::on;
 }
 
 Go Runner::expectEnabled(const Step& s) {

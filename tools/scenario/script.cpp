@@ -90,6 +90,7 @@ const std::vector<Form>& forms() {
         {"choose", {kId}},
         {"paste", {{Kind::Text, "TEXT"}}},
         {"wait", {{Kind::UInt, "MS"}}},
+        {"field", {{Kind::Word, "NAME"}, {Kind::Int, "VALUE"}}},
         // Expectations.
         {"expect text", {kId, {Kind::Text, "TEXT"}}},
         {"expect window-text", {{Kind::Text, "TEXT"}}},
