@@ -239,6 +239,7 @@ private:
     Go expectField(const Step& s);
     Go setField(const Step& s);
     Go expectEnabled(const Step& s);
+    Go expectThumb(const Step& s);
     Go expectExists(const Step& s);
     Go expectRect(const Step& s);
     Go expectSize(const Step& s);
@@ -325,6 +326,7 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect field", &Runner::expectField},
         {"field", &Runner::setField},
         {"expect enabled", &Runner::expectEnabled},
+        {"expect thumb", &Runner::expectThumb},
         {"expect disabled", &Runner::expectEnabled},
         {"expect exists", &Runner::expectExists},
         {"expect gone", &Runner::expectExists},
@@ -820,6 +822,16 @@ Go Runner::setField(const Step& s) {
     onProgram([&] { ok = writeField(ref, s.args[1].number); });
     if (!ok) return cannot(s, "a number field to set", quoteText(s.args[0].text));
     return Go::on;
+}
+
+Go Runner::expectThumb(const Step& s) {
+    long long id = s.args[0].number;
+    std::string expected = "thumb of " + str(id) + " at " + str(s.args[1].number);
+    HWND c = control(id);
+    if (!c) return check(s, false, expected, "no control " + str(id));
+    int pos = 0;
+    onProgram([&] { pos = GetScrollPos(c, SB_CTL); });
+    return check(s, pos == s.args[1].number, expected, str(pos));
 }
 
 Go Runner::expectEnabled(const Step& s) {

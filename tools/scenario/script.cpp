@@ -96,6 +96,7 @@ const std::vector<Form>& forms() {
         {"expect window-text", {{Kind::Text, "TEXT"}}},
         {"expect field", {{Kind::Word, "NAME"}, {Kind::Value, "VALUE"}}},
         {"expect enabled", {kId}},
+        {"expect thumb", {kId, {Kind::Int, "POS"}}},
         {"expect disabled", {kId}},
         {"expect exists", {kTarget}},
         {"expect gone", {kTarget}},
