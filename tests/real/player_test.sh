@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The player on the demo disc in its real SDL window on a private Xvfb server, with the CD
-# audio service, driven with xdotool as a person would: Play, Next, a track button, Pause,
-# Play, Stop, Play and a press held on ">>". The service's sound goes to SDL's disk audio
+# audio service. `korva-cd play 3` starts the disc first, and the player adopts that play
+# (Next then goes on to track 4); then it is driven with xdotool as a person would: Play,
+# Next, a track button, Pause, Play, Stop, Play and a press held on ">>". The service's sound goes to SDL's disk audio
 # driver; the capture is then matched against the demo disc's own samples: the right
 # tracks, in the right order, at the right places, at full volume.
-# Usage: player_test.sh KORVA KORVA-CDD DEMO_AUDIO [SCREENSHOT-DIR]
+# Usage: player_test.sh KORVA KORVA-CDD KORVA-CD DEMO_AUDIO [SCREENSHOT-DIR]
 # Exit 77 (skipped) only when Xvfb is not installed.
 set -uo pipefail
 
-korva=${1:?usage: player_test.sh KORVA KORVA-CDD DEMO_AUDIO [SCREENSHOT-DIR]}
+korva=${1:?usage: player_test.sh KORVA KORVA-CDD KORVA-CD DEMO_AUDIO [SCREENSHOT-DIR]}
 cdd=${2:?}
-demo_audio=${3:?}
-shots=${4:-}
+cd_tool=${3:?}
+demo_audio=${4:?}
+shots=${5:-}
 if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed (scripts/setup.sh installs it)"
     exit 77
@@ -59,13 +61,14 @@ waitFor() {
 mkdir -p "$work/prog" "$work/home"
 cp "$korva" "$work/prog/korva"
 cp "$cdd" "$work/prog/korva-cdd"
+cp "$cd_tool" "$work/prog/korva-cd"
 printf '[cdaudio]\r\ndrive=demo\r\n' >"$work/prog/SYSTEM.INI"
 export HOME=$work/home
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# The demo disc's tracks 1, 2 and 4 as the drive reads them.
-for t in 1 2 4; do "$demo_audio" "$t" 26 >"$work/ref$t.raw" || fail "demo_audio $t"; done
+# The demo disc's tracks 1 to 4 as the drive reads them.
+for t in 1 2 3 4; do "$demo_audio" "$t" 26 >"$work/ref$t.raw" || fail "demo_audio $t"; done
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -77,6 +80,8 @@ waitFor 20 xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 # The service the player starts inherits this: its sound goes to the file, in real time.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/capture.raw
 unset SDL_DISKAUDIODELAY
+"$work/prog/korva-cd" play 3 >"$work/cd.out" 2>&1 || fail "korva-cd play 3: $(cat "$work/cd.out")"
+sleep 1
 "$work/prog/korva" >"$work/out" 2>"$work/err" &
 player_pid=$!
 ready() { grep -qx 'korva: ready' "$work/out" || { kill -0 "$player_pid" 2>/dev/null || fail "the player exited"; false; }; }
@@ -92,7 +97,9 @@ shot() { import -window "$wid" "$work/$1.png" 2>/dev/null; }
 # The LED, info line and track buttons change only on the poll: wait for a tick to show.
 settle() { sleep "${1:-1}"; }
 
-settle 2  # the first ticks read the disc
+settle 2  # the first ticks read the disc and adopt the play under way
+shot adopted
+click next;    settle 2.5
 click play;    settle 2.5
 click next;    settle 2.5
 click track4;  settle 2.5
@@ -112,7 +119,7 @@ kill -0 "$player_pid" 2>/dev/null || fail "the player ended during the run"
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
     # The window's face only: the player lies at (278, 309) on the screen, 467 x 150.
-    for s in playing paused cueing; do
+    for s in adopted playing paused cueing; do
         convert "$work/$s.png" -crop 467x150+278+309 +repage "$shots/player-$s.png"
     done
 fi
@@ -122,7 +129,7 @@ import sys
 work = sys.argv[1]
 rate = 44100 * 4  # bytes a second
 cap = open(f'{work}/capture.raw', 'rb').read()
-refs = {t: open(f'{work}/ref{t}.raw', 'rb').read() for t in (1, 2, 4)}
+refs = {t: open(f'{work}/ref{t}.raw', 'rb').read() for t in (1, 2, 3, 4)}
 chunk = 2352
 
 def where(piece):
@@ -163,16 +170,21 @@ def check(cond, what):
     print(('ok   ' if cond else 'FAIL ') + what)
     ok = ok and cond
 
-check(not unknown, 'every sound is the disc\'s own samples at full volume')
-kinds = [r[0] for r in heard if r[0] != 'silence' or r is not heard[0]]
-# Expected: track 1, 2, 4 from their starts; silence (pause); 4 again, on from where it
-# paused; silence (stop); 1 from its start; then 1 again from further on (the cue).
+# A piece that straddles the change from one track to another matches neither; a run of
+# two or more unknown pieces is sound that is not the disc's, or not at full volume.
+check(not [r for r in unknown if r[2] > r[1]], 'every sound is the disc\'s own samples at full volume')
+# Expected: track 3 (korva-cd's, adopted: the adopting pause and play may split it), then
+# 4 (Next after the adopted 3); 1, 2, 4 from their starts; silence (pause); 4 again, on from
+# where it paused; silence (stop); 1 from its start; then 1 from further on (the cue).
 tracks = [r for r in heard if r[0] != 'silence']
+while len(tracks) > 1 and tracks[0][0] == 3 and tracks[1][0] == 3:
+    del tracks[0]
 seq = [r[0] for r in tracks]
-check(seq[:6] == [1, 2, 4, 4, 1, 1], f'the tracks in order 1, 2, 4, 4, 1, 1: {seq}')
-if len(tracks) >= 6:
-    t1, t2, t4, t4b, t1b, t1c = tracks[:6]
-    for r, name in ((t1, 'track 1'), (t2, 'Next: track 2'), (t4, 'the button: track 4'), (t1b, 'Play after Stop: track 1')):
+check(seq[:8] == [3, 4, 1, 2, 4, 4, 1, 1], f'the tracks in order 3, 4, 1, 2, 4, 4, 1, 1: {seq}')
+if len(tracks) >= 8:
+    t3, t4a, t1, t2, t4, t4b, t1b, t1c = tracks[:8]
+    for r, name in ((t4a, 'Next after the adopted track 3: track 4'), (t1, 'Play: track 1'),
+                    (t2, 'Next: track 2'), (t4, 'the button: track 4'), (t1b, 'Play after Stop: track 1')):
         check(r[4][1] < 0.3, f'{name} from its start (at {r[4][1]:.2f} s)')
     check(-0.1 < t4b[4][1] - t4[3] < 0.6, f'Play after Pause goes on where it stopped ({t4[3]:.2f} -> {t4b[4][1]:.2f} s)')
     gaps = [r for r in heard if r[0] == 'silence' and r[1] > t4[2] - 0.3 and r[2] < t4b[1] + 0.3]
