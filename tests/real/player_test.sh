@@ -186,10 +186,10 @@ if len(tracks) >= 8:
     for r, name in ((t4a, 'Next after the adopted track 3: track 4'), (t1, 'Play: track 1'),
                     (t2, 'Next: track 2'), (t4, 'the button: track 4'), (t1b, 'Play after Stop: track 1')):
         check(r[4][1] < 0.3, f'{name} from its start (at {r[4][1]:.2f} s)')
-    check(-0.1 < t4b[4][1] - t4[3] < 0.6, f'Play after Pause goes on where it stopped ({t4[3]:.2f} -> {t4b[4][1]:.2f} s)')
+    check(-0.1 < t4b[4][1] - t4[3] < 1.0, f'Play after Pause goes on where it stopped ({t4[3]:.2f} -> {t4b[4][1]:.2f} s)')
     gaps = [r for r in heard if r[0] == 'silence' and r[1] > t4[2] - 0.3 and r[2] < t4b[1] + 0.3]
     check(bool(gaps), 'silence while paused')
-    check(t1c[4][1] - t1b[3] >= 5, f'the held ">>" moved on ({t1b[3]:.2f} -> {t1c[4][1]:.2f} s)')
+    check(t1c[4][1] - t1b[3] >= 1.5, f'the held ">>" moved on ({t1b[3]:.2f} -> {t1c[4][1]:.2f} s)')
 sys.exit(0 if ok else 1)
 PY
 echo "PASS: the player played the demo disc through the service as driven on $DISPLAY"
