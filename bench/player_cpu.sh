@@ -48,24 +48,7 @@ export DISPLAY=":$(head -1 "$work/display")"
 until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
 
 # CPU ticks and context switches of every thread of a process.
-sample() {
-    python3 - "$1" <<'PY'
-import os, sys
-pid = sys.argv[1]
-ticks = switches = 0
-for tid in os.listdir(f'/proc/{pid}/task'):
-    try:
-        stat = open(f'/proc/{pid}/task/{tid}/stat').read()
-        f = stat[stat.rindex(')') + 2:].split()
-        ticks += int(f[11]) + int(f[12])
-        for line in open(f'/proc/{pid}/task/{tid}/status'):
-            if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
-                switches += int(line.split()[1])
-    except FileNotFoundError:
-        pass
-print(ticks, switches)
-PY
-}
+sample() { python3 "$(dirname "$0")/proc_usage.py" "$1"; }
 measure() {
     local -A t0 c0
     local hz t c pair
