@@ -2,7 +2,8 @@
 # The player on the demo disc in its real SDL window on a private Xvfb server, with the CD
 # audio service. `korva-cd play 3` starts the disc first, and the player adopts that play
 # (Next then goes on to track 4); then it is driven with xdotool as a person would: Play,
-# Next, a track button, Pause, Play, Stop, Play and a press held on ">>". The service's sound goes to SDL's disk audio
+# Next, a track button, Pause, Play, Stop, Play, a press held on ">>" and a click on the
+# left volume slider (locked to the right one: both channels to 61438 of 65535). The service's sound goes to SDL's disk audio
 # driver; the capture is then matched against the demo disc's own samples: the right
 # tracks, in the right order, at the right places, at full volume.
 # Usage: player_test.sh KORVA KORVA-CDD KORVA-CD DEMO_AUDIO [SCREENSHOT-DIR]
@@ -91,7 +92,7 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KORVA' | head -1)
 
 # Points of the player's controls on its 1024 x 768 screen (the window centred on it).
 declare -A at=([play]="581 336" [stop]="623 336" [pause]="665 336" [next]="707 358"
-               [forward]="665 358" [track4]="435 347")
+               [forward]="665 358" [track4]="435 347" [volume_page_left]="650 418")
 click() { xdotool mousemove --window "$wid" ${at[$1]} click 1; }
 shot() { import -window "$wid" "$work/$1.png" 2>/dev/null; }
 # The LED, info line and track buttons change only on the poll: wait for a tick to show.
@@ -114,6 +115,8 @@ settle 1.6
 shot cueing
 xdotool mouseup 1
 settle 2.5
+click volume_page_left
+settle 2
 kill -0 "$player_pid" 2>/dev/null || fail "the player ended during the run"
 
 if [[ -n $shots ]]; then
@@ -131,6 +134,15 @@ rate = 44100 * 4  # bytes a second
 cap = open(f'{work}/capture.raw', 'rb').read()
 refs = {t: open(f'{work}/ref{t}.raw', 'rb').read() for t in (1, 2, 3, 4)}
 chunk = 2352
+
+# Track 1 as the volume 61438 of 65535 on both channels makes it (the service's scaling).
+def scaled(raw, v):
+    import array
+    a = array.array('h', raw)
+    for i, x in enumerate(a):
+        a[i] = x * v // 65535 if x >= 0 else -((-x) * v // 65535)
+    return a.tobytes()
+refs['1 at 61438'] = scaled(refs[1], 61438)
 
 def where(piece):
     """(track, second) where this piece of sound lies on the disc, 'silence' or None."""
@@ -172,7 +184,7 @@ def check(cond, what):
 
 # A piece that straddles the change from one track to another matches neither; a run of
 # two or more unknown pieces is sound that is not the disc's, or not at full volume.
-check(not [r for r in unknown if r[2] > r[1]], 'every sound is the disc\'s own samples at full volume')
+check(not [r for r in unknown if r[2] > r[1]], 'every sound is the disc\'s own samples, at full volume until the slider moves')
 # Expected: track 3 (korva-cd's, adopted: the adopting pause and play may split it), then
 # 4 (Next after the adopted 3); 1, 2, 4 from their starts; silence (pause); 4 again, on from
 # where it paused; silence (stop); 1 from its start; then 1 from further on (the cue).
@@ -190,6 +202,9 @@ if len(tracks) >= 8:
     gaps = [r for r in heard if r[0] == 'silence' and r[1] > t4[2] - 0.3 and r[2] < t4b[1] + 0.3]
     check(bool(gaps), 'silence while paused')
     check(t1c[4][1] - t1b[3] >= 1.5, f'the held ">>" moved on ({t1b[3]:.2f} -> {t1c[4][1]:.2f} s)')
+    quieter = tracks[8] if len(tracks) > 8 else None
+    check(quieter is not None and quieter[0] == '1 at 61438' and abs(quieter[4][1] - t1c[3]) < 1.0,
+          f'the volume slider: track 1 goes on at 61438 of 65535 ({quieter and quieter[0]})')
 sys.exit(0 if ok else 1)
 PY
 echo "PASS: the player played the demo disc through the service as driven on $DISPLAY"
