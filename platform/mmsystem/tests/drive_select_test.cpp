@@ -8,6 +8,7 @@
 #include "platform/mmsystem/cdio_drive.h"
 #include "platform/mmsystem/demo_disc.h"
 #include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/image_drive.h"
 #include "platform/mmsystem/tests/audio_files.h"
 #include "platform/mmsystem/tests/cd_fixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
         {"cdrom", "\"cdrom\" is not auto, demo, none, a drive's device path or an image file"},
         {dir.file("gone.cue"), "\"" + dir.file("gone.cue") + "\": no such file or device"},
         {dir.file("notes.txt"), "is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"},
-        {dir.file("broken.cue"), "line 2: the first track is 07, not 1"},
+        {dir.file("broken.cue"), "line 2: TRACK 7 has no INDEX 01"},
         {"/dev/null", "\"/dev/null\" is not a CD drive"},
         {"/tmp", "\"/tmp\" is neither a drive nor an image file"},
     };
@@ -99,11 +100,11 @@ TEST_F(DriveSelectTest, AutoFallsBackToTheDemoDiscWithoutADrive) {
     EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
 }
 
-TEST_F(DriveSelectTest, CdrdaoTocImageThroughLibcdio) {
+TEST_F(DriveSelectTest, CdrdaoTocImageByItsOwnReaderNrgThroughLibcdio) {
     auto a = pattern(9, 300 * 588);
-    dir.write("a.bin", leBytes(a));
+    dir.write("a.bin", leBytes(a, true));
     dir.write("disc.toc", "CD_DA\n\nTRACK AUDIO\nFILE \"a.bin\" 0 00:02:00\n\nTRACK AUDIO\nFILE \"a.bin\" 00:02:00 00:02:00\n");
-    DriveOpen img = openCdioImage(dir.file("disc.toc"), CdioImage::Toc);
+    DriveOpen img = openTocImage(dir.file("disc.toc"));
     ASSERT_TRUE(img.drive) << img.error;
     Toc toc;
     ASSERT_TRUE(img.drive->readToc(&toc));
@@ -115,7 +116,7 @@ TEST_F(DriveSelectTest, CdrdaoTocImageThroughLibcdio) {
     EXPECT_EQ(out, std::vector<int16_t>(a.begin() + 2 * 149 * 588, a.begin() + 2 * 151 * 588));
 
     dir.write("junk.toc", "this is { not a toc");
-    EXPECT_FALSE(openCdioImage(dir.file("junk.toc"), CdioImage::Toc).drive);
+    EXPECT_FALSE(openTocImage(dir.file("junk.toc")).drive);
     dir.write("junk.nrg", std::string(4096, '\x07'));
     EXPECT_FALSE(openCdioImage(dir.file("junk.nrg"), CdioImage::Nrg).drive);
 }
