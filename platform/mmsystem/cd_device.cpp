@@ -190,6 +190,10 @@ DeviceReply CdDevice::playLocked(OpenDevice& dev, const DeviceCommand& cmd, std:
     from = std::clamp(from, toc.firstSector(), toc.leadout);
     to = std::clamp(to, toc.firstSector(), toc.leadout);
     if (to < from) return {.error = MCIERR_OUTOFRANGE};
+    // A drive plays no data track: a play that starts on one fails, and one that runs
+    // into one stops where the audio before it ends.
+    if (from < toc.leadout && !toc.audioAt(from)) return {.error = MCIERR_HARDWARE};
+    to = std::min(to, toc.audioEnd(from));
     bool notify = cmd.flags & MCI_NOTIFY;
     // The new play replaces the one under way: a notify play of the same device supersedes
     // its notification, anything else aborts it.
@@ -393,7 +397,8 @@ bool CdDevice::externalPlay(int track, uint32_t frames) {
         if (engine_ && engine_->toc(&toc) && track >= 1 && track <= toc.count()) {
             collectLocked(notes);
             resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
-            ok = engine_->play(toc.start(track) + std::min(frames, toc.length(track)), toc.leadout) != 0;
+            uint32_t from = toc.start(track) + std::min(frames, toc.length(track));
+            ok = toc.audioAt(from) && engine_->play(from, toc.audioEnd(from)) != 0;
             collectLocked(notes);
             scheduleLocked();
         }

@@ -92,6 +92,33 @@ TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
     }
 }
 
+// An enhanced CD: two audio tracks, then a data track, which a drive never plays.
+TEST_F(DriveSelectTest, ADataTrackIsCountedButNeverPlayed) {
+    dir.write("a.wav", waveBytes(pattern(1, 600 * 588)));
+    dir.write("data.bin", std::string(300 * 2048, '\x33'));
+    dir.write("disc.toc",
+              "CD_ROM_XA\nTRACK AUDIO\nFILE \"a.wav\" 0 00:04:00\nTRACK AUDIO\nFILE \"a.wav\" 00:04:00\n"
+              "TRACK MODE1\nDATAFILE \"data.bin\"\n");
+    ASSERT_EQ(selectDrive(dir.file("disc.toc")), "");
+    MCIDEVICEID id = openTmsf();
+    EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 3u);
+    EXPECT_EQ(status(id, MCI_CDA_STATUS_TYPE_TRACK, 3), DWORD(MCI_CDA_TRACK_OTHER));
+    EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 3), MCI_MAKE_MSF(0, 4, 0));
+
+    // A play that starts on the data track fails; nothing plays.
+    EXPECT_EQ(play(id, MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 0, 0)), MCIERR_HARDWARE);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_STOP));
+    // From track 2 to the disc's end: the play ends where track 2 ends.
+    ASSERT_EQ(play(id, MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(2, 0, 0, 0)), 0u);
+    advance(4000 - 1);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_PLAY));
+    advance(1);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_STOP));
+    EXPECT_EQ(takeNotes(), (std::vector<Note>{{id, kWindow, MCI_NOTIFY_SUCCESSFUL}}));
+    EXPECT_EQ(MCI_TMSF_TRACK(status(id, MCI_STATUS_POSITION)), 3u);
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+}
+
 TEST_F(DriveSelectTest, AutoFallsBackToTheDemoDiscWithoutADrive) {
     if (!defaultCdDevice().empty()) GTEST_SKIP() << "this machine has a CD drive";
     ASSERT_EQ(selectDrive("auto"), "");
