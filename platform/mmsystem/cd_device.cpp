@@ -128,6 +128,19 @@ void CdDevice::deliver(const std::vector<Note>& notes) {
 
 // --- Commands ----------------------------------------------------------------------------
 
+uint32_t CdDevice::discText(uint16_t id, uint16_t track, uint16_t what, std::string* text) {
+    std::lock_guard g(lock_);
+    text->clear();
+    if (!findLocked(id) || !engine_) return MCIERR_INVALID_DEVICE_ID;
+    if (what != CDTEXT_TITLE && what != CDTEXT_PERFORMER) return MCIERR_BAD_CONSTANT;
+    Toc toc;
+    if (!engine_->toc(&toc)) return MCIERR_DEVICE_NOT_READY;
+    if (track > toc.count()) return MCIERR_OUTOFRANGE;
+    if (track == 0) *text = what == CDTEXT_TITLE ? toc.title : toc.performer;
+    else *text = what == CDTEXT_TITLE ? toc.tracks[track - 1].title : toc.tracks[track - 1].performer;
+    return 0;
+}
+
 DeviceReply CdDevice::command(uint16_t id, const DeviceCommand& cmd) {
     std::vector<Note> notes;
     DeviceReply reply;

@@ -92,6 +92,37 @@ TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
     }
 }
 
+// The titles an image carries, through the device, for a disc the database does not know.
+TEST_F(DriveSelectTest, TheImagesOwnTitlesThroughTheDevice) {
+    dir.write("a.bin", std::string(2352 * 600, '\0'));
+    dir.write("disc.cue",
+              "PERFORMER \"The Band\"\nTITLE \"Live\"\nFILE a.bin BINARY\nTRACK 01 AUDIO\nTITLE \"Intro\"\n"
+              "INDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
+    ASSERT_EQ(selectDrive(dir.file("disc.cue")), "");
+    MCIDEVICEID id = openTmsf();
+    char text[64] = "junk";
+    struct Case {
+        UINT track, what;
+        MCIERROR error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, CDTEXT_TITLE, 0, "Live"},         {0, CDTEXT_PERFORMER, 0, "The Band"},
+        {1, CDTEXT_TITLE, 0, "Intro"},        {2, CDTEXT_TITLE, 0, ""},
+        {3, CDTEXT_TITLE, MCIERR_OUTOFRANGE, ""}, {1, 7, MCIERR_BAD_CONSTANT, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track * 10 + c.what);
+        EXPECT_EQ(cdGetDiscText(id, c.track, c.what, text, sizeof text), c.error);
+        EXPECT_STREQ(text, c.text);
+    }
+    EXPECT_EQ(cdGetDiscText(id, 0, CDTEXT_PERFORMER, text, 5), 0u);
+    EXPECT_STREQ(text, "The ");
+    EXPECT_EQ(cdGetDiscText(id, 0, CDTEXT_TITLE, nullptr, 0), MCIERR_NULL_PARAMETER_BLOCK);
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+    EXPECT_EQ(cdGetDiscText(id, 0, CDTEXT_TITLE, text, sizeof text), MCIERR_INVALID_DEVICE_ID);
+}
+
 // An enhanced CD: two audio tracks, then a data track, which a drive never plays.
 TEST_F(DriveSelectTest, ADataTrackIsCountedButNeverPlayed) {
     dir.write("a.wav", waveBytes(pattern(1, 600 * 588)));
