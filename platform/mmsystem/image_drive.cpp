@@ -204,19 +204,9 @@ bool imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
 bool imageTray(void*) { return true; }
 void imageDestroy(void* self) { delete static_cast<Image*>(self); }
 
-const DriveClass cueImageClass = {
-    .name = "CUE image",
-    .virtualTray = true,
-    .media = imageMedia,
-    .readToc = imageReadToc,
-    .readAudio = imageReadAudio,
-    .eject = imageTray,
-    .closeTray = imageTray,
-    .destroy = imageDestroy,
-};
-
-const DriveClass tocImageClass = {
-    .name = "TOC image",
+// CUE and TOC images alike: their discs are laid out the same way.
+const DriveClass imageClass = {
+    .name = "disc image",
     .virtualTray = true,
     .media = imageMedia,
     .readToc = imageReadToc,
@@ -249,7 +239,7 @@ DriveOpen openCueImage(const std::string& path) {
     CueLayout layout = layoutCueSheet(parsed.sheet, sizes, bigEndian);
     if (!layout.error.empty()) return {.error = "\"" + path + "\", " + layout.error};
     image->disc = std::move(layout.disc);
-    return {.drive = std::make_unique<Drive>(cueImageClass, image.release())};
+    return {.drive = std::make_unique<Drive>(imageClass, image.release())};
 }
 
 DriveOpen openTocImage(const std::string& path) {
@@ -272,7 +262,7 @@ DriveOpen openTocImage(const std::string& path) {
     ImageLayoutResult layout = layoutTocFile(parsed.sheet, sizes, wave);
     if (!layout.error.empty()) return {.error = "\"" + path + "\", " + layout.error};
     image->disc = std::move(layout.disc);
-    return {.drive = std::make_unique<Drive>(tocImageClass, image.release())};
+    return {.drive = std::make_unique<Drive>(imageClass, image.release())};
 }
 
 }  // namespace korva::mm
