@@ -91,6 +91,9 @@ int play(Device& d, int first, int last) {
     if (MCIERROR e = d.status(MCI_STATUS_NUMBER_OF_TRACKS, count)) return fail(mciErrorText(e));
     if (static_cast<DWORD>(last) > count)
         return fail("the disc has " + std::to_string(count) + " tracks");
+    DWORD type = 0;
+    if (d.status(MCI_CDA_STATUS_TYPE_TRACK, type, first) == 0 && type == MCI_CDA_TRACK_OTHER)
+        return fail("track " + std::to_string(first) + " is a data track, which is not played");
     // To the start of the track after the range, or to the disc's end after the last.
     MCI_PLAY_PARMS p{};
     p.dwFrom = MCI_MAKE_TMSF(first, 0, 0, 0);

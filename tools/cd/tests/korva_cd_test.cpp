@@ -154,6 +154,10 @@ TEST_F(KorvaCd, ListsAndPlaysAnImage) {
     EXPECT_NE(r.out.find("mode: playing\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("position: track 1, "), std::string::npos) << r.out;
 
+    r = korvaCd("play 2");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("track 2 is a data track"), std::string::npos) << r.err;
+
     r = korvaCd("play 4");
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("the disc has 3 tracks"), std::string::npos) << r.err;
