@@ -52,9 +52,8 @@ public:
     // Pads the disc with silence to the next whole sector.
     void padToSector();
 
-    uint64_t cursor() const { return cursor_; }
+    // The sector the layout has reached.
     uint32_t sector() const { return uint32_t(cursor_ / kSamplesPerFrame); }
-    int tracks() const { return disc_.toc.count(); }
     bool ok() const { return error_.empty(); }
     void fail(const std::string& what);
     void setDiscText(std::string title, std::string performer);

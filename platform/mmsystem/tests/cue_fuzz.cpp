@@ -62,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     cue(text);
     toc(text);
+    // Also as the statements of a track, so that short inputs reach the pieces' layout.
+    toc("TRACK AUDIO\n" + std::string(text));
     return 0;
 }
