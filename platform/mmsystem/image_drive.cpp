@@ -6,19 +6,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <vector>
 
 #include "platform/mmsystem/audio_file.h"
 #include "platform/mmsystem/cue_sheet.h"
+#include "platform/mmsystem/image_file.h"
 
 namespace korva::mm {
 namespace {
 
 struct CueImage {
     CueDisc disc;
-    std::vector<std::unique_ptr<PcmSource>> files;
+    std::vector<std::shared_ptr<PcmSource>> files;  // shared where the sheet names a file again
     std::vector<bool> motorola;
 };
 
@@ -114,31 +114,56 @@ const DriveClass cueImageClass = {
     .destroy = imageDestroy,
 };
 
+// The files of one sheet, each opened once however often the sheet names it: one
+// descriptor a distinct file, and no more distinct files than a disc has tracks.
+class SheetFiles {
+public:
+    // The source for a FILE line, null with `error` set when it cannot be had.
+    std::shared_ptr<PcmSource> open(const std::string& where, bool wave, std::string& error) {
+        std::string key = (wave ? "W" : "R") + where;
+        auto known = opened_.find(key);
+        if (known != opened_.end()) return known->second;
+        if (opened_.size() == kMaxFiles) {
+            error = "more than " + std::to_string(kMaxFiles) + " files";
+            return nullptr;
+        }
+        PcmOpen pcm = wave ? openWaveOrFlac(where) : openRawFile(where);
+        if (!pcm.source) {
+            error = pcm.error;
+            return nullptr;
+        }
+        std::shared_ptr<PcmSource> source = std::move(pcm.source);
+        opened_.emplace(key, source);
+        return source;
+    }
+
+private:
+    static constexpr size_t kMaxFiles = 99;
+    std::map<std::string, std::shared_ptr<PcmSource>> opened_;
+};
+
 }  // namespace
 
 DriveOpen openCueImage(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" cannot be read"};
-    if (st.st_size > (1 << 20)) return {.error = "\"" + path + "\" is too large for a CUE sheet"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {.error = "\"" + path + "\" cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    CueParse parsed = parseCueSheet(text.str());
+    std::string text;
+    std::string error = readImageText(path, 1 << 20, text);
+    if (!error.empty()) return {.error = error + " (cannot be read as a CUE sheet)"};
+    CueParse parsed = parseCueSheet(text);
     if (!parsed.error.empty()) return {.error = "\"" + path + "\", " + parsed.error};
 
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     auto image = std::make_unique<CueImage>();
     std::vector<uint64_t> sizes;
+    SheetFiles sheetFiles;
     for (const CueFile& f : parsed.sheet.files) {
         std::string where = locate(dir, f.name);
         if (where.empty())
             return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": \"" + f.name + "\" is not there"};
-        PcmOpen pcm = f.type == CueFileType::Wave ? openWaveOrFlac(where) : openRawFile(where);
-        if (!pcm.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + pcm.error};
-        sizes.push_back(pcm.source->bytes());
-        image->files.push_back(std::move(pcm.source));
+        std::shared_ptr<PcmSource> source = sheetFiles.open(where, f.type == CueFileType::Wave, error);
+        if (!source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + error};
+        sizes.push_back(source->bytes());
+        image->files.push_back(std::move(source));
         image->motorola.push_back(f.type == CueFileType::Motorola);
     }
     CueLayout layout = layoutCueSheet(parsed.sheet, sizes);
