@@ -31,6 +31,10 @@ struct RequestHandler {
 struct ServerOptions {
     // Exit this long after the service is idle with no client; 0 never.
     uint64_t idleExitMs = 60000;
+    // A client that has not said hello this long after connecting is dropped.
+    uint64_t helloTimeoutMs = 5000;
+    // The log (standard error, when it is a file) is cut when it grows past this; 0 never.
+    uint64_t maxLogBytes = 1 << 20;
 };
 
 class Server {
