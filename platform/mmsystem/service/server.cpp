@@ -45,6 +45,7 @@ struct Conn {
     std::vector<uint8_t> out;
     int64_t connectedAt = 0;
     bool greeted = false;
+    bool awaitingReply = false;  // a deferred reply is still to come
     bool closeAfterFlush = false;
     bool dead = false;
 };
@@ -69,8 +70,14 @@ struct Server::Impl {
     int64_t logCheckedAt = -1;
 
     std::thread::id loopThread;
-    std::mutex lock;  // guards `queued`
+    std::mutex lock;  // guards `queued` and `posted`
     std::vector<PendingNotify> queued;
+    std::vector<std::function<void()>> posted;
+
+    // The request being handled, while handle() runs; `deferred` once the handler has
+    // taken its reply on itself.
+    Server::ReplyToken serving;
+    bool deferred = false;
 
     Impl(UniqueFd l, RequestHandler& h, ServerOptions o)
         : listener(std::move(l)), wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), handler(h),
@@ -155,15 +162,27 @@ struct Server::Impl {
         }
         Writer reply(Kind::Reply);
         reply.u32(seq);
-        if (!handler.handle(id, op, r, reply) || !r.complete() ||
-            reply.body().size() > kMaxBody) {
+        serving = {id, seq};
+        deferred = false;
+        bool ok = handler.handle(id, op, r, reply);
+        serving = {};
+        if (!ok || !r.complete() || (!deferred && reply.body().size() > kMaxBody)) {
             drop(id, c, "malformed request");
             return;
         }
-        queueOut(c, reply);
+        if (!deferred) queueOut(c, reply);
     }
 
-    bool roomForReplies(const Conn& c) const { return c.out.size() < kMaxQueuedReplies; }
+    void sendReply(Server::ReplyToken token, const Writer& fields) {
+        auto it = conns.find(token.client);
+        if (it == conns.end() || it->second.dead) return;
+        Writer reply(Kind::Reply);
+        reply.u32(token.seq).append(fields);
+        queueOut(it->second, reply);
+        it->second.awaitingReply = false;
+    }
+
+    bool roomForReplies(const Conn& c) const { return !c.awaitingReply && c.out.size() < kMaxQueuedReplies; }
 
     // Serves the whole requests already read, while the client's replies can be queued.
     void serveBuffered(ClientId id, Conn& c) {
@@ -246,11 +265,14 @@ struct Server::Impl {
         uint64_t count = 0;
         if (::read(wake.get(), &count, sizeof count) != sizeof count) count = 0;
         std::vector<PendingNotify> items;
+        std::vector<std::function<void()>> work;
         {
             std::lock_guard<std::mutex> g(lock);
             items.swap(queued);
+            work.swap(posted);
         }
         for (const auto& n : items) deliver(n);
+        for (auto& w : work) w();
         return count < kStopMark;
     }
 
@@ -371,5 +393,23 @@ void Server::notify(ClientId client, uint16_t window, uint16_t code, uint16_t de
 }
 
 size_t Server::clientCount() const { return impl_->conns.size(); }
+
+Server::ReplyToken Server::deferReply() {
+    impl_->deferred = true;
+    auto it = impl_->conns.find(impl_->serving.client);
+    if (it != impl_->conns.end()) it->second.awaitingReply = true;
+    return impl_->serving;
+}
+
+void Server::sendReply(ReplyToken token, const Writer& fields) { impl_->sendReply(token, fields); }
+
+void Server::post(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        impl_->posted.push_back(std::move(work));
+    }
+    uint64_t v = 1;
+    [[maybe_unused]] auto n = ::write(impl_->wake.get(), &v, sizeof v);
+}
 
 }  // namespace korva::cdd

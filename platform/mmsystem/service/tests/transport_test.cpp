@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr uint16_t kOpEcho = 1;     // u32 -> u32 + 1
 constexpr uint16_t kOpNotify = 2;   // u16 window, u16 code: notifies the caller
+constexpr uint16_t kOpSlow = 3;     // u32 -> u32 + 1, answered beside the loop once released
 constexpr uid_t kNobody = 65534;
 
 // Echoes numbers and notifies on demand; "plays" while `playing` is set.
@@ -41,6 +42,22 @@ struct FakeDevice : RequestHandler {
     std::atomic<int> gone{0};
     std::atomic<int> requests{0};
     std::atomic<int> turns{0};  // turns of the loop
+    // The slow requests' helpers wait here until `released`.
+    std::vector<std::thread> slow;
+    std::mutex slowLock;
+    std::condition_variable slowGo;
+    bool released = false;
+    void release() {
+        {
+            std::lock_guard<std::mutex> g(slowLock);
+            released = true;
+        }
+        slowGo.notify_all();
+    }
+    ~FakeDevice() {
+        release();
+        for (auto& t : slow) t.join();
+    }
 
     bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
         ++requests;
@@ -48,6 +65,21 @@ struct FakeDevice : RequestHandler {
             uint32_t v = args.u32();
             if (!args.complete()) return false;
             reply.u32(v + 1);
+            return true;
+        }
+        if (op == kOpSlow) {
+            uint32_t v = args.u32();
+            if (!args.complete()) return false;
+            Server::ReplyToken token = server->deferReply();
+            slow.emplace_back([this, token, v] {
+                std::unique_lock<std::mutex> g(slowLock);
+                slowGo.wait(g, [this] { return released; });
+                server->post([this, token, v] {
+                    Writer fields;
+                    fields.u32(v + 1);
+                    server->sendReply(token, fields);
+                });
+            });
             return true;
         }
         if (op == kOpNotify) {
@@ -418,6 +450,30 @@ TEST_F(Transport, AClientFloodingRequestsWithoutReadingStarvesNoOther) {
     ::shutdown(flooder.get(), SHUT_RDWR);
     flood.join();
     EXPECT_TRUE(echo(*good, 99));
+}
+
+TEST_F(Transport, AReplyGivenBesideTheLoopHoldsNoOtherClient) {
+    startServer();
+    auto waiting = connect();
+    auto other = connect();
+    ASSERT_TRUE(waiting && other);
+    std::atomic<bool> answered{false};
+    std::thread call([&] {
+        Writer args;
+        args.u32(41);
+        std::vector<uint8_t> reply;
+        if (waiting->call(kOpSlow, args, reply)) {
+            Reader r(reply);
+            answered = r.u32() == 42 && r.complete();
+        }
+    });
+    // While the slow request is open, another client is served at once.
+    for (uint32_t v = 0; v < 5; ++v) EXPECT_TRUE(echo(*other, v));
+    EXPECT_FALSE(answered);
+    device_.release();
+    call.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(echo(*waiting, 7));
 }
 
 TEST_F(Transport, AClientThatSaysNoHelloIsDroppedAndTheServiceStillLeaves) {
