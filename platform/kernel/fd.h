@@ -22,6 +22,7 @@ public:
 
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
+    explicit operator bool() const { return ok(); }
     int release() { return std::exchange(fd_, -1); }
     // Closes now; false when the close reports that written data was lost.
     bool close() {
