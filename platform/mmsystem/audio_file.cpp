@@ -208,13 +208,13 @@ private:
 }  // namespace
 
 PcmOpen openRawFile(const std::string& path) {
-    ImageFile file = openImageFile(path);
+    RegularFile file = openRegularFile(path);
     if (!file.fd.ok()) return {.error = file.error};
     return {.source = std::make_unique<RawFile>(std::move(file.fd), file.size, 0)};
 }
 
 PcmOpen openWaveOrFlac(const std::string& path) {
-    ImageFile file = openImageFile(path);
+    RegularFile file = openRegularFile(path);
     if (!file.fd.ok()) return {.error = file.error};
     uint8_t magic[4] = {};
     if (preadFull(file.fd.get(), magic, 4, 0) != 4) return {.error = "\"" + path + "\" is too short for an audio file"};

@@ -290,7 +290,7 @@ const DriveClass realDriveClass = {
 // the whole image: libcdio would wait on it for ever.
 std::string absoluteTocCopy(const std::string& path) {
     std::string toc;
-    if (!readImageText(path, 1 << 20, toc).empty()) return "";
+    if (!readSmallFile(path, 1 << 20, toc).empty()) return "";
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1 == 1 ? 1 : slash);
     std::string out;
@@ -349,7 +349,7 @@ DriveOpen openCdioImage(const std::string& path, CdioImage kind) {
         d->cdio = Cdio(cdio_open(copy.c_str(), DRIVER_CDRDAO));
         ::unlink(copy.c_str());
     } else {
-        if (ImageFile file = openImageFile(path); !file.fd.ok()) return {.error = file.error};
+        if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
         d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
     }
     const char* what = kind == CdioImage::Toc ? "cdrdao TOC file" : "NRG image";

@@ -11,8 +11,8 @@
 
 namespace korva::mm {
 
-ImageFile openImageFile(const std::string& path) {
-    ImageFile file;
+RegularFile openRegularFile(const std::string& path) {
+    RegularFile file;
     file.fd = kernel::files::openRegular(path, O_RDONLY);
     struct stat st {};
     if (!file.fd.ok() || ::fstat(file.fd.get(), &st) != 0) {
@@ -24,20 +24,26 @@ ImageFile openImageFile(const std::string& path) {
     return file;
 }
 
-std::string readImageText(const std::string& path, size_t limit, std::string& text) {
+bool readAll(int fd, size_t limit, std::string& text) {
     text.clear();
-    ImageFile file = openImageFile(path);
-    if (!file.fd.ok()) return file.error;
-    if (file.size > limit) return "\"" + path + "\" is too large";
     char buffer[8192];
     for (;;) {
-        ssize_t n = ::read(file.fd.get(), buffer, sizeof buffer);
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return "\"" + path + "\": " + std::strerror(errno);
-        if (n == 0) return "";
+        if (n < 0) return false;
+        if (n == 0) return true;
         text.append(buffer, size_t(n));
-        if (text.size() > limit) return "\"" + path + "\" is too large";
+        if (text.size() > limit) return false;
     }
+}
+
+std::string readSmallFile(const std::string& path, size_t limit, std::string& text) {
+    text.clear();
+    RegularFile file = openRegularFile(path);
+    if (!file.fd.ok()) return file.error;
+    if (file.size > limit) return "\"" + path + "\" is too large";
+    if (!readAll(file.fd.get(), limit, text)) return "\"" + path + "\" cannot be read";
+    return "";
 }
 
 }  // namespace korva::mm

@@ -10,15 +10,19 @@
 
 namespace korva::mm {
 
-struct ImageFile {
+struct RegularFile {
     kernel::Fd fd;  // not ok when the file cannot be used; `error` then says why
     uint64_t size = 0;
     std::string error;
 };
-ImageFile openImageFile(const std::string& path);
+RegularFile openRegularFile(const std::string& path);
+
+// Reads what is left of an open file into `text`; false on a read error or when it holds
+// more than `limit` bytes.
+bool readAll(int fd, size_t limit, std::string& text);
 
 // The whole text of a small file of an image (a CUE sheet, a TOC file) of at most `limit`
 // bytes into `text`; an empty result, or what went wrong.
-std::string readImageText(const std::string& path, size_t limit, std::string& text);
+std::string readSmallFile(const std::string& path, size_t limit, std::string& text);
 
 }  // namespace korva::mm

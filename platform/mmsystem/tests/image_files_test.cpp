@@ -58,8 +58,10 @@ TEST(ImageFiles, AFifoOrADeviceIsRefusedWithoutWaiting) {
         {"a CUE sheet naming a FIFO as BINARY", [&] { return openCueImage(dir.file("binary.cue")); }},
         {"a CUE sheet naming a FIFO as WAVE", [&] { return openCueImage(dir.file("wave.cue")); }},
         {"a CUE sheet naming a device", [&] { return openCueImage(dir.file("device.cue")); }},
-        {"a TOC file that is a FIFO", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Toc); }},
-        {"a TOC file naming a FIFO", [&] { return openCdioImage(dir.file("disc.toc"), CdioImage::Toc); }},
+        {"a TOC file that is a FIFO", [&] { return openTocImage(dir.file("fifo")); }},
+        {"a TOC file naming a FIFO", [&] { return openTocImage(dir.file("disc.toc")); }},
+        {"a TOC file that is a FIFO, through libcdio", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Toc); }},
+        {"a TOC file naming a FIFO, through libcdio", [&] { return openCdioImage(dir.file("disc.toc"), CdioImage::Toc); }},
         {"an NRG image that is a FIFO", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Nrg); }},
     };
     for (const Case& c : cases) {
