@@ -157,13 +157,14 @@ void runReadyFdWatches() {
             }
     }
     w.running = true;
-    for (auto& [id, fn] : due) {
+    for (auto& entry : due) {
+        int id = entry.first;
         bool present;
         {
             std::lock_guard g(w.lock);
             present = std::any_of(w.watches.begin(), w.watches.end(), [id](const Watch& x) { return x.id == id; });
         }
-        if (present) fn();
+        if (present) entry.second();
     }
     w.running = false;
     // Polled again only now that their callbacks have taken what was there.
