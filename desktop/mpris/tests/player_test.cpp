@@ -17,6 +17,10 @@
 #include "platform/testing/temp_dir.h"
 #include "resources/ids.h"
 
+// The player's device plays in this process here, and SDL's audio start keeps a few small
+// blocks until SDL_Quit, which a player never calls: not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
+
 namespace {
 
 using korva::mpris::testing::Monitor;
@@ -38,6 +42,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start (scripts/setup.sh installs it)";
         ASSERT_EQ(run("command -v playerctl busctl").status, 0) << "playerctl and busctl are needed";
+        // No sound card here; the dummy output plays on its clock.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         dir.write("KORVA.TIT", titles);
         dir.write("KORVA.DET", details);
         korva::kernel::testing::setModulePath(dir.file("korva"));

@@ -1,5 +1,6 @@
 #include "platform/mmsystem/service/drive_argument.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -53,6 +54,9 @@ void useDriveArgument(const char* argument) {
     char cwd[PATH_MAX];
     std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::string drive = driveForArgument(argument, dir);
+    // An audio CD opened from the desktop may come as the folder it is mounted on.
+    struct stat st {};
+    if (::stat(drive.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) drive = "auto";
     // An empty value would take whatever the service has: a name that cannot be opened
     // must fail as that disc, so it stays a path.
     if (drive.empty()) drive = dir + "/" + argument;

@@ -11,7 +11,8 @@ namespace korva::cdd {
 // URI's path, or "auto" for an audio CD's cdda:// URI.
 std::string driveForArgument(std::string_view argument, std::string_view workingDir);
 
-// Makes the client's opens use that drive (setClientDrive); nothing for an empty argument.
+// Makes the client's opens use that drive (setClientDrive); a folder (where an audio CD is
+// mounted) means the drive, "auto". Nothing for an empty argument.
 void useDriveArgument(const char* argument);
 
 }  // namespace korva::cdd
