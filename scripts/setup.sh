@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the layer links
   libfreetype-dev libpng-dev libsdl2-dev
-  libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev
+  libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev libpulse-dev
   # the fonts GDI loads
   fonts-wine fonts-dejavu-core
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,9 +23,6 @@ namespace {
 
 // A client that does not read its replies is dropped before it costs real memory.
 constexpr size_t kMaxPendingOut = 256 * 1024;
-// With no client but a disc playing, look again this often whether it still plays.
-constexpr int64_t kBusyRecheckMs = 1000;
-
 int64_t steadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -230,7 +228,9 @@ struct Server::Impl {
                     }
                 } else {
                     idleSince = -1;
-                    timeout = timeout < 0 ? kBusyRecheckMs : std::min(timeout, kBusyRecheckMs);
+                    // With no client but a disc playing, look again when the play may end.
+                    int64_t recheck = std::max<int64_t>(handler.busyRecheckMs(), 10);
+                    timeout = timeout < 0 ? recheck : std::min(timeout, recheck);
                 }
             } else {
                 idleSince = -1;
