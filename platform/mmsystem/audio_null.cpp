@@ -40,10 +40,13 @@ public:
         }
         changed_.notify_all();
     }
-    void stop() override {
+    uint64_t stop() override {
         std::scoped_lock g(renderLock_, lock_);
+        uint64_t heard = running_ ? heardLocked(std::chrono::steady_clock::now()) : taken_;
+        uint64_t dropped = taken_ - std::min(taken_, heard);
         running_ = false;
         taken_ = 0;
+        return dropped;
     }
     uint64_t pending() const override {
         std::lock_guard g(lock_);

@@ -6,6 +6,9 @@
 namespace korva::mm {
 
 std::unique_ptr<AudioSink> openAudioSink(RenderFn render, DrainedFn drained) {
+    if (const char* path = std::getenv("KORVA_AUDIO_CAPTURE"); path && *path) {
+        if (auto sink = openCaptureSink(path, render, drained)) return sink;
+    }
     // SDL_AUDIODRIVER chooses SDL's driver (the tests' capture with "disk").
     const char* sdl = std::getenv("SDL_AUDIODRIVER");
     if (!sdl || !*sdl) {

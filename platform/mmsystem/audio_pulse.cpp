@@ -71,11 +71,13 @@ public:
         fallback_->start();
     }
 
-    void stop() override {
-        if (usingFallback_.exchange(false)) fallback_->stop();
+    uint64_t stop() override {
+        if (usingFallback_.exchange(false)) return fallback_->stop();
         pa_threaded_mainloop_lock(loop_);
+        uint64_t dropped = pending();
         dropStreamLocked();
         pa_threaded_mainloop_unlock(loop_);
+        return dropped;
     }
 
     uint64_t pending() const override {

@@ -46,9 +46,10 @@ public:
     bool capture() const override { return capture_; }
     const char* name() const override { return "SDL audio"; }
     // SDL calls back for every buffer, so render() ends by itself; its buffer is short.
-    void stop() override {
+    uint64_t stop() override {
         SDL_LockAudioDevice(device_);
         SDL_UnlockAudioDevice(device_);
+        return 0;
     }
 
 private:

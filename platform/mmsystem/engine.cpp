@@ -102,8 +102,20 @@ void Engine::haltLocked() {
     if (reader_) reader_->halt();
 }
 
-void Engine::silence(AudioSink* sink) {
-    if (sink) sink->stop();
+void Engine::silence(AudioSink* sink, bool keepPosition) {
+    if (!sink) return;
+    uint64_t play;
+    {
+        std::lock_guard g(lock_);
+        play = play_;
+    }
+    uint64_t dropped = sink->stop();
+    if (!keepPosition) return;
+    // The play stopped where the listener was: what the output dropped was never heard.
+    std::lock_guard g(lock_);
+    if (playing_ || play_ != play) return;
+    uint64_t heard = rendered_ - std::min(rendered_, dropped);
+    stoppedAt_ = uint32_t(std::min<uint64_t>(uint64_t(from_) + heard / kSamplesPerFrame, to_));
 }
 
 EngineMode Engine::mode() {
@@ -188,7 +200,7 @@ void Engine::pause() {
         haltLocked();
         sink = sink_.get();
     }
-    silence(sink);
+    silence(sink, true);
 }
 
 void Engine::stop() {
@@ -200,7 +212,7 @@ void Engine::stop() {
         if (ready_) stoppedAt_ = toc_.firstSector();
         sink = sink_.get();
     }
-    silence(sink);
+    silence(sink, false);
 }
 
 bool Engine::openTray() {
@@ -217,7 +229,7 @@ bool Engine::openTray() {
         refreshLocked();
         sink = sink_.get();
     }
-    silence(sink);
+    silence(sink, false);
     return ok;
 }
 
@@ -260,7 +272,7 @@ void Engine::mediaChanged() {
         }
         if (was && !playing_) sink = sink_.get();
     }
-    silence(sink);
+    silence(sink, false);
 }
 
 void Engine::failPlay() {
@@ -273,7 +285,7 @@ void Engine::failPlay() {
             sink = sink_.get();
         }
     }
-    silence(sink);
+    silence(sink, true);
 }
 
 std::vector<EngineEvent> Engine::takeEvents() {

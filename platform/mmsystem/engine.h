@@ -93,8 +93,9 @@ private:
     void finishLocked(bool failed);
     void haltLocked();
     void ensureOutputLocked();
-    // The output's part of a halt, with no lock held: what is queued is dropped.
-    void silence(AudioSink* sink);
+    // The output's part of a halt, with no lock held: what is queued is dropped, and with
+    // `keepPosition` the stopped position is where the listener was.
+    void silence(AudioSink* sink, bool keepPosition);
     void drained(bool failed);
 
     std::shared_ptr<Drive> drive_;
