@@ -256,7 +256,8 @@ private:
     static void onDrained(pa_stream* s, int, void* userdata) {
         auto* self = static_cast<PulseSink*>(userdata);
         if (s != self->stream_ || !self->ended_) return;
-        self->snapshot();
+        // Heard to its end: the stream goes, so that nothing is kept up for it.
+        self->dropStreamLocked();
         self->drained_(false);
     }
 

@@ -355,7 +355,8 @@ void Engine::drained(bool failed) {
     std::function<void()> wake;
     {
         std::lock_guard g(lock_);
-        if (!playing_ || (!renderedToEnd_ && !failed)) return;
+        // Only from the output as restarted for the play under way.
+        if (!playing_ || !accepting_ || (!renderedToEnd_ && !failed)) return;
         finishLocked(failed || endFailed_);
         wake = wake_;
     }
