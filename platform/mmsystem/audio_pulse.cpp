@@ -109,7 +109,8 @@ private:
         return cv;
     }
 
-    // Connects the context and waits until it is ready or has failed.
+    // Connects the context and waits until it is ready or has failed, five seconds at most
+    // (a server that hangs must not hold up the play).
     bool connectLocked() {
         if (ctx_) {
             pa_context_disconnect(ctx_);
@@ -119,12 +120,25 @@ private:
         if (!ctx_) return false;
         pa_context_set_state_callback(ctx_, &PulseSink::onContextState, this);
         if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        timedOut_ = false;
+        pa_time_event* limit = pa_context_rttime_new(ctx_, pa_rtclock_now() + 5 * PA_USEC_PER_SEC,
+                                                     &PulseSink::onConnectTimeout, this);
+        bool ok = false;
         for (;;) {
             pa_context_state_t st = pa_context_get_state(ctx_);
-            if (st == PA_CONTEXT_READY) return true;
-            if (!PA_CONTEXT_IS_GOOD(st)) return false;
+            if (st == PA_CONTEXT_READY) ok = true;
+            if (ok || !PA_CONTEXT_IS_GOOD(st) || timedOut_) break;
             pa_threaded_mainloop_wait(loop_);
         }
+        if (limit) pa_threaded_mainloop_get_api(loop_)->time_free(limit);
+        if (!ok) std::fprintf(stderr, "korva: no sound server%s\n", timedOut_ ? " (it did not answer)" : "");
+        return ok;
+    }
+
+    static void onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+        auto* self = static_cast<PulseSink*>(userdata);
+        self->timedOut_ = true;
+        pa_threaded_mainloop_signal(self->loop_, 0);
     }
 
     bool newStreamLocked() {
@@ -268,6 +282,7 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     bool ended_ = false;
+    bool timedOut_ = false;
     std::atomic<uint16_t> left_{65535}, right_{65535};
 
     mutable std::mutex snapLock_;  // guards the four below; never held while calling out

@@ -3,6 +3,7 @@
 // it needs the real clock.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,15 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Starts argv (a null-terminated list) with stdout to `out` if given; its pid.
+// Starts `args` with stdout to `out` (else nowhere) and no stderr, so that nothing it
+// leaves behind holds the test's output open; it ends with the test. Its pid.
 pid_t spawn(std::vector<std::string> args, const std::string& out = {}) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
-    if (!out.empty()) {
-        FILE* f = std::freopen(out.c_str(), "wb", stdout);
-        if (!f) _exit(127);
-    }
-    std::freopen("/dev/null", "w", stderr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!std::freopen(out.empty() ? "/dev/null" : out.c_str(), "wb", stdout) ||
+        !std::freopen("/dev/null", "w", stderr))
+        _exit(127);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -66,13 +67,14 @@ protected:
         fs::create_directories(home_ + "/run");
         std::string sock = home_ + "/pulse.sock";
         std::vector<std::string> argv;
-        // The daemon refuses to run as root: then it runs as nobody, in a home it owns.
+        // The daemon refuses to run as root: then it runs as nobody, in a home it owns. It
+        // leaves by itself once no client is left, should the test end before stopping it.
         if (::geteuid() == 0) {
             ASSERT_TRUE(runs("chown -R nobody:nogroup '" + home_ + "' && chmod 755 '" + dir_.path() + "'"));
             argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
         }
         std::vector<std::string> daemon = {"env", "HOME=" + home_, "XDG_RUNTIME_DIR=" + home_ + "/run", "pulseaudio",
-                                           "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                           "-n", "--daemonize=no", "--exit-idle-time=20", "--use-pid-file=no",
                                            "-L", "module-null-sink sink_name=nullsink", "-L",
                                            "module-native-protocol-unix auth-anonymous=1 socket=" + sock};
         argv.insert(argv.end(), daemon.begin(), daemon.end());
@@ -105,7 +107,7 @@ protected:
         std::ostringstream bytes;
         bytes << in.rdbuf();
         std::vector<int16_t> v(bytes.str().size() / 4 * 2);
-        std::memcpy(v.data(), bytes.str().data(), v.size() * 2);
+        if (!v.empty()) std::memcpy(v.data(), bytes.str().data(), v.size() * 2);
         return v;
     }
 
