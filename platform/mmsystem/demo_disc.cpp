@@ -98,7 +98,11 @@ double softLimit(double x) {
     return x < 0 ? -y : y;
 }
 
-int16_t toSample(double v) { return int16_t(std::lround(softLimit(v * 1.8) * 30000)); }
+// Rounded half away from zero, as lround does, without its call.
+int16_t toSample(double v) {
+    double x = softLimit(v * 1.8) * 30000;
+    return int16_t(x < 0 ? -int(0.5 - x) : int(x + 0.5));
+}
 
 // The state a song's samples carry from one to the next.
 struct Voice {
