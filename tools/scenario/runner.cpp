@@ -207,6 +207,7 @@ private:
 
     // ---- steps
     Go file(const Step& s);
+    Go directory(const Step& s);
     Go setting(const Step& s);
     Go drive(const Step& s);
     Go deviceStep(const Step& s);
@@ -237,7 +238,9 @@ private:
     Go expectText(const Step& s);
     Go expectWindowText(const Step& s);
     Go expectField(const Step& s);
+    Go setField(const Step& s);
     Go expectEnabled(const Step& s);
+    Go expectThumb(const Step& s);
     Go expectExists(const Step& s);
     Go expectRect(const Step& s);
     Go expectSize(const Step& s);
@@ -287,6 +290,7 @@ private:
 const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
     static const std::unordered_map<std::string, Handler> table = {
         {"file", &Runner::file},
+        {"directory", &Runner::directory},
         {"setting", &Runner::setting},
         {"drive", &Runner::drive},
         {"device", &Runner::deviceStep},
@@ -322,7 +326,9 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect text", &Runner::expectText},
         {"expect window-text", &Runner::expectWindowText},
         {"expect field", &Runner::expectField},
+        {"field", &Runner::setField},
         {"expect enabled", &Runner::expectEnabled},
+        {"expect thumb", &Runner::expectThumb},
         {"expect disabled", &Runner::expectEnabled},
         {"expect exists", &Runner::expectExists},
         {"expect gone", &Runner::expectExists},
@@ -395,7 +401,7 @@ bool Runner::prepare() {
 bool Runner::validate(const Script& script) {
     bool ok = true;
     for (const Step& s : script.steps) {
-        if (s.op != "expect field") continue;
+        if (s.op != "expect field" && s.op != "field") continue;
         std::string error;
         std::optional<FieldRef> ref = findField(s.args[0].text, error);
         if (!ref) {
@@ -437,6 +443,14 @@ Go Runner::file(const Step& s) {
     out << s.args[1].text;
     out.close();
     if (!out) return cannot(s, "the file " + s.args[0].text + " written", "an error writing it");
+    return Go::on;
+}
+
+Go Runner::directory(const Step& s) {
+    std::error_code error;
+    fs::path path = programDir_ / s.args[0].text;
+    fs::remove(path, error);
+    if (!fs::create_directory(path, error)) return cannot(s, "the directory " + s.args[0].text + " made", error.message());
     return Go::on;
 }
 
@@ -809,6 +823,25 @@ Go Runner::expectField(const Step& s) {
                           : (std::holds_alternative<long long>(v) && std::get<long long>(v) == want.number);
     std::string expected = s.args[0].text + " " + (want.isText ? quoteText(want.text) : str(want.number));
     return check(s, ok, expected, valueText(v));
+}
+
+Go Runner::setField(const Step& s) {
+    if (needRunning(s) == Go::stop) return Go::stop;
+    bool ok = false;
+    FieldRef ref = fields_.at(s.line);
+    onProgram([&] { ok = writeField(ref, s.args[1].number); });
+    if (!ok) return cannot(s, "a number field to set", quoteText(s.args[0].text));
+    return Go::on;
+}
+
+Go Runner::expectThumb(const Step& s) {
+    long long id = s.args[0].number;
+    std::string expected = "thumb of " + str(id) + " at " + str(s.args[1].number);
+    HWND c = control(id);
+    if (!c) return check(s, false, expected, "no control " + str(id));
+    int pos = 0;
+    onProgram([&] { pos = GetScrollPos(c, SB_CTL); });
+    return check(s, pos == s.args[1].number, expected, str(pos));
 }
 
 Go Runner::expectEnabled(const Step& s) {

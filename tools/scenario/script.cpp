@@ -51,6 +51,7 @@ const std::vector<Form>& forms() {
     static const std::vector<Form> table = {
         // Before and around the start.
         {"file", {{Kind::FileName, "NAME"}, {Kind::Text, "TEXT"}}},
+        {"directory", {{Kind::FileName, "NAME"}}},
         {"setting", {{Kind::Word, "KEY"}, {Kind::Text, "VALUE"}}},
         {"drive", {{Kind::Choice, "sim|none|demo"}}},
         {"drive", {{Kind::Choice, "image"}, {Kind::Path, "PATH"}}},
@@ -90,11 +91,13 @@ const std::vector<Form>& forms() {
         {"choose", {kId}},
         {"paste", {{Kind::Text, "TEXT"}}},
         {"wait", {{Kind::UInt, "MS"}}},
+        {"field", {{Kind::Word, "NAME"}, {Kind::Int, "VALUE"}}},
         // Expectations.
         {"expect text", {kId, {Kind::Text, "TEXT"}}},
         {"expect window-text", {{Kind::Text, "TEXT"}}},
         {"expect field", {{Kind::Word, "NAME"}, {Kind::Value, "VALUE"}}},
         {"expect enabled", {kId}},
+        {"expect thumb", {kId, {Kind::Int, "POS"}}},
         {"expect disabled", {kId}},
         {"expect exists", {kTarget}},
         {"expect gone", {kTarget}},
