@@ -256,10 +256,13 @@ int onOpenUri(sd_bus_message*, void*, sd_bus_error* error) {
 
 constexpr uint64_t changes = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
 
+// No method and no writable property is marked unprivileged: sd-bus then serves them to a
+// caller of this user (or root) only, whatever the bus lets connect.
+
 const sd_bus_vtable rootTable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Raise", "", "", onRaise, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Quit", "", "", onQuit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Raise", "", "", onRaise, 0),
+    SD_BUS_METHOD("Quit", "", "", onQuit, 0),
     SD_BUS_PROPERTY("CanQuit", "b", getFlag, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("CanRaise", "b", getFlag, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("HasTrackList", "b", getFalse, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -272,22 +275,22 @@ const sd_bus_vtable rootTable[] = {
 
 const sd_bus_vtable playerTable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Next", "", "", onNext, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Previous", "", "", onPrevious, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Pause", "", "", onPause, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("PlayPause", "", "", onPlayPause, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Stop", "", "", onStop, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Play", "", "", onPlay, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Seek", "x", "", onSeek, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("SetPosition", "ox", "", onSetPosition, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("OpenUri", "s", "", onOpenUri, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Next", "", "", onNext, 0),
+    SD_BUS_METHOD("Previous", "", "", onPrevious, 0),
+    SD_BUS_METHOD("Pause", "", "", onPause, 0),
+    SD_BUS_METHOD("PlayPause", "", "", onPlayPause, 0),
+    SD_BUS_METHOD("Stop", "", "", onStop, 0),
+    SD_BUS_METHOD("Play", "", "", onPlay, 0),
+    SD_BUS_METHOD("Seek", "x", "", onSeek, 0),
+    SD_BUS_METHOD("SetPosition", "ox", "", onSetPosition, 0),
+    SD_BUS_METHOD("OpenUri", "s", "", onOpenUri, 0),
     SD_BUS_SIGNAL("Seeked", "x", 0),
     SD_BUS_PROPERTY("PlaybackStatus", "s", getStatus, 0, changes),
     SD_BUS_PROPERTY("Rate", "d", getRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("MinimumRate", "d", getRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("MaximumRate", "d", getRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Metadata", "a{sv}", getMetadata, 0, changes),
-    SD_BUS_WRITABLE_PROPERTY("Volume", "d", getVolume, setVolume, 0, changes | SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_WRITABLE_PROPERTY("Volume", "d", getVolume, setVolume, 0, changes),
     // The position moves by itself; clients ask for it, and Seeked tells of jumps.
     SD_BUS_PROPERTY("Position", "x", getPosition, 0, 0),
     SD_BUS_PROPERTY("CanGoNext", "b", getFlag, 0, changes),
