@@ -38,6 +38,10 @@ struct Bridge {
     PlayerView shown;  // as last signalled
     uint64_t lastSignalMs = 0;
     bool signalledOnce = false;
+    // The position slider's second when it was first seen, to tell a jump from playing on.
+    int seenTrack = 0;
+    int seenSecond = -1;
+    uint64_t seenAtMs = 0;
 };
 
 // Never destroyed: the loop may still run when the process exits.
@@ -167,6 +171,7 @@ int replyDone(sd_bus_message* m) { return sd_bus_reply_method_return(m, ""); }
 void emitSeeked() {
     Bridge& b = bridge();
     if (b.bus) sd_bus_emit_signal(b.bus.get(), objectPath, playerInterface, "Seeked", "x", int64_t(positionUs()));
+    b.seenSecond = -1;  // what follows is the new position, not a jump
 }
 
 int onRaise(sd_bus_message* m, void*, sd_bus_error*) {
@@ -338,6 +343,32 @@ void process() {
     flush();
 }
 
+// A jump of the position the bridge did not make (the player's own slider, its cue
+// buttons) is told with Seeked: the slider's second moved further than the time passed.
+// The poll moves the slider every 500 ms, so 2.5 s of difference is a jump.
+void noticeJumps(const PlayerView& now) {
+    Bridge& b = bridge();
+    int second = sliderSecond();
+    uint64_t t = clock::nowMs();
+    if (second < 0 || now.track != b.seenTrack) {
+        b.seenTrack = now.track;
+        b.seenSecond = second;
+        b.seenAtMs = t;
+        return;
+    }
+    if (second == b.seenSecond) return;
+    if (b.seenSecond >= 0) {
+        int64_t expectedMs = int64_t(b.seenSecond) * 1000 + int64_t(t - b.seenAtMs);
+        int64_t differenceMs = int64_t(second) * 1000 - expectedMs;
+        if (differenceMs > 2500 || differenceMs < -2500) {
+            emitSeeked();
+            flush();
+        }
+    }
+    b.seenSecond = second;
+    b.seenAtMs = t;
+}
+
 // At an idle point: signals what changed since the last signal, at most every 500 ms; a
 // change within that time is signalled at a later idle point (the poll's timer makes one
 // every 500 ms).
@@ -345,6 +376,7 @@ void noticeChanges() {
     Bridge& b = bridge();
     if (!b.bus) return;
     PlayerView now = readPlayer();
+    noticeJumps(now);
     if (b.signalledOnce && now == b.shown) return;
     uint64_t t = clock::nowMs();
     if (b.signalledOnce && t - b.lastSignalMs < signalIntervalMs) return;

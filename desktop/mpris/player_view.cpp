@@ -62,6 +62,11 @@ int64_t positionUs() {
     return frames * 1000000 / 75;
 }
 
+int sliderSecond() {
+    if (!state.hPosBar || !state.discReady || !state.playing || state.paused || state.sliderActive) return -1;
+    return GetScrollPos(state.hPosBar, SB_CTL);
+}
+
 void click(int id) {
     if (!usable()) return;
     SendMessage(state.hMainWnd, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(state.hMainWnd, id), BN_CLICKED));

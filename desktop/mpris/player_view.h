@@ -30,6 +30,10 @@ PlayerView readPlayer();
 // The elapsed time in the current track, from the device (0 when it cannot tell).
 int64_t positionUs();
 
+// The second the position slider shows while the disc plays and nobody holds the slider
+// (the poll keeps it at the elapsed second); -1 otherwise. Costs no question to the device.
+int sliderSecond();
+
 // A click on a control of the main window: WM_COMMAND with its id.
 void click(int id);
 // The position slider dragged to `seconds` and let go (while playing; clamped to the

@@ -150,10 +150,33 @@ TEST_F(Player, WhilePlayingOnNothingIsSignalled) {
     harness->advance(10000);
     run("busctl --user call org.freedesktop.DBus / org.freedesktop.DBus GetId");  // a round trip
     EXPECT_EQ(monitor.count("PropertiesChanged"), 0) << monitor.text();
+    EXPECT_EQ(monitor.count("Seeked"), 0) << monitor.text();
     // A new track is one signal, at the poll's pace.
     tell("next");
     run("busctl --user call org.freedesktop.DBus / org.freedesktop.DBus GetId");
     EXPECT_EQ(monitor.count("PropertiesChanged"), 1) << monitor.text();
+}
+
+TEST_F(Player, ASeekInThePlayersOwnWindowIsToldToTheClients) {
+    tell("play");
+    harness->advance(3000);
+    Monitor monitor(dir.file("signals"));
+    ASSERT_TRUE(monitor.ok());
+    // The position slider dragged to 20 s and let go, as a person does it.
+    harness->call([] {
+        SendMessage(state.hMainWnd, WM_HSCROLL, SB_THUMBTRACK, MAKELPARAM(20, state.hPosBar));
+        SendMessage(state.hMainWnd, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(20, state.hPosBar));
+    });
+    harness->advance(1500);
+    run("busctl --user call org.freedesktop.DBus / org.freedesktop.DBus GetId");
+    EXPECT_EQ(monitor.count("Seeked"), 1) << monitor.text();
+    double at = std::atof(read("position").c_str());
+    EXPECT_GE(at, 20.0);
+    EXPECT_LT(at, 22.0);
+    // Playing on from there is no jump.
+    harness->advance(5000);
+    run("busctl --user call org.freedesktop.DBus / org.freedesktop.DBus GetId");
+    EXPECT_EQ(monitor.count("Seeked"), 1) << monitor.text();
 }
 
 }  // namespace
