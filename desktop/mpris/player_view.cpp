@@ -7,16 +7,17 @@
 #include <cstring>
 
 #include "app/state.h"
+#include "desktop/mpris/text.h"
 #include "platform/win16.h"
 #include "resources/ids.h"
 
 namespace korva::mpris {
 namespace {
 
-// The text after a label the lookup puts in front ("Track: ", "Artist: ", "CD: ").
+// The text after a label the lookup puts in front ("Track: ", "Artist: ", "CD: "), in UTF-8.
 std::string withoutLabel(const char* text, const char* label) {
     size_t n = std::strlen(label);
-    return std::strncmp(text, label, n) == 0 ? std::string(text + n) : std::string(text);
+    return utf8FromCp1252(std::strncmp(text, label, n) == 0 ? text + n : text);
 }
 
 bool usable() { return state.hMainWnd != 0 && IsWindowEnabled(state.hMainWnd); }

@@ -17,7 +17,7 @@ struct PlayerView {
     int track = 0;         // 1 to tracks; 0 none
     int tracks = 0;
     int64_t lengthUs = 0;  // the current track's length
-    std::string album;     // the disc title
+    std::string album;     // the disc title (UTF-8, as are the other texts)
     std::string title;     // the current track's title
     std::string artist;
     double volume = 0;     // 0 to 1: the louder channel

@@ -52,6 +52,8 @@ void fillState() {
     std::strcpy(state.discTitle, "CD: EVENING SONGS");
     std::strcpy(state.trackInfo[1].trackText, "Track: Second Song");
     std::strcpy(state.trackInfo[1].artistText, "Artist: The Band");
+    // Code page 1252, as the player keeps its texts.
+    std::strcpy(state.trackInfo[2].trackText, "Track: Caf\xe9 \x80 \x81");
     state.auxAvailable = 1;
     state.auxVolume = 0x80008000;
     state.lrLock = 1;
@@ -144,6 +146,10 @@ TEST_F(Bridge, StatusAndMetadataComeFromTheStateRecord) {
                   .text,
               "EVENING SONGS|Second Song|The Band|61000000|2");
     EXPECT_EQ(run("playerctl -p korva metadata mpris:trackid").text, "'/org/mpris/MediaPlayer2/korva/track/2'");
+    // The bus carries UTF-8.
+    harness->call([] { state.curTrack = 3; });
+    EXPECT_EQ(run("playerctl -p korva metadata xesam:title").text, "Caf\xc3\xa9 \xe2\x82\xac \xef\xbf\xbd");
+    harness->call([] { state.curTrack = 2; });
     setStatus(0, 1);
     EXPECT_EQ(run("playerctl -p korva status").text, "Paused");
     setStatus(0, 0);
