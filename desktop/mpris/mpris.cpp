@@ -153,6 +153,33 @@ int getRate(PROPERTY_ARGS) { return sd_bus_message_append(reply, "d", 1.0); }
 int getVolume(PROPERTY_ARGS) { return sd_bus_message_append(reply, "d", readPlayer().volume); }
 int getPosition(PROPERTY_ARGS) { return sd_bus_message_append(reply, "x", int64_t(positionUs())); }
 
+// Continuous play is the loop over the disc; the player has no repeat of one track.
+int getLoop(PROPERTY_ARGS) { return sd_bus_message_append(reply, "s", readPlayer().continuous ? "Playlist" : "None"); }
+int getShuffle(PROPERTY_ARGS) {
+    int value = readPlayer().random;
+    return sd_bus_message_append_basic(reply, 'b', &value);
+}
+
+int setLoop(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
+    const char* loop = nullptr;
+    int r = sd_bus_message_read(value, "s", &loop);
+    if (r < 0) return r;
+    std::string_view wanted = loop;
+    if (wanted != "None" && wanted != "Playlist")
+        return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "KORVA loops over the whole disc only");
+    // The lamp is a toggle: clicked only when it is not as wanted.
+    if ((wanted == "Playlist") != readPlayer().continuous) click(IDC_REPEAT);
+    return 0;
+}
+
+int setShuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error*) {
+    int wanted = 0;
+    int r = sd_bus_message_read(value, "b", &wanted);
+    if (r < 0) return r;
+    if ((wanted != 0) != readPlayer().random) click(IDC_RANDOM);
+    return 0;
+}
+
 int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
     double volume = 0;
     int r = sd_bus_message_read(value, "d", &volume);
@@ -296,6 +323,8 @@ const sd_bus_vtable playerTable[] = {
     SD_BUS_PROPERTY("MaximumRate", "d", getRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Metadata", "a{sv}", getMetadata, 0, changes),
     SD_BUS_WRITABLE_PROPERTY("Volume", "d", getVolume, setVolume, 0, changes),
+    SD_BUS_WRITABLE_PROPERTY("LoopStatus", "s", getLoop, setLoop, 0, changes),
+    SD_BUS_WRITABLE_PROPERTY("Shuffle", "b", getShuffle, setShuffle, 0, changes),
     // The position moves by itself; clients ask for it, and Seeked tells of jumps.
     SD_BUS_PROPERTY("Position", "x", getPosition, 0, 0),
     SD_BUS_PROPERTY("CanGoNext", "b", getFlag, 0, changes),
@@ -387,6 +416,8 @@ void noticeChanges() {
         now.title != was.title || now.artist != was.artist)
         names.push_back("Metadata");
     if (now.volume != was.volume) names.push_back("Volume");
+    if (now.continuous != was.continuous) names.push_back("LoopStatus");
+    if (now.random != was.random) names.push_back("Shuffle");
     Abilities a = abilities(now), before = abilities(was);
     if (a.next != before.next) names.push_back("CanGoNext");
     if (a.previous != before.previous) names.push_back("CanGoPrevious");

@@ -45,6 +45,8 @@ PlayerView readPlayer() {
             v.artist = withoutLabel(state.trackInfo[v.track - 1].artistText, "Artist: ");
         }
     }
+    v.continuous = state.continuousPlay != 0;
+    v.random = state.randomPlay != 0;
     if (state.auxAvailable) {
         uint32_t left = state.auxVolume & 0xFFFF, right = state.auxVolume >> 16;
         v.volume = double(std::max(left, right)) / 65535.0;

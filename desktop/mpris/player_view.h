@@ -21,6 +21,8 @@ struct PlayerView {
     std::string title;     // the current track's title
     std::string artist;
     double volume = 0;     // 0 to 1: the louder channel
+    bool continuous = false;  // continuous play: the disc starts over at its end
+    bool random = false;      // random order
 
     bool operator==(const PlayerView&) const = default;
 };

@@ -195,6 +195,26 @@ TEST_F(Bridge, PositionAndVolumeMoveTheSlidersAsADrag) {
                                                          "scroll right 4 0"}));
 }
 
+TEST_F(Bridge, LoopAndShuffleAreTheContinuousAndRandomLamps) {
+    EXPECT_EQ(run("playerctl -p korva loop").text, "None");
+    EXPECT_EQ(run("playerctl -p korva shuffle").text, "Off");
+    EXPECT_EQ(ask("loop Playlist"), std::vector<std::string>{command(IDC_REPEAT)});
+    EXPECT_EQ(ask("shuffle On"), std::vector<std::string>{command(IDC_RANDOM)});
+    EXPECT_EQ(ask("loop None"), std::vector<std::string>{});
+    // Lit, they are clicked to go out, and left alone when asked for what they show.
+    harness->call([] {
+        state.continuousPlay = 1;
+        state.randomPlay = 1;
+    });
+    EXPECT_EQ(run("playerctl -p korva loop").text, "Playlist");
+    EXPECT_EQ(run("playerctl -p korva shuffle").text, "On");
+    EXPECT_EQ(ask("shuffle On"), std::vector<std::string>{});
+    EXPECT_EQ(ask("loop None"), std::vector<std::string>{command(IDC_REPEAT)});
+    EXPECT_EQ(ask("shuffle Off"), std::vector<std::string>{command(IDC_RANDOM)});
+    // No repeat of one track.
+    EXPECT_EQ(ask("loop Track", true), std::vector<std::string>{});
+}
+
 TEST_F(Bridge, ABusyWindowTakesNoRequests) {
     harness->call([] { EnableWindow(state.hMainWnd, FALSE); });
     EXPECT_EQ(ask("next", true), std::vector<std::string>{});
