@@ -143,6 +143,11 @@ void unwatchFd(int id) {
     w.control.signal();
 }
 
+bool fdWatchesPending() {
+    Watcher& w = watcher();
+    return w.anyPending.load() && !w.running;
+}
+
 void runReadyFdWatches() {
     Watcher& w = watcher();
     if (!w.anyPending.load() || w.running) return;

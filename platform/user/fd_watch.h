@@ -15,6 +15,10 @@ int watchFd(int fd, short events, std::function<void()> ready);
 // Stops a watch; its callback does not run after this returns (on the loop's thread).
 void unwatchFd(int id);
 
+// Whether a descriptor is ready with its callback not yet run: the loop must not go to
+// sleep then (its wake may have come just before it looked at its wake count).
+bool fdWatchesPending();
+
 // Runs the callbacks of the descriptors that became ready (the loop calls it each turn).
 // A callback is not run again from inside itself, for instance from a modal loop.
 void runReadyFdWatches();

@@ -141,7 +141,7 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
 // Whether a posted message (or the quit) is there for this loop; messages for other
 // windows wait for another loop and do not wake this one.
 bool postedFor(const Loop& l, HWND filter, UINT first, UINT last) {
-    if (l.quitPosted || !l.input.empty()) return true;
+    if (l.quitPosted || !l.input.empty() || fdWatchesPending()) return true;
     for (const MSG& m : l.posted)
         if (matches(m, filter, first, last)) return true;
     return false;
