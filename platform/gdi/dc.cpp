@@ -2,6 +2,7 @@
 #include "platform/gdi/dc.h"
 
 #include "platform/display/screen.h"
+#include "platform/display/top_levels.h"
 #include "platform/gdi/window_dc.h"
 #include "platform/user/surface.h"
 #include "platform/win16/user.h"
@@ -103,6 +104,7 @@ bool resolveTarget(DC& dc, Target& t) {
             if (dc.paintClip) t.clip.intersect(*dc.paintClip);
         } else {
             t.clip = Region::of(bounds);
+            t.desktopInk = dc.s.rop2 == R2_NOT || dc.s.rop2 == R2_XORPEN;
         }
     }
     if (dc.s.clip) {
@@ -119,6 +121,8 @@ bool resolveTarget(DC& dc, Target& t) {
 
 void finish(Target& t) {
     if (t.isScreen && !rectEmpty(t.touched)) display::markDirty(t.touched);
+    // A backend that does not show the desktop shows what was inverted on it (an outline).
+    if (t.desktopInk && !rectEmpty(t.touched)) display::toggleInk(t.touched);
 }
 
 HDC openWindowDC(HWND hwnd, bool client, const Region* paintClip) {

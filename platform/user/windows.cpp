@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/display/screen.h"
+#include "platform/display/top_levels.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -33,10 +34,10 @@ constexpr int kIconSpacing = 75;
 
 // The next free icon slot along the bottom of the desktop, from the left.
 POINT iconSlot(HWND self) {
-    int screenH = display::screen().height;
+    RECT work = display::workArea();
     for (int slot = 0;; ++slot) {
-        int16_t x = static_cast<int16_t>(slot * kIconSpacing + (kIconSpacing - kIconSize) / 2);
-        int16_t y = static_cast<int16_t>(screenH - kIconSize - 22);
+        int16_t x = static_cast<int16_t>(work.left + slot * kIconSpacing + (kIconSpacing - kIconSize) / 2);
+        int16_t y = static_cast<int16_t>(work.bottom - kIconSize - 22);
         bool taken = false;
         for (HWND h : win(desktopHandle)->children) {
             Window* o = win(h);
