@@ -197,12 +197,19 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
         const Screen& s = screen();
         sdlinput::PointerSpace space{.scale = sdlwindows::scale(), .width = s.width, .height = s.height};
         sdlwindows::Found f;
+        SDL_Event at = ev;
         if (Uint32 id = windowOf(ev); id && sdlwindows::find(id, f)) {
             space.originX = f.originX;
             space.originY = f.originY;
             space.window = f.id;
+            int x = 0, y = 0;
+            if (sdlwindows::pointerFromDisplay(id, x, y)) {
+                space.originX = space.originY = 0;
+                if (ev.type == SDL_MOUSEMOTION) at.motion.x = x, at.motion.y = y;
+                else at.button.x = x, at.button.y = y;
+            }
         }
-        sdlinput::translate(ev, state.keyMod, space, inputs);
+        sdlinput::translate(at, state.keyMod, space, inputs);
         return false;
     }
     }

@@ -12,6 +12,7 @@
 
 #include "platform/display/screen.h"
 #include "platform/display/sdl_input.h"
+#include "platform/display/sdl_pointer.h"
 #include "platform/display/top_levels.h"
 
 namespace korva::display::sdlwindows {
@@ -363,6 +364,17 @@ void redrawWhole(Uint32 sdlWindowId) {
 }
 
 bool redrawPending() { return pendingWhole; }
+
+bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY) {
+    Native* n = bySdlId(sdlWindowId);
+    bool recentlyMoved = n && n->movedAt && SDL_GetTicks() - n->movedAt < echoMs;
+    if (!captured && !recentlyMoved) return false;
+    int x = 0, y = 0;
+    if (!sdlpointer::position(n ? n->window : nullptr, x, y)) return false;
+    nativeX = x - originX;
+    nativeY = y - originY;
+    return true;
+}
 
 bool focusFromDesktop(Uint32 sdlWindowId) {
     Native* n = bySdlId(sdlWindowId);

@@ -32,6 +32,11 @@ void redrawWhole(Uint32 sdlWindowId);
 // the echo of what this backend itself asked for a moment ago.
 bool focusFromDesktop(Uint32 sdlWindowId);
 bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX, int& screenY);
+// While a window holds the pointer, or just after the backend moved the window, the
+// pointer's position comes from the display itself (native pixels from the display's
+// origin): the events already queued for a window that moved are relative to where it
+// was. False when the window's own coordinates hold.
+bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY);
 // Whether anything waits to be drawn (a window exposed since the last present).
 bool redrawPending();
 
