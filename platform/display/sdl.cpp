@@ -80,6 +80,10 @@ bool openSdl() {
     // The program decides what closing a window means (WM_CLOSE); closing the last one
     // does not end it behind its back.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The pointer is held for the layer while one of its windows has the capture
+    // (sdl_windows.cpp); SDL's own hold of it while a button is down would end that hold
+    // at the button's release.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     // The windows place themselves on the screen: on a Wayland desktop that needs
     // XWayland, where a client may position its windows. The user's SDL_VIDEODRIVER wins.
     if (env.display && *env.display && env.waylandDisplay && *env.waylandDisplay)
@@ -198,16 +202,20 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
         sdlinput::PointerSpace space{.scale = sdlwindows::scale(), .width = s.width, .height = s.height};
         sdlwindows::Found f;
         SDL_Event at = ev;
-        if (Uint32 id = windowOf(ev); id && sdlwindows::find(id, f)) {
+        Uint32 id = windowOf(ev);
+        if (id && sdlwindows::find(id, f)) {
             space.originX = f.originX;
             space.originY = f.originY;
             space.window = f.id;
-            int x = 0, y = 0;
-            if (sdlwindows::pointerFromDisplay(id, x, y)) {
-                space.originX = space.originY = 0;
-                if (ev.type == SDL_MOUSEMOTION) at.motion.x = x, at.motion.y = y;
-                else at.button.x = x, at.button.y = y;
-            }
+        }
+        int x = 0, y = 0;
+        bool pointer = ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
+        if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
+            space.originX = space.originY = 0;
+            if (ev.type == SDL_MOUSEMOTION)
+                at.motion.x = x, at.motion.y = y;
+            else
+                at.button.x = x, at.button.y = y;
         }
         sdlinput::translate(at, state.keyMod, space, inputs);
         return false;
@@ -233,11 +241,13 @@ void waitSdl(uint64_t deadlineMs) {
                   : SDL_PollEvent(&ev);
     }
     std::vector<InputEvent> inputs;
-    bool redraw = false;
+    bool redraw = false, windowEvents = false;
     while (got) {
         redraw |= handleEvent(ev, inputs);
+        windowEvents |= ev.type == SDL_WINDOWEVENT;
         got = SDL_PollEvent(&ev);
     }
+    if (windowEvents) sdlwindows::renewGrab();
     for (const InputEvent& in : inputs) pushInput(in);
     if (redraw) presentSdl();
 }

@@ -12,7 +12,7 @@
 
 #include "platform/display/screen.h"
 #include "platform/display/sdl_input.h"
-#include "platform/display/sdl_pointer.h"
+#include "platform/display/sdl_x11.h"
 #include "platform/display/top_levels.h"
 
 namespace korva::display::sdlwindows {
@@ -165,8 +165,10 @@ void raiseNative(Native& n) {
     n.raisedAt = SDL_GetTicks();
 }
 
-// Creates, updates and drops native windows for the layer's list, then restacks them.
-void applyWindows(const TopLevels& list) {
+// Creates, updates and drops native windows for the layer's list; true when a window
+// came or went.
+bool applyWindows(const TopLevels& list) {
+    bool cameOrWent = false;
     std::vector<std::unique_ptr<Native>> next;
     for (const TopLevel& t : list.windows) {
         if (emptyRect(t.rect)) continue;
@@ -177,6 +179,7 @@ void applyWindows(const TopLevels& list) {
         if (!n) {
             n = createNative(t.id, t.kind, t.rect, t.topmost, t.title);
             if (!n) continue;
+            cameOrWent = true;
             setIcon(*n, t.icon);
         }
         n->kind = t.kind;
@@ -193,6 +196,7 @@ void applyWindows(const TopLevels& list) {
         next.push_back(std::move(n));
     }
     // What is left of the old list has gone from the screen; owned windows go first.
+    for (auto& old : natives) cameOrWent |= old != nullptr;
     std::reverse(natives.begin(), natives.end());
     natives.clear();
     natives = std::move(next);
@@ -207,11 +211,12 @@ void applyWindows(const TopLevels& list) {
                     n->owner = t.owner;
                 }
     }
+    return cameOrWent;
 }
 
 // Raises the windows whose place in the stack changed, from the lowest up, so that the
 // native stack matches the layer's order; the active window gets the desktop's focus.
-void restack(const std::vector<uint16_t>& before, uint16_t active) {
+void restack(const std::vector<uint16_t>& before, uint16_t active, bool cameOrWent) {
     std::vector<uint16_t> now;
     for (auto& n : natives) now.push_back(n->id);
     // The common tail (bottom) of both orders is already right.
@@ -229,8 +234,14 @@ void restack(const std::vector<uint16_t>& before, uint16_t active) {
         if (n && n->id == active) activeRaised = true;
     }
     for (auto& n : natives) showNative(*n);
-    if (active != appliedActive && !activeRaised)
-        if (Native* n = byId(active); n && n->kind != Kind::popup) raiseNative(*n);
+    Native* a = byId(active);
+    if (a && a->kind == Kind::popup) a = nullptr;
+    if (a && active != appliedActive && !activeRaised) raiseNative(*a);
+    // With no window manager nobody gives the keyboard focus: SDL gives it to each window
+    // it maps, and it is lost (to no window) when that one goes. It stays with the active
+    // window then.
+    if (a && a->shown && (active != appliedActive || cameOrWent) && !sdlx11::windowManagerRunning(a->window))
+        SDL_SetWindowInputFocus(a->window);
     appliedActive = active;
 }
 
@@ -271,11 +282,27 @@ void applyInk() {
     }
 }
 
-void applyCapture(bool want) {
+uint16_t grabId = 0;  // the window that holds the pointer for the layer
+
+void releaseGrab() {
+    // Any window of the program's display will do; with none left, the display ended the
+    // hold as the last one went.
+    if (captured && !natives.empty()) sdlx11::grabPointer(natives.front()->window, false);
+    captured = false;
+}
+
+void applyCapture(bool want, uint16_t active) {
     if (want == captured) return;
     // While a window of the layer holds the pointer (a drag, an open menu), every pointer
     // event comes to the program, a click on the desktop or another program's window too.
-    captured = SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE) == 0 ? want : false;
+    if (!want) {
+        releaseGrab();
+        return;
+    }
+    Native* n = byId(active);
+    if (!n || n->kind == Kind::popup || !n->shown) n = natives.empty() ? nullptr : natives.front().get();
+    captured = n && n->shown && sdlx11::grabPointer(n->window, true);
+    grabId = captured ? n->id : 0;
 }
 
 // Copies the part `part` (screen coordinates) of the screen into the window.
@@ -312,13 +339,13 @@ bool present() {
         const TopLevels& list = topLevels();
         std::vector<uint16_t> before;
         for (auto& n : natives) before.push_back(n->id);
-        applyWindows(list);
+        bool cameOrWent = applyWindows(list);
         uint16_t active = 0;
         for (const TopLevel& t : list.windows)
             if (t.active) active = t.id;
-        restack(before, active);
+        restack(before, active, cameOrWent);
         applyInk();
-        applyCapture(list.pointerCaptured);
+        applyCapture(list.pointerCaptured, active);
         appliedVersion = topLevelsVersion();
     }
     pendingWhole = false;
@@ -339,8 +366,7 @@ bool present() {
 }
 
 void closeAll() {
-    if (captured) SDL_CaptureMouse(SDL_FALSE);
-    captured = false;
+    releaseGrab();
     for (auto& s : strips) s.reset();
     // Owned windows first, as the layer destroys them.
     std::reverse(natives.begin(), natives.end());
@@ -365,12 +391,21 @@ void redrawWhole(Uint32 sdlWindowId) {
 
 bool redrawPending() { return pendingWhole; }
 
+void renewGrab() {
+    if (!captured) return;
+    Native* n = byId(grabId);
+    if (!n) n = natives.empty() ? nullptr : natives.front().get();
+    if (n && n->shown) sdlx11::grabPointer(n->window, true);
+}
+
 bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY) {
     Native* n = bySdlId(sdlWindowId);
     bool recentlyMoved = n && n->movedAt && SDL_GetTicks() - n->movedAt < echoMs;
     if (!captured && !recentlyMoved) return false;
+    // Outside all of its windows SDL names none of them (and drops the motion).
+    SDL_Window* any = n ? n->window : natives.empty() ? nullptr : natives.front()->window;
     int x = 0, y = 0;
-    if (!sdlpointer::position(n ? n->window : nullptr, x, y)) return false;
+    if (!sdlx11::pointerPosition(any, x, y)) return false;
     nativeX = x - originX;
     nativeY = y - originY;
     return true;

@@ -37,6 +37,9 @@ bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX,
 // origin): the events already queued for a window that moved are relative to where it
 // was. False when the window's own coordinates hold.
 bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY);
+// SDL gives the pointer back whenever a window gains or loses the focus or shows; the
+// layer's hold of it is taken again after such events.
+void renewGrab();
 // Whether anything waits to be drawn (a window exposed since the last present).
 bool redrawPending();
 
