@@ -13,7 +13,7 @@ namespace korva::user {
 
 namespace {
 
-// The class of the layer's pop-up menus (menu_track.cpp).
+// The class of the layer's pop-up menus (menus/menu_track.cpp).
 constexpr const char* menuPopupClass = "KorvaMenuPopup";
 
 // A window owned by a top-most window is top-most too (as the z-order keeps it).
