@@ -53,10 +53,12 @@ struct Native {
 };
 
 int originX = 0, originY = 0, pixelScale = 1;
-// The layer's windows, in the order last applied (the top first).
-std::vector<std::unique_ptr<Native>> natives;
-// The drag outline: four strips, top, bottom, left, right.
-std::array<std::unique_ptr<Native>, 4> strips;
+// The layer's windows, in the order last applied (the top first), and the drag outline's
+// four strips (top, bottom, left, right). Never destroyed at exit: when the display
+// server has gone (the session ended), Xlib exits the program, and destroying windows
+// from a static destructor then would wait forever for the dead server's answer.
+std::vector<std::unique_ptr<Native>>& natives = *new std::vector<std::unique_ptr<Native>>;
+std::array<std::unique_ptr<Native>, 4>& strips = *new std::array<std::unique_ptr<Native>, 4>;
 uint64_t appliedVersion = UINT64_MAX;
 uint16_t appliedActive = 0;
 bool captured = false;
@@ -148,7 +150,11 @@ std::unique_ptr<Native> createNative(uint16_t id, Kind kind, const RECT& r, bool
 
 void showNative(Native& n) {
     if (n.shown || !n.window) return;
-    SDL_ShowWindow(n.window);
+    // A menu or an outline never takes the keyboard focus: with no window manager SDL
+    // would give it one, and taking it back makes SDL replay the keys held down meanwhile
+    // (the Alt of Alt+Space, which closes the menu again).
+    bool focusless = n.kind == Kind::popup || n.id == 0;
+    if (!focusless || !sdlx11::showWithoutFocus(n.window)) SDL_ShowWindow(n.window);
     n.shown = true;
     n.whole = true;
 }
@@ -166,9 +172,9 @@ void raiseNative(Native& n) {
 }
 
 // Creates, updates and drops native windows for the layer's list; true when a window
-// came or went.
+// went.
 bool applyWindows(const TopLevels& list) {
-    bool cameOrWent = false;
+    bool went = false;
     std::vector<std::unique_ptr<Native>> next;
     for (const TopLevel& t : list.windows) {
         if (emptyRect(t.rect)) continue;
@@ -179,7 +185,6 @@ bool applyWindows(const TopLevels& list) {
         if (!n) {
             n = createNative(t.id, t.kind, t.rect, t.topmost, t.title);
             if (!n) continue;
-            cameOrWent = true;
             setIcon(*n, t.icon);
         }
         n->kind = t.kind;
@@ -196,7 +201,7 @@ bool applyWindows(const TopLevels& list) {
         next.push_back(std::move(n));
     }
     // What is left of the old list has gone from the screen; owned windows go first.
-    for (auto& old : natives) cameOrWent |= old != nullptr;
+    for (auto& old : natives) went |= old != nullptr;
     std::reverse(natives.begin(), natives.end());
     natives.clear();
     natives = std::move(next);
@@ -211,12 +216,12 @@ bool applyWindows(const TopLevels& list) {
                     n->owner = t.owner;
                 }
     }
-    return cameOrWent;
+    return went;
 }
 
 // Raises the windows whose place in the stack changed, from the lowest up, so that the
 // native stack matches the layer's order; the active window gets the desktop's focus.
-void restack(const std::vector<uint16_t>& before, uint16_t active, bool cameOrWent) {
+void restack(const std::vector<uint16_t>& before, uint16_t active, bool went) {
     std::vector<uint16_t> now;
     for (auto& n : natives) now.push_back(n->id);
     // The common tail (bottom) of both orders is already right.
@@ -238,9 +243,9 @@ void restack(const std::vector<uint16_t>& before, uint16_t active, bool cameOrWe
     if (a && a->kind == Kind::popup) a = nullptr;
     if (a && active != appliedActive && !activeRaised) raiseNative(*a);
     // With no window manager nobody gives the keyboard focus: SDL gives it to each window
-    // it maps, and it is lost (to no window) when that one goes. It stays with the active
-    // window then.
-    if (a && a->shown && (active != appliedActive || cameOrWent) && !sdlx11::windowManagerRunning(a->window))
+    // it maps, and it is lost (to no window) when that one goes. It goes back to the
+    // active window then.
+    if (a && a->shown && (active != appliedActive || went) && !sdlx11::windowManagerRunning(a->window))
         SDL_SetWindowInputFocus(a->window);
     appliedActive = active;
 }
@@ -339,11 +344,11 @@ bool present() {
         const TopLevels& list = topLevels();
         std::vector<uint16_t> before;
         for (auto& n : natives) before.push_back(n->id);
-        bool cameOrWent = applyWindows(list);
+        bool went = applyWindows(list);
         uint16_t active = 0;
         for (const TopLevel& t : list.windows)
             if (t.active) active = t.id;
-        restack(before, active, cameOrWent);
+        restack(before, active, went);
         applyInk();
         applyCapture(list.pointerCaptured, active);
         appliedVersion = topLevelsVersion();

@@ -63,6 +63,19 @@ bool grabPointer(SDL_Window* window, bool grab) {
     return SDL_CaptureMouse(grab ? SDL_TRUE : SDL_FALSE) == 0;
 }
 
+bool showWithoutFocus(SDL_Window* window) {
+#ifdef KORVA_HAVE_X11
+    SDL_SysWMinfo info;
+    if (!x11Of(window, info)) return false;
+    XMapRaised(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 bool windowManagerRunning(SDL_Window* window) {
 #ifdef KORVA_HAVE_X11
     SDL_SysWMinfo info;

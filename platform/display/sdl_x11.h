@@ -15,6 +15,10 @@ bool pointerPosition(SDL_Window* window, int& x, int& y);
 // when the display refused.
 bool grabPointer(SDL_Window* window, bool grab);
 
+// Maps a window (a menu, an outline strip) without giving it the keyboard focus, which
+// SDL does where no window manager runs. False when not on X11: show it through SDL then.
+bool showWithoutFocus(SDL_Window* window);
+
 // Whether a window manager runs on the window's display (false when not on X11).
 bool windowManagerRunning(SDL_Window* window);
 

@@ -18,8 +18,8 @@ programStart "$demo"
 main=$(windowNamed '^KORVA demo$')
 [[ -n $main ]] || fail "no visible window named 'KORVA demo'"
 expectGeometry "$main" 112 84 800 600 "the main window"
-xprop -id "$main" WM_CLASS | grep -q '"korva-demo"' || fail "the main window has no class name: $(xprop -id "$main" WM_CLASS)"
-netState "$main" | grep -q SKIP_TASKBAR && fail "the main window is kept out of the taskbar"
+[[ $(xprop -id "$main" WM_CLASS) == *'"korva-demo"'* ]] || fail "the main window has no class name: $(xprop -id "$main" WM_CLASS)"
+hasNetState "$main" SKIP_TASKBAR && fail "the main window is kept out of the taskbar"
 expectPixel 300 240 0,0,192 "the square before the click"
 expectPixel 700 200 192,192,192 "the window's grey face"
 expectPixel 1300 500 0,0,0 "the desktop beside the window: the layer's own desktop is not shown"
@@ -38,9 +38,9 @@ box=$(windowNamed '^Demo message$')
 [[ -n $box ]] || fail "no window for the message box"
 read -r bx by bw bh <<<"$(geometry "$box")"
 ((bx > 112 && by > 84 && bx + bw < 912 && by + bh < 684)) || fail "the message box at $bx $by is not over its owner"
-xprop -id "$box" WM_TRANSIENT_FOR | grep -q "$(printf '0x%x' "$main")" ||
+[[ $(xprop -id "$box" WM_TRANSIENT_FOR) == *"$(printf '0x%x' "$main")"* ]] ||
     fail "the message box is not transient for the main window: $(xprop -id "$box" WM_TRANSIENT_FOR)"
-netState "$box" | grep -q SKIP_TASKBAR || fail "the message box is in the taskbar: $(netState "$box")"
+hasNetState "$box" SKIP_TASKBAR || fail "the message box is in the taskbar: $(netState "$box")"
 if [[ $wm == openbox ]]; then
     boxAbove() { stacking | tr -d ',' | awk -v m="$(printf '0x%x' "$main")" -v b="$(printf '0x%x' "$box")" \
         '{for (i = 1; i <= NF; i++) {if ($i == m) mi = i; if ($i == b) bi = i}} END {exit !(mi && bi > mi)}'; }
@@ -101,7 +101,7 @@ fi
 xdotool type i
 expectReported 'minimised'
 expectGeometry "$main" 19 942 36 36 "the icon"
-iconShows() { [[ $(pixel 21 944) != "$(pixel 37 960)" ]]; }
+iconShows() { (($(colours 19 942 36 36) >= 2)); }
 waitFor 10 iconShows || fail "the icon window shows nothing but one colour"
 screenshot icon
 

@@ -34,6 +34,11 @@ program_class=
 desktopCleanup() {
     set +e  # a killed program's status must not stop the cleanup half-way
     if [[ -n $program_pid ]]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
+    # The CD audio service a player started (it plays on after the player): its pid is in
+    # its lock file in our own runtime directory.
+    local service
+    service=$(cat "$work/run/korva/cdd.lock" 2>/dev/null)
+    if [[ $service =~ ^[0-9]+$ ]]; then kill "$service" 2>/dev/null; fi
     if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
     if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
     if [[ -n ${KEEP_SHOTS:-} ]]; then cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; fi
@@ -91,7 +96,7 @@ desktopStart() {
         # (close), so that the program's own keys (Alt+Space) reach it.
         openbox --config-file "$repo/tests/desktop/openbox-rc.xml" >"$work/wm.log" 2>&1 &
         wm_pid=$!
-        wmRunning() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+        wmRunning() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
         waitFor 20 wmRunning || { cat "$work/wm.log"; fail "openbox did not start"; }
     fi
 }
@@ -131,7 +136,10 @@ programWindows() {
     done
 }
 # windowWithGeometry X Y W H: the id of a viewable program window of exactly that place.
-windowWithGeometry() { programWindows | awk -v g="$1 $2 $3 $4" '{if ($2" "$3" "$4" "$5 == g) {print $1; exit}}' | grep .; }
+# (awk reads to the end, so that the writer never meets a closed pipe under pipefail.)
+windowWithGeometry() {
+    programWindows | awk -v g="$1 $2 $3 $4" '!found && $2" "$3" "$4" "$5 == g {print $1; found = 1} END {exit !found}'
+}
 # geometry ID: "X Y W H" of one window.
 geometry() {
     xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
@@ -144,7 +152,7 @@ expectGeometry() {
 }
 # netState ID: the window manager's _NET_WM_STATE atoms of a window.
 netState() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
-hasNetState() { netState "$1" | grep -q "$2"; }
+hasNetState() { [[ $(netState "$1") == *"$2"* ]]; }
 # Stacking, bottom first, as the window manager keeps it.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null; }
 
@@ -154,6 +162,11 @@ pixel() {
     convert "$work/root.png" -format \
         "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info:
 }
+# colours X Y W H: how many colours that part of the root window shows.
+colours() {
+    import -window root "$work/root.png" 2>/dev/null || return 1
+    convert "$work/root.png" -crop "$3x$4+$1+$2" +repage -unique-colors -format '%w' info:
+}
 pixelIs() { [[ $(pixel "$1" "$2") == "$3" ]]; }
 expectPixel() { waitFor 10 pixelIs "$1" "$2" "$3" || fail "pixel ($1, $2) is $(pixel "$1" "$2"), expected $3 ($4)"; }
 # screenshot NAME: the whole desktop as $work/NAME.png (kept when KEEP_SHOTS names a directory).
@@ -162,4 +175,5 @@ screenshot() { import -window root "$work/$1.png" 2>/dev/null; }
 # soundCaptured: whether the program's sound output (captured by SDL's disk driver in
 # $work/sound.raw, see captureSound) holds anything but silence.
 captureSound() { export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw; }
-soundCaptured() { [[ -s $work/sound.raw ]] && od -An -v -tx1 "$work/sound.raw" | grep -qv '^\( 00\)*$'; }
+# (Not a pipeline ending in grep -q: with pipefail, the writer's SIGPIPE would count.)
+soundCaptured() { [[ -n $(tr -d '\000' <"$work/sound.raw" 2>/dev/null | head -c 1) ]]; }
