@@ -62,7 +62,6 @@ std::array<std::unique_ptr<Native>, 4>& strips = *new std::array<std::unique_ptr
 uint64_t appliedVersion = UINT64_MAX;
 uint16_t appliedActive = 0;
 bool captured = false;
-bool pendingWhole = false;
 
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
@@ -353,7 +352,6 @@ bool present() {
         applyCapture(list.pointerCaptured, active);
         appliedVersion = topLevelsVersion();
     }
-    pendingWhole = false;
     if (s.pixels.size() < static_cast<size_t>(s.width) * s.height) return false;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> screenSurface(SDL_CreateRGBSurfaceWithFormatFrom(
         s.pixels.data(), s.width, s.height, 32, s.width * 4, SDL_PIXELFORMAT_XRGB8888));
@@ -388,13 +386,9 @@ bool find(Uint32 sdlWindowId, Found& out) {
 }
 
 void redrawWhole(Uint32 sdlWindowId) {
-    if (Native* n = bySdlId(sdlWindowId)) {
-        n->whole = true;
-        pendingWhole = true;
-    }
+    if (Native* n = bySdlId(sdlWindowId)) n->whole = true;
 }
 
-bool redrawPending() { return pendingWhole; }
 
 void renewGrab() {
     if (!captured) return;
@@ -450,9 +444,5 @@ bool read(uint16_t id, std::vector<uint32_t>& pixels, int& w, int& h) {
                              w * 4) == 0;
 }
 
-SDL_Window* nativeOf(uint16_t id) {
-    Native* n = byId(id);
-    return n ? n->window : nullptr;
-}
 
 }  // namespace korva::display::sdlwindows

@@ -40,12 +40,8 @@ bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY);
 // SDL gives the pointer back whenever a window gains or loses the focus or shows; the
 // layer's hold of it is taken again after such events.
 void renewGrab();
-// Whether anything waits to be drawn (a window exposed since the last present).
-bool redrawPending();
 
 // Test hook: the pixels a layer window's native window holds, 0x00RRGGBB a native pixel.
 bool read(uint16_t id, std::vector<uint32_t>& pixels, int& width, int& height);
-// Test hook: the native window of a layer window (null: none).
-SDL_Window* nativeOf(uint16_t id);
 
 }  // namespace korva::display::sdlwindows

@@ -29,7 +29,7 @@ bool sameTopLevel(const TopLevel& a, const TopLevel& b);
 
 struct TopLevels {
     std::vector<TopLevel> windows;  // visible ones, the top of the z-order first
-    bool pointerCaptured = false;   // a window holds the pointer (a drag, a menu)
+    bool pointerCaptured = false;   // the program holds the pointer (a drag, an open menu)
 };
 
 // Replaces the list; read by the backend's present() on the same thread.

@@ -64,9 +64,15 @@ void publishTopLevels() {
             if (w->cls && w->cls->wc.hIcon) gdi::iconPixels(w->cls->wc.hIcon, t.icon);
         list.windows.push_back(std::move(t));
     }
-    list.pointerCaptured = static_cast<bool>(GetCapture());
+    // The whole display's pointer is held for the program while a menu is open (a click
+    // anywhere closes it) or while a button is down on a window that captured it (a drag):
+    // a capture left over by a window would otherwise hold the desktop's pointer.
+    HWND capture = GetCapture();
+    Window* cw = win(capture);
+    bool buttonDown = GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0;
+    list.pointerCaptured = cw && (buttonDown || kindOf(*cw) == display::TopLevel::Kind::popup);
     // Nothing inverted on the desktop outlives the drag that drew it.
-    if (!list.pointerCaptured) display::clearInk();
+    if (!capture) display::clearInk();
     display::setTopLevels(std::move(list));
 }
 
