@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/commands.h"
 #include "app/settings.h"
 #include "app/state.h"
 #include "playback/device.h"
+#include "playback/sequence.h"
 #include "resources/ids.h"
 #include "skin/buttons.h"
 #include "skin/panels.h"
+#include "status/poll.h"
+#include "status/position.h"
 
 namespace {
 
@@ -50,6 +54,10 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: return onPaint(hwnd);
         case WM_CTLCOLOR: return onCtlColor(HDC(wParam), HWND(LOWORD(lParam)));
         case WM_DRAWITEM: return onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        case WM_COMMAND: return onCommand(hwnd, wParam, lParam);
+        case WM_TIMER: return pollTick(hwnd);
+        case WM_HSCROLL: return onHScroll(hwnd, wParam, lParam);
+        case MM_MCINOTIFY: return onMciNotify(hwnd, wParam, lParam);
     }
     return DefDlgProc(hwnd, msg, wParam, lParam);
 }
