@@ -9,9 +9,9 @@ struct InputEvent {
     // quit: the display window was closed; endSession: the session ends (SIGTERM, SIGHUP).
     // From native windows (`window` names the top-level one): activate, the desktop gave
     // it the focus; close, the desktop asked it to close; moved, the desktop moved it to
-    // (x, y).
+    // (x, y); minimize, the desktop minimised it (its taskbar button).
     enum class Kind { mouseMove, buttonDown, buttonUp, keyDown, keyUp, character, quit, endSession,
-                      activate, close, moved };
+                      activate, close, moved, minimize };
     Kind kind = Kind::mouseMove;
     int x = 0, y = 0;        // pointer position on the virtual screen
     int button = 1;          // 1 left, 2 right

@@ -187,6 +187,9 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (known && f.id && sdlwindows::focusFromDesktop(id)) pushWindowEvent(Kind::activate, f.id, inputs);
             return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (known && sdlwindows::minimizedByDesktop(id)) pushWindowEvent(Kind::minimize, f.id, inputs);
+            return false;
         case SDL_WINDOWEVENT_MOVED: {
             int x = 0, y = 0;
             if (known && sdlwindows::moveFromDesktop(id, ev.window.data1, ev.window.data2, x, y))

@@ -186,6 +186,10 @@ bool applyWindows(const TopLevels& list) {
             if (!n) continue;
             setIcon(*n, t.icon);
         }
+        // The layer's icon is a window on the desktop: one the desktop minimised (its
+        // taskbar button) shows again as the icon.
+        if (t.kind == Kind::icon && n->kind != Kind::icon && (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED))
+            SDL_RestoreWindow(n->window);
         n->kind = t.kind;
         placeNative(*n, t.rect);
         if (n->topmost != t.topmost) {
@@ -419,6 +423,11 @@ bool focusFromDesktop(Uint32 sdlWindowId) {
     for (auto& o : natives)
         if (o.get() != n && o->raisedAt && now - o->raisedAt < echoMs) return false;
     return true;
+}
+
+bool minimizedByDesktop(Uint32 sdlWindowId) {
+    Native* n = bySdlId(sdlWindowId);
+    return n && n->id && n->kind == Kind::main;
 }
 
 bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX, int& screenY) {

@@ -31,6 +31,9 @@ void redrawWhole(Uint32 sdlWindowId);
 // Whether a window event about the focus or the position came from the desktop, not as
 // the echo of what this backend itself asked for a moment ago.
 bool focusFromDesktop(Uint32 sdlWindowId);
+// A main window the desktop minimised: the layer minimises it to its icon window, which
+// the backend then shows again.
+bool minimizedByDesktop(Uint32 sdlWindowId);
 bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX, int& screenY);
 // While a window holds the pointer, or just after the backend moved the window, the
 // pointer's position comes from the display itself (native pixels from the display's

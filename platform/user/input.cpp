@@ -216,6 +216,7 @@ bool translateInputAt(const display::InputEvent& ev, MSG& out) {
             desktopActivated(HWND(static_cast<uint16_t>(ev.window)));
             return false;
         case K::close: return desktopClosed(HWND(static_cast<uint16_t>(ev.window)), out);
+        case K::minimize: return desktopMinimized(HWND(static_cast<uint16_t>(ev.window)), out);
         case K::moved:
             desktopMoved(HWND(static_cast<uint16_t>(ev.window)), ev.x, ev.y);
             return false;

@@ -93,6 +93,13 @@ bool desktopClosed(HWND hwnd, MSG& out) {
     return true;
 }
 
+bool desktopMinimized(HWND hwnd, MSG& out) {
+    Window* w = win(hwnd);
+    if (!w || isDesktop(hwnd) || w->iconic || (w->style & WS_DISABLED)) return false;
+    out = makeMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return true;
+}
+
 void desktopMoved(HWND hwnd, int x, int y) {
     Window* w = win(hwnd);
     if (!w || isDesktop(hwnd) || w->iconic) return;

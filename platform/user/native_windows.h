@@ -12,10 +12,12 @@ namespace korva::user {
 // to the display; called before each present.
 void publishTopLevels();
 
-// The desktop gave a top-level window the focus, asked it to close, or moved it. A
-// close comes back as the message to deliver (false: none).
+// The desktop gave a top-level window the focus, asked it to close, minimised or moved
+// it. A close or a minimise comes back as the message to deliver (false: none).
 void desktopActivated(HWND hwnd);
 bool desktopClosed(HWND hwnd, MSG& out);
 void desktopMoved(HWND hwnd, int x, int y);
+// The desktop minimised a window: the program hears it as its system menu's Minimize.
+bool desktopMinimized(HWND hwnd, MSG& out);
 
 }  // namespace korva::user

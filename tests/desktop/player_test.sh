@@ -3,8 +3,8 @@
 # manager): its window is an X window of its own size at the position of KORVA.INI, in the
 # taskbar with its icon and class; always on top from KORVA.INI is the window manager's
 # above state; a move by the window manager is what the player writes at its close; the
-# system menu minimises it to a 36 x 36 window at the lower left that shows its face, and
-# restores it where it was.
+# system menu (and the window manager's minimise) makes it a 36 x 36 window at the lower
+# left that shows its face, and restores it where it was.
 # Usage: player_test.sh PATH/TO/korva openbox|none
 # The player's own drag by its face, its icon's click zone and its pop-up menu are added
 # here where marked.
@@ -61,6 +61,17 @@ xdotool key alt+space
 waitFor 10 menuOpen || fail "Alt+Space did not open the icon's system menu"
 xdotool key Down Return
 expectGeometry "$main" $x $y 467 150 "the restored player"
+
+# The window manager's minimise (a taskbar button) is the player's too: the same icon.
+if [[ $wm == openbox ]]; then
+    xdotool windowminimize "$main"
+    expectGeometry "$main" 19 942 36 36 "the player minimised by the window manager"
+    waitFor 10 faceShown || fail "the player minimised by the window manager shows no face"
+    xdotool key alt+space
+    waitFor 10 menuOpen || fail "Alt+Space did not open the icon's system menu"
+    xdotool key Down Return
+    expectGeometry "$main" $x $y 467 150 "the player restored again"
+fi
 
 # Closed (by the window manager's close, or from its system menu): its place is written.
 if [[ $wm == openbox ]]; then

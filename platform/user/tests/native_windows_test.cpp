@@ -170,7 +170,7 @@ TEST_F(NativeWindows, AClickFromANativeWindowHitsThatWindowWhereAnotherLiesAbove
     EXPECT_EQ(heard[0].hwnd, lower);
 }
 
-TEST_F(NativeWindows, TheDesktopsFocusCloseAndMoveReachTheLayer) {
+TEST_F(NativeWindows, TheDesktopsFocusMoveCloseAndMinimiseReachTheLayer) {
     HWND main, other;
     Harness h(messageLoop([&] {
         registerLogClass();
@@ -201,6 +201,12 @@ TEST_F(NativeWindows, TheDesktopsFocusCloseAndMoveReachTheLayer) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].hwnd, other);
     EXPECT_EQ(heard[0].msg, static_cast<UINT>(WM_CLOSE));
+    // Minimised by the desktop: the program's own minimise, to its icon.
+    pushFrom(main, {.kind = K::minimize});
+    h.waitIdle();
+    bool iconic = false;
+    h.call([&] { iconic = IsIconic(main); });
+    EXPECT_TRUE(iconic);
 }
 
 TEST_F(NativeWindows, AWindowHeldByItsModalDialogHandsTheDesktopsFocusAndCloseToIt) {
