@@ -4,7 +4,8 @@
 # taskbar with its icon and class; always on top from KORVA.INI is the window manager's
 # above state; a move by the window manager is what the player writes at its close; the
 # system menu (and the window manager's minimise) makes it a 36 x 36 window at the lower
-# left that shows its face, and restores it where it was.
+# left that shows its face, and restores it where it was; a place saved off this screen
+# centres it.
 # Usage: player_test.sh PATH/TO/korva openbox|none
 # The player's own drag by its face, its icon's click zone and its pop-up menu are added
 # here where marked.
@@ -84,5 +85,11 @@ fi
 programEnded 30 || fail "the player did not end after its close"
 # (The profile's lines end in CR LF.)
 [[ $'\n'$(tr -d '\r' <"$work/app/KORVA.INI")$'\n' == *$'\n'"WindowPos=$x,$y"$'\n'* ]] || fail "KORVA.INI does not hold WindowPos=$x,$y: $(cat "$work/app/KORVA.INI")"
+
+# A place saved on a larger screen, wholly off this one: the player is centred on it.
+printf '[Settings]\nWindowPos=3000,2000\n' >"$work/app/KORVA.INI"
+programStart "$work/app/korva"
+waitFor 20 windowWithGeometry $(((1600 - 467) / 2)) $(((1000 - 150) / 2)) 467 150 >/dev/null ||
+    fail "the player from an off-screen place is not centred: $(programWindows)"
 
 echo "PASS: the player as a native window on $DISPLAY ($wm)"
