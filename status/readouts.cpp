@@ -50,6 +50,9 @@ void playTrack(HWND hwnd, uint16_t t) {
     // started afresh replaces that play, so its end is sequenced as any other.
     state.scanJustOff = 0;
     state.abJustCancelled = 0;
+    // A cue target is a second of the track it was taken in; held on into a new track,
+    // the cue starts again from that track's position.
+    state.seekTarget = -1;
     showTrackReadouts(t);
     DrawLedTime("00:00");
     refreshInfoLine();
