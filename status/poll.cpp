@@ -181,7 +181,7 @@ LRESULT pollTick(HWND hwnd) {
         // A cue runs only while the disc plays: a target left by a release that no
         // playing tick followed (a pause or stop just after it) is dropped, so that a
         // later press while stopped or paused plays nothing.
-        state.seekTarget = -1;
+        if (!endCue(hwnd)) return -1;
         if (!state.paused) {
             blankReadouts();
             if (shown == 0 && on) blinkReadouts(true);
