@@ -21,6 +21,8 @@ packages=(
   # the desktop: sd-bus for the media-player interface, a private session bus and a real
   # client for its tests, the desktop entry's checker, the Debian package's tools
   libsystemd-dev dbus-daemon playerctl desktop-file-utils dpkg-dev file
+  # a light window manager for the native-window tests (xwininfo and xprop come with x11-utils)
+  openbox
 )
 
 missing=()

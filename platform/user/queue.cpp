@@ -10,6 +10,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/fd_watch.h"
 #include "platform/user/loop.h"
+#include "platform/user/native_windows.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -163,6 +164,7 @@ void waitForWork(HWND filter, UINT first, UINT last) {
         l.waiting = false;
         return;
     }
+    publishTopLevels();
     display::backend().present();
     {
         std::unique_lock<std::mutex> g(l.lock);
