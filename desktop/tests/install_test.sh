@@ -3,13 +3,13 @@
 # empty home under a private Xvfb server: its settings and title files must appear in the
 # per-user directories and nothing beside the installed program. Also checks the desktop
 # entry, the icons and the manual pages, and that a disc image named on the command line
-# plays for the run (and one that cannot be opened does not) without a drive setting being
-# written.
+# plays for the run (and one that cannot be opened shows the no-device message) without a
+# drive setting being written.
 # Usage: install_test.sh BUILD-DIR
 set -uo pipefail
 
 build=${1:?usage: install_test.sh BUILD-DIR}
-for tool in Xvfb xdpyinfo xdotool desktop-file-validate; do
+for tool in Xvfb xdpyinfo xdotool xwininfo xprop desktop-file-validate file; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
@@ -80,17 +80,27 @@ export SDL_AUDIODRIVER=dummy
 cdd_pid=$!
 waitFor 20 test -S "$XDG_RUNTIME_DIR/korva/cdd.sock" || fail "korva-cdd did not start"
 
-# startPlayer ARGS...: the installed player, until its window is up.
+# playerWindows: the visible windows of the player (its class), one id a line.
+playerWindows() { xdotool search --onlyvisible --class '^korva$' 2>/dev/null; }
+# mainWindow: the player's main window, the visible one of 467 x 150.
+mainWindow() {
+    local id
+    for id in $(playerWindows); do
+        [[ $(xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h}') == 467x150 ]] &&
+            { echo "$id"; return 0; }
+    done
+    return 1
+}
+# startPlayer ARGS...: the installed player, until it is ready.
 startPlayer() {
     (cd "$work" && exec "$prefix/bin/korva" "$@") >"$work/out" 2>"$work/err" &
     player_pid=$!
     waitFor 60 grep -qx 'korva: ready' "$work/out" || fail "the installed player never got ready"
-    window=$(xdotool search --sync --onlyvisible --name '^KORVA$' | head -1)
-    [[ -n $window ]] || fail "no player window"
 }
 closePlayer() {
+    waitFor 20 mainWindow >/dev/null || fail "no main window"
     # The key's release may find the window gone already: X says so on stderr.
-    xdotool key --window "$window" alt+F4 2>/dev/null
+    xdotool key --window "$(mainWindow)" alt+F4 2>/dev/null
     waitFor 30 bash -c "! kill -0 $player_pid 2>/dev/null" || fail "the player did not close"
     wait "$player_pid"
     player_pid=
@@ -127,11 +137,13 @@ tracks=$("$prefix/bin/korva-cd" tracks 2>&1) || fail "korva-cd tracks: $tracks"
 closePlayer
 [[ ! -e $config/SYSTEM.INI ]] || fail "the image argument was written to SYSTEM.INI"
 
-# An image that cannot be opened: the device does not open (the player shows its
-# no-device message, as the harness test of the argument shows) and the reason is said.
+# An image that cannot be opened: the player's own no-device message, and the reason.
 startPlayer "$work/missing.cue"
-waitFor 20 grep -q 'missing.cue' "$work/err" || fail "the reason is not said: $(cat "$work/err")"
-xdotool key --window "$window" Return 2>/dev/null
+errorBox() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1 | grep .; }
+waitFor 20 errorBox >/dev/null || fail "no message box for an image that cannot be opened: $(playerWindows)"
+[[ $(xprop -id "$(errorBox)" WM_CLASS) == *'"korva"'* ]] || fail "the message box is not the player's"
+grep -q 'missing.cue' "$work/err" || fail "the reason is not said: $(cat "$work/err")"
+xdotool key --window "$(errorBox)" Return 2>/dev/null
 closePlayer
 [[ ! -e $config/SYSTEM.INI ]] || fail "the image argument was written to SYSTEM.INI"
 
