@@ -56,7 +56,7 @@ run() {
     local player=$!
     until grep -qx 'korva: ready' "$work/out"; do sleep 0.1; done
     local wid
-    wid=$(xdotool search --sync --onlyvisible --name '^KORVA' | head -1)
+    wid=$(xdotool search --sync --onlyvisible --class '^korva$' | head -1)
     local follow=
     if [[ $2 == "$bus_address" ]]; then
         DBUS_SESSION_BUS_ADDRESS=$2 playerctl -p korva --follow status >"$work/follow" 2>/dev/null &
@@ -64,7 +64,8 @@ run() {
     fi
     sleep 2
     measure "$1, stopped" "$player"
-    xdotool mousemove --window "$wid" 581 336 click 1   # Play
+    # Started beside it: the player takes the play over at its next tick.
+    "$work/prog/korva-cd" play 1 >/dev/null
     sleep 1
     measure "$1, playing" "$player"
     [[ -n $follow ]] && { kill "$follow"; wait "$follow" 2>/dev/null || true; }
