@@ -153,31 +153,27 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
         int chord = s.chords[size_t(p.bar % 4)];
         double barT0 = p.inBar * beatLen;
         double sw = std::exp(barT0 * -1.5), swf = std::exp(-1.5 * kDt);
-        std::array<double, 3> rs, rc, ds, dc, gl, gr;
+        std::array<double, 3> rs, rc, ds, dc;
         const Tone padTone(0.3);
         for (size_t k = 0; k < 3; ++k) {
             double f = freqOf(noteOf(s, chord + 2 * int(k)) - 12 * (k == 0));
             sinCos(kTwoPi * f * p.t, rs[k], rc[k]);
             sinCos(kTwoPi * f * kDt, ds[k], dc[k]);
-            double pan = double(k) - 1.0;
-            gl[k] = 0.07 * (1 - pan) * 0.5;
-            gr[k] = 0.07 * (1 + pan) * 0.5;
         }
         for (uint64_t n = a; n < b; ++n) {
             double barT = barT0 + double(n - a) * kDt;
             double env = std::min(1.0, barT * 4) * (0.6 + 0.4 * sw);
             sw *= swf;
-            double l = 0, r = 0;
+            // The three notes panned left, centre and right.
+            std::array<double, 3> v;
             for (size_t k = 0; k < 3; ++k) {
-                double v = env * padTone(rs[k], rc[k]);
-                l += gl[k] * v;
-                r += gr[k] * v;
+                v[k] = padTone(rs[k], rc[k]);
                 double s2 = rs[k] * dc[k] + rc[k] * ds[k];
                 rc[k] = rc[k] * dc[k] - rs[k] * ds[k];
                 rs[k] = s2;
             }
-            m.l[n - n0] = l;  // the first part: the others add to it
-            m.r[n - n0] = r;
+            m.l[n - n0] = env * (0.07 * v[0] + 0.035 * v[1]);  // the first part: the others add to it
+            m.r[n - n0] = env * (0.035 * v[1] + 0.07 * v[2]);
         }
         a = b;
     }
