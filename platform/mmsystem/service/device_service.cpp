@@ -20,9 +20,6 @@ namespace korva::cdd {
 
 namespace {
 
-// Opening a drive or an image runs beside the loop (a real drive may take seconds to spin
-// up); a client waits for it this long at most.
-constexpr int64_t kOpenLimitMs = 10000;
 // A drive value that failed is tried again only this long after, not at every open (the
 // player retries its open every two seconds).
 constexpr int64_t kRetryFailedMs = 10000;
@@ -50,7 +47,9 @@ std::string driveKey(const std::string& value, const std::string& baseDir) {
 
 class Service final : public DeviceService {
 public:
-    Service() {
+    explicit Service(DeviceOptions options) : options_(std::move(options)) {
+        if (!options_.select)
+            options_.select = [](const std::string& value, const std::string& base) { return mm::selectDrive(value, base); };
         mm::setNotifyHook([this](uint16_t device, uint16_t window, uint16_t code) {
             std::lock_guard<std::mutex> g(lock_);
             auto it = owner_.find(device);
@@ -89,7 +88,7 @@ public:
                 put(reply, openSelected(client));
                 return true;
             }
-            open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + kOpenLimitMs});
+            open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + options_.openLimitMs});
             return true;
         }
         case Op::Close: {
@@ -254,7 +253,7 @@ private:
         waiting_.push_back(std::move(p));
         if (selector_.joinable()) selector_.join();
         selector_ = std::thread([this, value, base, key] {
-            std::string error = mm::selectDrive(value, base);
+            std::string error = options_.select(value, base);
             std::lock_guard<std::mutex> g(lock_);
             if (server_) server_->post([this, value, base, key, error] { selected(value, base, key, error); });
         });
@@ -286,7 +285,9 @@ private:
             if (it->deadline <= now) {
                 OpenReply out;
                 out.error = MCIERR_DEVICE_OPEN;
-                out.message = "the drive did not answer within " + std::to_string(kOpenLimitMs / 1000) + " seconds";
+                int64_t limit = options_.openLimitMs;
+                out.message = "the drive did not answer within " +
+                              (limit % 1000 == 0 ? std::to_string(limit / 1000) + " seconds" : std::to_string(limit) + " ms");
                 answer(*it, out);
                 it = waiting_.erase(it);
             } else {
@@ -337,6 +338,7 @@ private:
         return backend().close(device);
     }
 
+    DeviceOptions options_;
     std::mutex lock_;  // guards owner_ and server_: the notify hook comes from any thread
     std::map<uint16_t, ClientId> owner_;
     Server* server_ = nullptr;
@@ -356,6 +358,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DeviceService> DeviceService::create() { return std::make_unique<Service>(); }
+std::unique_ptr<DeviceService> DeviceService::create(DeviceOptions options) {
+    return std::make_unique<Service>(std::move(options));
+}
 
 }  // namespace korva::cdd
