@@ -63,6 +63,10 @@ public:
             std::lock_guard<std::mutex> g(lock_);
             server_ = nullptr;
         }
+        {
+            std::lock_guard<std::mutex> g(outbox_->lock);
+            outbox_->server = nullptr;
+        }
         // A selection still hanging on a drive is left to end with the process.
         if (selector_.joinable()) {
             if (selecting_) selector_.detach();
@@ -78,6 +82,8 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         server_ = &server;
         loopServer_ = &server;
+        std::lock_guard<std::mutex> o(outbox_->lock);
+        outbox_->server = &server;
     }
 
     bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
@@ -273,10 +279,13 @@ private:
         selecting_ = true;
         waiting_.push_back(std::move(p));
         if (selector_.joinable()) selector_.join();
-        selector_ = std::thread([this, value, base, key] {
-            std::string error = options_.select(value, base);
-            std::lock_guard<std::mutex> g(lock_);
-            if (server_) server_->post([this, value, base, key, error] { selected(value, base, key, error); });
+        // A selection left hanging when the service ends touches nothing of it but the
+        // shared outbox, which then has no server.
+        selector_ = std::thread([this, outbox = outbox_, select = options_.select, value, base, key] {
+            std::string error = select(value, base);
+            std::lock_guard<std::mutex> g(outbox->lock);
+            if (outbox->server)
+                outbox->server->post([this, value, base, key, error] { selected(value, base, key, error); });
         });
     }
 
@@ -377,6 +386,11 @@ private:
     Server* loopServer_ = nullptr;  // the same, for the loop thread's own use
 
     // The drive selection running beside the loop, and the opens waiting for it.
+    struct Outbox {
+        std::mutex lock;
+        Server* server = nullptr;
+    };
+    std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>();
     std::thread selector_;
     bool selecting_ = false;
     std::vector<PendingOpen> waiting_;
