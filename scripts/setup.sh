@@ -18,6 +18,8 @@ packages=(
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
   # xauth for xvfb-run
   xvfb x11-utils xdotool imagemagick xauth
+  # a light window manager for the native-window tests (xwininfo and xprop come with x11-utils)
+  openbox
 )
 
 missing=()

@@ -49,9 +49,9 @@ kill -0 "$player_pid" 2>/dev/null || fail "the player ended during the run"
 
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
-    # The window's face only: the player lies at (278, 309) on the screen, 467 x 150.
+    # The window is the player's face, 467 x 150.
     for s in adopted playing paused cueing; do
-        convert "$work/$s.png" -crop 467x150+278+309 +repage "$shots/player-$s.png"
+        convert "$work/$s.png" -crop 467x150+0+0 +repage "$shots/player-$s.png"
     done
 fi
 

@@ -21,8 +21,8 @@ start_player
 # The info line (centred text) and the LED with the track readouts, as RGB bytes.
 crop() {
     import -window "$wid" "$work/face.png" 2>/dev/null &&
-        convert "$work/face.png" -crop 168x10+560+378 +repage "rgb:$work/$1.info" &&
-        convert "$work/face.png" -crop 62x44+472+387 +repage "rgb:$work/$1.led"
+        convert "$work/face.png" -crop 168x10+282+69 +repage "rgb:$work/$1.info" &&
+        convert "$work/face.png" -crop 62x44+194+78 +repage "rgb:$work/$1.led"
 }
 has_text() { crop now && [[ $(od -An -v -tx1 -w3 "$work/now.info" | sort -u | wc -l) -gt 1 ]]; }
 shows_like() { crop now && cmp -s "$work/now.info" "$work/$1.info" && cmp -s "$work/now.led" "$work/$1.led"; }
