@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/menus.h"
 #include "app/settings.h"
 #include "app/state.h"
 #include "playback/device.h"
 #include "resources/ids.h"
 #include "skin/buttons.h"
 #include "skin/panels.h"
+#include "skin/pointer.h"
+#include "status/minimised.h"
 
 namespace {
 
@@ -50,8 +53,19 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: return onPaint(hwnd);
         case WM_CTLCOLOR: return onCtlColor(HDC(wParam), HWND(LOWORD(lParam)));
         case WM_DRAWITEM: return onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        case WM_COMMAND: return onCommand(hwnd, wParam, lParam);
+        case WM_SYSCOMMAND: return onSysCommand(hwnd, wParam, lParam);
+        case WM_LBUTTONDOWN: return onLButtonDown(hwnd, lParam);
+        case WM_MOUSEMOVE: return onMouseMove(hwnd, lParam);
+        case WM_LBUTTONUP: return onLButtonUp(hwnd);
+        case WM_NCLBUTTONDOWN: return onNcLButtonDown(hwnd, wParam, lParam);
     }
     return DefDlgProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (onShellCommand(hwnd, static_cast<int>(wParam))) return 0;
+    return DefDlgProc(hwnd, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT onCreate(HWND hwnd, const CREATESTRUCT* create) {
