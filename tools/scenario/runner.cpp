@@ -252,6 +252,8 @@ private:
     Go expectNoDialog(const Step& s);
     Go expectChecked(const Step& s);
     Go expectControls(const Step& s);
+    Go expectLine(const Step& s);
+    Go expectLines(const Step& s);
     Go expectMode(const Step& s);
     Go expectPosition(const Step& s);
     Go expectAuxVolume(const Step& s);
@@ -339,6 +341,8 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect no-dialog", &Runner::expectNoDialog},
         {"expect checked", &Runner::expectChecked},
         {"expect controls", &Runner::expectControls},
+        {"expect line", &Runner::expectLine},
+        {"expect lines", &Runner::expectLines},
         {"expect mode", &Runner::expectMode},
         {"expect position", &Runner::expectPosition},
         {"expect aux-volume", &Runner::expectAuxVolume},
@@ -788,6 +792,36 @@ Go Runner::expectText(const Step& s) {
         if (user::Window* w = user::win(c)) text = w->text;
     });
     return check(s, text == s.args[1].text, "text of " + str(id) + " " + quoteText(s.args[1].text), quoteText(text));
+}
+
+Go Runner::expectLine(const Step& s) {
+    long long id = s.args[0].number;
+    long long index = s.args[1].number;
+    HWND c = control(id);
+    std::string want = "line " + str(index) + " of " + str(id) + " " + quoteText(s.args[2].text);
+    if (!c) return check(s, false, want, "no control " + str(id));
+    std::string text;
+    bool there = false;
+    onProgram([&] {
+        LRESULT length = SendMessage(c, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (length < 0) return;
+        std::string line(static_cast<size_t>(length) + 1, '\0');
+        SendMessage(c, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
+        line.resize(static_cast<size_t>(length));
+        text = line;
+        there = true;
+    });
+    if (!there) return check(s, false, want, "no such line");
+    return check(s, text == s.args[2].text, want, quoteText(text));
+}
+
+Go Runner::expectLines(const Step& s) {
+    long long id = s.args[0].number;
+    HWND c = control(id);
+    if (!c) return check(s, false, str(s.args[1].number) + " lines in " + str(id), "no control " + str(id));
+    LRESULT count = 0;
+    onProgram([&] { count = SendMessage(c, LB_GETCOUNT, 0, 0); });
+    return check(s, count == s.args[1].number, str(s.args[1].number) + " lines in " + str(id), str(count));
 }
 
 Go Runner::expectWindowText(const Step& s) {

@@ -111,6 +111,8 @@ const std::vector<Form>& forms() {
         {"expect no-dialog", {}},
         {"expect checked", {{Kind::Choice, "popup|sysmenu"}, kId, kYesNo}},
         {"expect controls", {{Kind::UInt, "N"}}},
+        {"expect line", {kId, {Kind::UInt, "INDEX"}, {Kind::Text, "TEXT"}}},
+        {"expect lines", {kId, {Kind::UInt, "N"}}},
         {"expect mode", {{Kind::UInt, "N"}}},
         {"expect position", {{Kind::Tmsf, "T:M:S:F"}}},
         {"expect aux-volume", {{Kind::UInt, "L"}, {Kind::UInt, "R"}}},
