@@ -253,6 +253,8 @@ private:
     Go expectChecked(const Step& s);
     Go expectControls(const Step& s);
     Go expectLine(const Step& s);
+    Go expectPopupAt(const Step& s);
+    Go expectNoPopup(const Step& s);
     Go expectLines(const Step& s);
     Go expectMode(const Step& s);
     Go expectPosition(const Step& s);
@@ -342,6 +344,8 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect checked", &Runner::expectChecked},
         {"expect controls", &Runner::expectControls},
         {"expect line", &Runner::expectLine},
+        {"expect popup-at", &Runner::expectPopupAt},
+        {"expect no-popup", &Runner::expectNoPopup},
         {"expect lines", &Runner::expectLines},
         {"expect mode", &Runner::expectMode},
         {"expect position", &Runner::expectPosition},
@@ -792,6 +796,28 @@ Go Runner::expectText(const Step& s) {
         if (user::Window* w = user::win(c)) text = w->text;
     });
     return check(s, text == s.args[1].text, "text of " + str(id) + " " + quoteText(s.args[1].text), quoteText(text));
+}
+
+// The open popup menu's top-left corner is its first item's, less the frame.
+Go Runner::expectPopupAt(const Step& s) {
+    std::string want = "a popup menu at " + str(s.args[0].number) + " " + str(s.args[1].number);
+    bool open = false;
+    RECT r{};
+    onProgram([&] {
+        std::optional<menu::OpenPopup> popup = menu::openPopup();
+        if (!popup) return;
+        open = true;
+        GetWindowRect(popup->window, &r);
+    });
+    if (!open) return check(s, false, want, "no popup menu");
+    return check(s, r.left == s.args[0].number && r.top == s.args[1].number, want,
+                 "one at " + str(r.left) + " " + str(r.top));
+}
+
+Go Runner::expectNoPopup(const Step& s) {
+    bool open = false;
+    onProgram([&] { open = menu::openPopup().has_value(); });
+    return check(s, !open, "no popup menu", "one open");
 }
 
 Go Runner::expectLine(const Step& s) {

@@ -111,6 +111,8 @@ const std::vector<Form>& forms() {
         {"expect no-dialog", {}},
         {"expect checked", {{Kind::Choice, "popup|sysmenu"}, kId, kYesNo}},
         {"expect controls", {{Kind::UInt, "N"}}},
+        {"expect popup-at", {{Kind::Int, "X"}, {Kind::Int, "Y"}}},
+        {"expect no-popup", {}},
         {"expect line", {kId, {Kind::UInt, "INDEX"}, {Kind::Text, "TEXT"}}},
         {"expect lines", {kId, {Kind::UInt, "N"}}},
         {"expect mode", {{Kind::UInt, "N"}}},
