@@ -16,6 +16,8 @@ packages=(
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
   # xauth for xvfb-run
   xvfb x11-utils xdotool imagemagick xauth
+  # a window manager for the player's real run under Xvfb
+  openbox
 )
 
 missing=()
