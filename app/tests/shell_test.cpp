@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/state.h"
+#include "platform/display/screen.h"
 #include "platform/kernel/testing_hooks.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/sim_drive.h"
@@ -116,6 +117,11 @@ TEST(Guide, OpensFromTheAcceleratorTheSystemCommandsAndTheMenu) {
         EXPECT_EQ(viewer->topic, "index");
         EXPECT_EQ(viewer->title, "Contents");
         EXPECT_EQ(std::filesystem::path(viewer->path).filename(), "korva.hlp");
+        // The viewer as the user sees it, for docs/ (written into the working directory).
+        if (&way == &ways[0]) {
+            RECT r = p.harness.windowRect(viewer->hwnd);
+            EXPECT_TRUE(korva::display::writePng("help-viewer.png", &r));
+        }
         p.closeHelp();
     }
 }
