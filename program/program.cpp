@@ -200,10 +200,7 @@ BOOL onProgramPaint(HWND dialog) {
     DrawPanelFrame(dc, &progFrames[1], hProgBlackBrush);
     DrawPanelFrame(dc, &progFrames[0], hProgBlackBrush);
     DrawPanelFrame(dc, &progFrames[3], hProgLightBrush);
-    RECT groove = client;
-    groove.top = static_cast<int>(client.bottom * 0.86);
-    groove.bottom = groove.top + 4;
-    DrawPanelFrame(dc, &groove, hProgDarkBrush);
+    DrawDialogGroove(dc, &client, hProgDarkBrush);
     EndPaint(dialog, &ps);
     return 1;
 }

@@ -114,10 +114,7 @@ BOOL onEditPaint(HWND dialog) {
     DrawPanelFrame(dc, &editFaceFrame, editLightBrush);
     DrawPanelFrame(dc, &editListFrame, editBlackBrush);
     DrawPanelFrame(dc, &editTitleFrame, editBlackBrush);
-    RECT groove = client;
-    groove.top = static_cast<int>(client.bottom * 0.86);
-    groove.bottom = groove.top + 4;
-    DrawPanelFrame(dc, &groove, editDarkBrush);
+    DrawDialogGroove(dc, &client, editDarkBrush);
     EndPaint(dialog, &ps);
     return TRUE;
 }
