@@ -70,7 +70,9 @@ bool onShellCommand(HWND hwnd, int id) {
 }
 
 LRESULT onSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    switch (wParam) {
+    // The system's own commands keep their low four bits for themselves.
+    UINT command = wParam >= 0xF000 ? (wParam & 0xFFF0) : wParam;
+    switch (command) {
         case IDM_AUTOPLAY: toggleAutoplay(state.hSysMenu); return 0;
         case IDM_ONTOP: toggleAlwaysOnTop(hwnd, state.hSysMenu); return 0;
         case IDM_ABOUT: showAbout(hwnd); return 0;
