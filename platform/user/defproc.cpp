@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/user/dialogs/sysmenu.h"
+#include "platform/user/menus/sysmenu.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
 
 constexpr int kCaption = 18;
+// The hit-test answer for the frame outside the caption, which does nothing here.
+constexpr LRESULT kHitFrame = 4;
 
 void paintNonClient(HWND hwnd) {
     Window* w = win(hwnd);
@@ -20,47 +23,42 @@ void paintNonClient(HWND hwnd) {
     HDC dc = GetWindowDC(hwnd);
     if (!dc) return;
     RECT r = windowRectOnScreen(*w);
-    int16_t width = static_cast<int16_t>(r.right - r.left), height = static_cast<int16_t>(r.bottom - r.top);
-    RECT all{0, 0, width, height};
+    int16_t wide = coord(width(r)), high = coord(height(r));
+    RECT all = sizeRect(wide, high);
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
     FrameRect(dc, &all, black);
     bool active = topLevelOf(hwnd) == GetActiveWindow();
     if (in.left > 1) {
         HBRUSH frame = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         for (int i = 1; i < in.left - 1; ++i) {
-            RECT f{static_cast<int16_t>(i), static_cast<int16_t>(i), static_cast<int16_t>(width - i),
-                   static_cast<int16_t>(height - i)};
+            RECT f = rectOf(i, i, wide - i, high - i);
             FrameRect(dc, &f, frame);
         }
         DeleteObject(frame);
-        RECT f{static_cast<int16_t>(in.left - 1), static_cast<int16_t>(in.left - 1),
-               static_cast<int16_t>(width - in.left + 1), static_cast<int16_t>(height - in.left + 1)};
+        RECT f = rectOf(in.left - 1, in.left - 1, wide - in.left + 1, high - in.left + 1);
         FrameRect(dc, &f, black);
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         int16_t f = in.left;
-        RECT cap{f, f, static_cast<int16_t>(width - f), static_cast<int16_t>(f + kCaption)};
+        RECT cap = rectOf(f, f, wide - f, f + kCaption);
         HBRUSH cb = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         FillRect(dc, &cap, cb);
         DeleteObject(cb);
-        RECT line{f, static_cast<int16_t>(f + kCaption), static_cast<int16_t>(width - f),
-                  static_cast<int16_t>(f + kCaption + 1)};
+        RECT line = rectOf(f, f + kCaption, wide - f, f + kCaption + 1);
         FillRect(dc, &line, black);
         if (w->style & WS_SYSMENU) {
-            RECT box{f, f, static_cast<int16_t>(f + kCaption), static_cast<int16_t>(f + kCaption)};
+            RECT box = rectOf(f, f, f + kCaption, f + kCaption);
             HBRUSH grey = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
             FillRect(dc, &box, grey);
             DeleteObject(grey);
-            RECT edge{static_cast<int16_t>(f + kCaption), f, static_cast<int16_t>(f + kCaption + 1),
-                      static_cast<int16_t>(f + kCaption)};
+            RECT edge = rectOf(f + kCaption, f, f + kCaption + 1, f + kCaption);
             FillRect(dc, &edge, black);
-            RECT bar{static_cast<int16_t>(f + 3), static_cast<int16_t>(f + 8), static_cast<int16_t>(f + kCaption - 3),
-                     static_cast<int16_t>(f + 11)};
+            RECT bar = rectOf(f + 3, f + 8, f + kCaption - 3, f + 11);
             HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
             FillRect(dc, &bar, white);
             FrameRect(dc, &bar, black);
             DeleteObject(white);
-            cap.left = static_cast<int16_t>(cap.left + kCaption + 1);
+            cap.left = coord(cap.left + kCaption + 1);
         }
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
@@ -86,7 +84,7 @@ LRESULT hitTest(HWND hwnd, POINT p) {
         if ((w->style & WS_SYSMENU) && p.x < r.left + in.left + kCaption) return HTSYSMENU;
         return HTCAPTION;
     }
-    return 4;  // HTBORDER-like: a frame that does nothing here
+    return kHitFrame;
 }
 
 // Moves the window with the pointer until the button is let go; other messages keep
@@ -119,6 +117,76 @@ void moveLoop(HWND hwnd, POINT start) {
     ReleaseCapture();
 }
 
+// WM_SETTEXT: the caption (or an icon's title beneath it) shows the new text.
+LRESULT onSetText(Window& w, LPARAM lParam) {
+    const char* text = reinterpret_cast<const char*>(lParam);
+    w.text = text ? text : "";
+    if ((w.style & WS_CAPTION) == WS_CAPTION) w.ncPaintNeeded = true;
+    if (w.iconic) {
+        RECT t = iconTitleArea(w.rect);
+        InvalidateRect(GetDesktopWindow(), &t, TRUE);
+    }
+    return TRUE;
+}
+
+LRESULT onGetText(const Window& w, WPARAM size, LPARAM lParam) {
+    char* out = reinterpret_cast<char*>(lParam);
+    if (!out || size == 0) return 0;
+    size_t n = std::min<size_t>(w.text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, w.text.data(), n);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+// WM_ERASEBKGND: the class brush, when the class has one.
+LRESULT eraseWithClassBrush(HWND hwnd, const Window& w, HDC dc) {
+    HBRUSH b = w.cls ? w.cls->wc.hbrBackground : HBRUSH(0);
+    if (!b) return 0;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    // A class brush may be a system colour index plus one, as on Win16.
+    if (b.value <= 32) {
+        HBRUSH sys = CreateSolidBrush(GetSysColor(b.value - 1));
+        FillRect(dc, &r, sys);
+        DeleteObject(sys);
+    } else {
+        FillRect(dc, &r, b);
+    }
+    return 1;
+}
+
+// WM_PAINT unanswered: the update area is validated.
+LRESULT validateAll(HWND hwnd) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT onNcActivate(Window& w) {
+    if ((w.style & WS_CAPTION) == WS_CAPTION) w.ncPaintNeeded = true;
+    return TRUE;
+}
+
+// A press on the caption moves the window; on the system-menu box it opens the menu.
+LRESULT onNcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
+    if (hit == HTCAPTION) moveLoop(hwnd, MAKEPOINT(lParam));
+    else if (hit == HTSYSMENU) openSystemMenu(hwnd);
+    return 0;
+}
+
+LRESULT onActivate(HWND hwnd, WPARAM active) {
+    if (active && !IsIconic(hwnd)) SetFocus(hwnd);
+    return 0;
+}
+
+// WM_CTLCOLOR unanswered: the window colours.
+LRESULT windowColors(HDC dc) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return static_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW).value);
+}
+
 }  // namespace
 }  // namespace korva::user
 
@@ -129,70 +197,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     switch (msg) {
         case WM_NCCREATE: return TRUE;
-        case WM_SETTEXT: {
-            const char* text = reinterpret_cast<const char*>(lParam);
-            w->text = text ? text : "";
-            if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
-            if (w->iconic) {
-                RECT t{static_cast<int16_t>(w->rect.left - 40), w->rect.bottom,
-                       static_cast<int16_t>(w->rect.right + 40), static_cast<int16_t>(w->rect.bottom + 22)};
-                InvalidateRect(GetDesktopWindow(), &t, TRUE);
-            }
-            return TRUE;
-        }
-        case WM_GETTEXT: {
-            char* out = reinterpret_cast<char*>(lParam);
-            if (!out || wParam == 0) return 0;
-            size_t n = std::min<size_t>(w->text.size(), static_cast<size_t>(wParam) - 1);
-            std::memcpy(out, w->text.data(), n);
-            out[n] = 0;
-            return static_cast<LRESULT>(n);
-        }
+        case WM_SETTEXT: return onSetText(*w, lParam);
+        case WM_GETTEXT: return onGetText(*w, wParam, lParam);
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
-        case WM_ERASEBKGND: {
-            HBRUSH b = w->cls ? w->cls->wc.hbrBackground : HBRUSH(0);
-            if (!b) return 0;
-            RECT r;
-            GetClientRect(hwnd, &r);
-            // A class brush may be a system colour index plus one, as on Win16.
-            if (b.value <= 32) {
-                HBRUSH sys = CreateSolidBrush(GetSysColor(b.value - 1));
-                FillRect(HDC(wParam), &r, sys);
-                DeleteObject(sys);
-            } else {
-                FillRect(HDC(wParam), &r, b);
-            }
-            return 1;
-        }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_ERASEBKGND: return eraseWithClassBrush(hwnd, *w, HDC(wParam));
+        case WM_PAINT: return validateAll(hwnd);
         case WM_NCPAINT: paintNonClient(hwnd); return 0;
-        case WM_NCACTIVATE:
-            if ((w->style & WS_CAPTION) == WS_CAPTION) w->ncPaintNeeded = true;
-            return TRUE;
+        case WM_NCACTIVATE: return onNcActivate(*w);
         case WM_NCHITTEST: return hitTest(hwnd, MAKEPOINT(lParam));
-        case WM_NCLBUTTONDOWN:
-            if (wParam == HTCAPTION) moveLoop(hwnd, MAKEPOINT(lParam));
-            else if (wParam == HTSYSMENU) openSystemMenu(hwnd);
-            return 0;
+        case WM_NCLBUTTONDOWN: return onNcButtonDown(hwnd, wParam, lParam);
         case WM_SYSCOMMAND: return defSysCommand(hwnd, wParam, lParam);
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_SYSCHAR: return defSysKey(hwnd, msg, wParam, lParam);
-        case WM_ACTIVATE:
-            if (wParam && !IsIconic(hwnd)) SetFocus(hwnd);
-            return 0;
-        case WM_CTLCOLOR: {
-            HDC dc = HDC(wParam);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-            return static_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW).value);
-        }
+        case WM_ACTIVATE: return onActivate(hwnd, wParam);
+        case WM_CTLCOLOR: return windowColors(HDC(wParam));
         case WM_QUERYENDSESSION: return TRUE;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
@@ -25,8 +26,6 @@ struct LastClick {
 } lastClick;
 
 constexpr uint64_t kDoubleClickMs = 500;
-
-bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // The deepest visible window under the point, below `parent`, that does not let the
 // point through (statics answer HTTRANSPARENT). Returns 0 when the point is on none.
@@ -71,7 +70,7 @@ UINT keyFlags() {
 
 
 bool mouseMessage(const display::InputEvent& ev, MSG& out) {
-    POINT p{static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
+    POINT p = pointOf(ev.x, ev.y);
     cursor = p;
     bool left = ev.button != 2;
     if (ev.kind == display::InputEvent::Kind::buttonDown) keysDown[left ? VK_LBUTTON : VK_RBUTTON] = true;

@@ -6,13 +6,14 @@
 #include "platform/user/surface.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
 
 RECT screenRect() {
     auto& s = display::screen();
-    return RECT{0, 0, static_cast<int16_t>(s.width), static_cast<int16_t>(s.height)};
+    return rectOf(0, 0, s.width, s.height);
 }
 
 // The screen pixels a window may draw on: its own area within every ancestor's client
@@ -153,7 +154,7 @@ void paintIconic(Window& w) {
     w.eraseNeeded = false;
     HDC dc = GetWindowDC(h);
     if (!dc) return;
-    RECT r{0, 0, static_cast<int16_t>(w.rect.right - w.rect.left), static_cast<int16_t>(w.rect.bottom - w.rect.top)};
+    RECT r = rectOf(0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
     HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_BACKGROUND));
     FillRect(dc, &r, b);
     DeleteObject(b);
@@ -173,7 +174,7 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     Window* w = win(hwnd);
     if (!w) return;
     RECT c = clientRectOnScreen(*w);
-    RECT r = rect ? *rect : RECT{0, 0, static_cast<int16_t>(c.right - c.left), static_cast<int16_t>(c.bottom - c.top)};
+    RECT r = rect ? *rect : sizeRect(width(c), height(c));
     OffsetRect(&r, c.left, c.top);
     if (w->iconic) {
         w->ncPaintNeeded = true;

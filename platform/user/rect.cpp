@@ -3,11 +3,16 @@
 #include <cstdlib>
 
 #include "platform/win16.h"
+#include "platform/user/rects.h"
+
+using korva::user::contains;
+using korva::user::inflate;
+using korva::user::offset;
+using korva::user::rectOf;
 
 void SetRect(LPRECT r, int left, int top, int right, int bottom) {
     if (!r) return;
-    *r = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
-              static_cast<int16_t>(bottom)};
+    *r = rectOf(left, top, right, bottom);
 }
 
 void SetRectEmpty(LPRECT r) { SetRect(r, 0, 0, 0, 0); }
@@ -15,15 +20,15 @@ void SetRectEmpty(LPRECT r) { SetRect(r, 0, 0, 0, 0); }
 BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 
 BOOL PtInRect(const RECT* r, POINT p) {
-    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+    return r && contains(*r, p);
 }
 
 void OffsetRect(LPRECT r, int dx, int dy) {
-    if (r) SetRect(r, r->left + dx, r->top + dy, r->right + dx, r->bottom + dy);
+    if (r) *r = offset(*r, dx, dy);
 }
 
 void InflateRect(LPRECT r, int dx, int dy) {
-    if (r) SetRect(r, r->left - dx, r->top - dy, r->right + dx, r->bottom + dy);
+    if (r) *r = inflate(*r, dx, dy);
 }
 
 BOOL IntersectRect(LPRECT dest, const RECT* a, const RECT* b) {

@@ -1,5 +1,5 @@
 // Default system commands for builds without the menu code (the layer's own core tests).
-#include "platform/user/dialogs/sysmenu.h"
+#include "platform/user/menus/sysmenu.h"
 
 namespace korva::user {
 

@@ -1,6 +1,7 @@
 // USER's internal records: classes and windows, shared by the files of platform/user.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,23 @@ struct Window {
     bool ncPaintNeeded = false;
 };
 
+// A value in the extra bytes of a window or class at byte `index`: 0 when it does not lie
+// within them (and a write outside them changes nothing).
+template <class T>
+bool inExtra(const std::vector<uint8_t>& extra, int index) {
+    return index >= 0 && static_cast<size_t>(index) + sizeof(T) <= extra.size();
+}
+template <class T>
+T readExtra(const std::vector<uint8_t>& extra, int index) {
+    T v{};
+    if (inExtra<T>(extra, index)) std::memcpy(&v, &extra[static_cast<size_t>(index)], sizeof(T));
+    return v;
+}
+template <class T>
+void writeExtra(std::vector<uint8_t>& extra, int index, T value) {
+    if (inExtra<T>(extra, index)) std::memcpy(&extra[static_cast<size_t>(index)], &value, sizeof(T));
+}
+
 struct Timer {
     HWND hwnd;
     UINT id;
@@ -63,6 +81,15 @@ RECT nonClientInsets(DWORD style, bool iconic);
 // The top-level ancestor (child of the desktop) of a window.
 HWND topLevelOf(HWND h);
 bool isVisibleOnScreen(HWND h);
+// The desktop area an icon's title lies in, under the icon (its rectangle).
+RECT iconTitleArea(const RECT& icon);
+
+// The tree, shared by the window files.
+WindowClass* findClass(LPCSTR name);  // without regard to case
+// Puts `w` into its parent's z-order after `after` (or HWND_TOP, HWND_BOTTOM, ...);
+// windows that are not top-most stay below every top-most one.
+void insertInZOrder(Window& parent, Window& w, HWND after);
+void markAllForPaint(HWND h);  // the window and its children repaint whole
 
 // Painting.
 void invalidateScreenRect(const RECT& screenRect);  // everything below it repaints

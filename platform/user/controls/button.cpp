@@ -136,13 +136,6 @@ LRESULT onGetDlgCode(HWND hwnd) {
     }
 }
 
-void onPaint(HWND hwnd, Button& b) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (dc) paint(hwnd, dc, b, ODA_DRAWENTIRE);
-    EndPaint(hwnd, &ps);
-}
-
 // ---- paint
 
 void drawOwner(HWND hwnd, HDC dc, const Button& b, UINT action) {
@@ -179,13 +172,12 @@ void drawPush(HWND hwnd, HDC dc, const Button& b, bool isDefault) {
     int f = 1;
     if (isDefault) {
         HBRUSH fb = CreateSolidBrush(frame);
-        RECT ring{1, 1, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
+        RECT ring = rectOf(1, 1, w - 1, h - 1);
         FrameRect(dc, &ring, fb);
         DeleteObject(fb);
         f = 2;
     }
-    RECT face{static_cast<int16_t>(f), static_cast<int16_t>(f), static_cast<int16_t>(w - f),
-              static_cast<int16_t>(h - f)};
+    RECT face = rectOf(f, f, w - f, h - f);
     fillSys(dc, face, COLOR_BTNFACE);
     int fw = w - 2 * f, fh = h - 2 * f;
     bool down = pushed(b);
@@ -213,8 +205,7 @@ void drawPush(HWND hwnd, HDC dc, const Button& b, bool isDefault) {
         DrawText(dc, text.c_str(), -1, &ext, DT_CALCRECT | DT_SINGLELINE);
         int tw = ext.right - ext.left, th = ext.bottom - ext.top;
         int x = tr.left + (tr.right - tr.left - tw) / 2, y = tr.top + (tr.bottom - tr.top - th) / 2;
-        RECT focus{static_cast<int16_t>(x - 2), static_cast<int16_t>(y - 1), static_cast<int16_t>(x + tw + 2),
-                   static_cast<int16_t>(y + th + 1)};
+        RECT focus = rectOf(x - 2, y - 1, x + tw + 2, y + th + 1);
         IntersectRect(&focus, &focus, &face);
         DrawFocusRect(dc, &focus);
     }
@@ -229,47 +220,31 @@ void paint(HWND hwnd, HDC dc, const Button& b, UINT action) {
     }
 }
 
+LRESULT handle(HWND hwnd, Button& b, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The paint covers the whole button; an owner-drawn one paints what it wants.
+    if (LRESULT r = 0; textControlMessage(hwnd, b.font, msg, wParam, lParam, r)) return r;
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, b); return 0;
+    case WM_MOUSEMOVE: onMouseMove(hwnd, b, lParam); return 0;
+    case WM_LBUTTONUP: onMouseUp(hwnd, b, lParam); return 0;
+    case WM_KEYDOWN: onKeyDown(hwnd, b, wParam, lParam); return 0;
+    case WM_KEYUP: onKeyUp(hwnd, b, wParam); return 0;
+    case WM_SETFOCUS: onFocus(hwnd, b, true); return 0;
+    case WM_KILLFOCUS: onFocus(hwnd, b, false); return 0;
+    case WM_GETDLGCODE: return onGetDlgCode(hwnd);
+    case BM_GETSTATE: return onGetState(b);
+    case BM_SETSTATE: changePushed(hwnd, b, [&] { b.forced = wParam != 0; }); return 0;
+    case BM_SETSTYLE: onSetStyle(hwnd, b, wParam, lParam); return 0;
+    case WM_PAINT: paintClient(hwnd, [&](HDC dc) { paint(hwnd, dc, b, ODA_DRAWENTIRE); }); return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace
 
 LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        buttons().create(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    std::shared_ptr<Button> b = buttons().get(hwnd);
-    if (!b) return DefWindowProc(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_NCDESTROY:
-        buttons().remove(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, *b); return 0;
-    case WM_MOUSEMOVE: onMouseMove(hwnd, *b, lParam); return 0;
-    case WM_LBUTTONUP: onMouseUp(hwnd, *b, lParam); return 0;
-    case WM_KEYDOWN: onKeyDown(hwnd, *b, wParam, lParam); return 0;
-    case WM_KEYUP: onKeyUp(hwnd, *b, wParam); return 0;
-    case WM_SETFOCUS: onFocus(hwnd, *b, true); return 0;
-    case WM_KILLFOCUS: onFocus(hwnd, *b, false); return 0;
-    case WM_GETDLGCODE: return onGetDlgCode(hwnd);
-    case BM_GETSTATE: return onGetState(*b);
-    case BM_SETSTATE: changePushed(hwnd, *b, [&] { b->forced = wParam != 0; }); return 0;
-    case BM_SETSTYLE: onSetStyle(hwnd, *b, wParam, lParam); return 0;
-    case WM_SETFONT:
-        b->font = HFONT(wParam);
-        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT: return b->font.value;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    // The paint covers the whole button; an owner-drawn one paints what it wants.
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: onPaint(hwnd, *b); return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return controlProc(buttons(), handle, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace korva::user::controls

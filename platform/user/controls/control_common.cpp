@@ -1,4 +1,5 @@
 #include "platform/user/controls/control_common.h"
+#include "platform/user/rects.h"
 
 #include <algorithm>
 #include <vector>
@@ -24,6 +25,33 @@ void notifyParent(HWND control, WORD code) {
     SendMessage(notifyTarget(control), WM_COMMAND, controlId(control), MAKELPARAM(control.value, code));
 }
 
+bool textControlMessage(HWND hwnd, HFONT& font, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+    case WM_SETFONT:
+        font = HFONT(wParam);
+        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+        result = 0;
+        return true;
+    case WM_GETFONT: result = font.value; return true;
+    case WM_SETTEXT:
+        result = DefWindowProc(hwnd, msg, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return true;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        result = 0;
+        return true;
+    case WM_ERASEBKGND: result = 1; return true;
+    }
+    return false;
+}
+
+RECT clientRectOf(HWND hwnd) {
+    RECT c;
+    GetClientRect(hwnd, &c);
+    return c;
+}
+
 WORD controlId(HWND control) { return static_cast<WORD>(GetWindowWord(control, GWW_ID)); }
 
 DWORD styleOf(HWND control) { return static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)); }
@@ -36,11 +64,6 @@ void fillColor(HDC dc, const RECT& r, COLORREF color) {
 }
 
 void fillSys(HDC dc, const RECT& r, int sysColor) { fillColor(dc, r, GetSysColor(sysColor)); }
-
-RECT rectXYWH(int x, int y, int w, int h) {
-    return RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w),
-                static_cast<int16_t>(y + h)};
-}
 
 TEXTMETRIC fontMetrics(HWND hwnd, HFONT font) {
     TEXTMETRIC tm{};

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/user/rects.h"
 #include "platform/win16.h"
 
 namespace korva::user::controls {
@@ -32,6 +33,47 @@ private:
     std::unordered_map<uint16_t, std::shared_ptr<T>> states_;
 };
 
+// The prologue of every control's window procedure: the state is made at WM_NCCREATE
+// (where the state has `created(const CREATESTRUCT*)`, that reads the creation
+// parameters), found for every later message, and dropped at WM_NCDESTROY (after its
+// `destroyed()`, where it has one). `handle(hwnd, state, msg, wParam, lParam)` answers the
+// other messages; a window without state hears only DefWindowProc. The shared pointer is
+// held while the handler runs.
+template <class T, class Handler>
+LRESULT controlProc(StateTable<T>& table, Handler handle, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        T& state = table.create(hwnd);
+        if constexpr (requires(const CREATESTRUCT* cs) { state.created(cs); })
+            state.created(reinterpret_cast<const CREATESTRUCT*>(lParam));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    std::shared_ptr<T> state = table.get(hwnd);
+    if (!state) return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        if constexpr (requires { state->destroyed(); }) state->destroyed();
+        table.remove(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    return handle(hwnd, *state, msg, wParam, lParam);
+}
+
+// WM_PAINT: `paint(dc)` between BeginPaint and EndPaint, when there is a DC to paint on.
+template <class Paint>
+void paintClient(HWND hwnd, Paint paint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc) paint(dc);
+    EndPaint(hwnd, &ps);
+}
+
+// What button and static answer alike: the font they draw with, and a repaint of the whole
+// control as its text, font or enabled state changes; their paint covers the background.
+// False for any other message.
+bool textControlMessage(HWND hwnd, HFONT& font, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// The control's client rectangle.
+RECT clientRectOf(HWND hwnd);
+
 // The parent (or, for a window without one, the window itself), which gets the control's
 // WM_CTLCOLOR, WM_COMMAND and WM_DRAWITEM.
 HWND notifyTarget(HWND control);
@@ -47,7 +89,6 @@ DWORD styleOf(HWND control);
 // Fills with a solid colour (the brush is made and freed here).
 void fillColor(HDC dc, const RECT& r, COLORREF color);
 void fillSys(HDC dc, const RECT& r, int sysColor);
-RECT rectXYWH(int x, int y, int w, int h);
 
 // Metrics of `font` (the system font when null) as drawn in the control.
 TEXTMETRIC fontMetrics(HWND hwnd, HFONT font);

@@ -30,8 +30,8 @@ Bar barOf(HWND h) {
 }
 
 POINT screenPoint(HWND h, const Bar& b, int along) {
-    POINT p = b.vertical ? POINT{static_cast<int16_t>(b.client.right / 2), static_cast<int16_t>(along)}
-                         : POINT{static_cast<int16_t>(along), static_cast<int16_t>(b.client.bottom / 2)};
+    POINT p = b.vertical ? pointOf(b.client.right / 2, along)
+                         : pointOf(along, b.client.bottom / 2);
     ClientToScreen(h, &p);
     return p;
 }
@@ -87,7 +87,7 @@ bool listBoxLinePoint(HWND list, int index, POINT& out) {
         SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
         top = static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0));
     }
-    POINT p{static_cast<int16_t>(std::min<int>(c.right - 1, 20)), static_cast<int16_t>((index - top) * height + height / 2)};
+    POINT p = pointOf(std::min<int>(c.right - 1, 20), (index - top) * height + height / 2);
     ClientToScreen(list, &p);
     out = p;
     return true;

@@ -40,6 +40,10 @@ struct Edit {
     WindowBars bars;
     bool focused = false;
     bool selecting = false;  // the mouse button is held in the text
+
+    void destroyed() {
+        if (hText) LocalFree(hText);
+    }
 };
 
 StateTable<Edit>& edits() {
@@ -51,24 +55,18 @@ bool has(HWND hwnd, DWORD flag) { return (styleOf(hwnd) & flag) != 0; }
 
 // ---- geometry
 
-RECT clientOf(HWND hwnd) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return c;
-}
-
 // Where the text goes: the client area less the bars and the margins.
 RECT formatRect(HWND hwnd, const Edit& e) {
-    RECT r = contentRect(e.bars, clientOf(hwnd));
-    r.left = static_cast<int16_t>(std::min<int>(r.right, r.left + kMarginX));
-    r.right = static_cast<int16_t>(std::max<int>(r.left, r.right - kMarginX));
+    RECT r = contentRect(e.bars, clientRectOf(hwnd));
+    r.left = coord(std::min<int>(r.right, r.left + kMarginX));
+    r.right = coord(std::max<int>(r.left, r.right - kMarginX));
     if (!e.buf.multiline) {
-        int spare = (r.bottom - r.top) - e.metrics.height;
-        if (spare > 0) r.top = static_cast<int16_t>(r.top + spare / 2);
-    } else if (r.bottom - r.top > e.metrics.height) {
-        r.top = static_cast<int16_t>(r.top + 1);
+        int spare = height(r) - e.metrics.height;
+        if (spare > 0) r.top = coord(r.top + spare / 2);
+    } else if (height(r) > e.metrics.height) {
+        r.top = coord(r.top + 1);
     }
-    r.bottom = static_cast<int16_t>(std::max<int>(r.top, r.bottom));
+    r.bottom = coord(std::max<int>(r.top, r.bottom));
     return r;
 }
 
@@ -544,7 +542,7 @@ void drawRange(HDC dc, const Edit& e, const EditLayoutParams& p, const VisualLin
 }
 
 void paint(HWND hwnd, HDC dc, const Edit& e) {
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     RECT content = contentRect(e.bars, c);
     HBRUSH brush = controlColors(hwnd, dc, CTLCOLOR_EDIT);
     COLORREF text = IsWindowEnabled(hwnd) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
@@ -566,8 +564,7 @@ void paint(HWND hwnd, HDC dc, const Edit& e) {
         drawRange(dc, e, p, l, l.start, l.end, x0, y);
         if (showSel && s < l.end && t > l.start) {
             int a = std::max(s, l.start), b = std::min(t, l.end);
-            RECT sel{static_cast<int16_t>(x0 + xOfPos(e.buf.text, l, a, p)), static_cast<int16_t>(y),
-                     static_cast<int16_t>(x0 + xOfPos(e.buf.text, l, b, p)), static_cast<int16_t>(y + h)};
+            RECT sel = rectOf(x0 + xOfPos(e.buf.text, l, a, p), y, x0 + xOfPos(e.buf.text, l, b, p), y + h);
             fillSys(dc, sel, COLOR_HIGHLIGHT);
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             drawRange(dc, e, p, l, a, b, x0, y);
@@ -585,13 +582,6 @@ void paint(HWND hwnd, HDC dc, const Edit& e) {
     paintBars(dc, e.bars, c);
 }
 
-void onPaint(HWND hwnd, const Edit& e) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (dc) paint(hwnd, dc, e);
-    EndPaint(hwnd, &ps);
-}
-
 void onCreate(HWND hwnd, Edit& e, const CREATESTRUCT* cs) {
     DWORD style = cs ? static_cast<DWORD>(cs->style) : styleOf(hwnd);
     e.buf.multiline = style & ES_MULTILINE;
@@ -602,69 +592,63 @@ void onCreate(HWND hwnd, Edit& e, const CREATESTRUCT* cs) {
     storeText(e);
 }
 
-}  // namespace
-
-LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        edits().create(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    std::shared_ptr<Edit> e = edits().get(hwnd);
-    if (!e) return DefWindowProc(hwnd, msg, wParam, lParam);
+LRESULT handle(HWND hwnd, Edit& e, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
-    if (barsMessage(hwnd, e->bars, msg, wParam, lParam, result)) return result;
+    if (barsMessage(hwnd, e.bars, msg, wParam, lParam, result)) return result;
     switch (msg) {
-    case WM_CREATE: onCreate(hwnd, *e, reinterpret_cast<const CREATESTRUCT*>(lParam)); return 0;
-    case WM_NCDESTROY:
-        if (e->hText) LocalFree(e->hText);
-        edits().remove(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CREATE: onCreate(hwnd, e, reinterpret_cast<const CREATESTRUCT*>(lParam)); return 0;
     case WM_SIZE:
-        relayout(hwnd, *e);
-        showCaret(hwnd, *e);
+        relayout(hwnd, e);
+        showCaret(hwnd, e);
         return 0;
-    case WM_KEYDOWN: onKeyDown(hwnd, *e, wParam); return 0;
-    case WM_CHAR: onChar(hwnd, *e, wParam); return 0;
-    case WM_LBUTTONDOWN: onMouseDown(hwnd, *e, MAKEPOINT(lParam), false); return 0;
-    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, *e, MAKEPOINT(lParam), true); return 0;
-    case WM_MOUSEMOVE: onMouseMove(hwnd, *e, MAKEPOINT(lParam)); return 0;
-    case WM_LBUTTONUP: onMouseUp(hwnd, *e); return 0;
-    case WM_TIMER: barsTimer(hwnd, e->bars, wParam); return 0;
-    case WM_VSCROLL: onVScroll(hwnd, *e, wParam, lParam); return 0;
-    case WM_HSCROLL: onHScroll(hwnd, *e, wParam, lParam); return 0;
-    case WM_SETFOCUS: onFocus(hwnd, *e, true); return 0;
-    case WM_KILLFOCUS: onFocus(hwnd, *e, false); return 0;
+    case WM_KEYDOWN: onKeyDown(hwnd, e, wParam); return 0;
+    case WM_CHAR: onChar(hwnd, e, wParam); return 0;
+    case WM_LBUTTONDOWN: onMouseDown(hwnd, e, MAKEPOINT(lParam), false); return 0;
+    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, e, MAKEPOINT(lParam), true); return 0;
+    case WM_MOUSEMOVE: onMouseMove(hwnd, e, MAKEPOINT(lParam)); return 0;
+    case WM_LBUTTONUP: onMouseUp(hwnd, e); return 0;
+    case WM_TIMER: barsTimer(hwnd, e.bars, wParam); return 0;
+    case WM_VSCROLL: onVScroll(hwnd, e, wParam, lParam); return 0;
+    case WM_HSCROLL: onHScroll(hwnd, e, wParam, lParam); return 0;
+    case WM_SETFOCUS: onFocus(hwnd, e, true); return 0;
+    case WM_KILLFOCUS: onFocus(hwnd, e, false); return 0;
     case WM_ENABLE:
         if (!wParam) {
-            barsCancel(hwnd, e->bars);
-            onMouseUp(hwnd, *e);
+            barsCancel(hwnd, e.bars);
+            onMouseUp(hwnd, e);
         }
         redraw(hwnd);
         return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         // A multi-line edit keeps Enter and Tab for itself.
-        if (e->buf.multiline) code |= DLGC_WANTALLKEYS;
+        if (e.buf.multiline) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        setWholeText(hwnd, *e, text ? text : "");
+        setWholeText(hwnd, e, text ? text : "");
         return TRUE;
     }
-    case WM_GETTEXT: return onGetText(*e, wParam, lParam);
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->buf.text.size());
-    case WM_SETFONT: onSetFont(hwnd, *e, HFONT(wParam), LOWORD(lParam) != 0); return 0;
-    case WM_GETFONT: return e->font.value;
-    case WM_CUT: cut(hwnd, *e); return 0;
-    case WM_COPY: copy(*e); return 0;
-    case WM_PASTE: paste(hwnd, *e); return 0;
-    case WM_CLEAR: userEdit(hwnd, *e, [](EditBuffer& b) { return deleteSelection(b); }); return 0;
+    case WM_GETTEXT: return onGetText(e, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e.buf.text.size());
+    case WM_SETFONT: onSetFont(hwnd, e, HFONT(wParam), LOWORD(lParam) != 0); return 0;
+    case WM_GETFONT: return e.font.value;
+    case WM_CUT: cut(hwnd, e); return 0;
+    case WM_COPY: copy(e); return 0;
+    case WM_PASTE: paste(hwnd, e); return 0;
+    case WM_CLEAR: userEdit(hwnd, e, [](EditBuffer& b) { return deleteSelection(b); }); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: onPaint(hwnd, *e); return 0;
+    case WM_PAINT: paintClient(hwnd, [&](HDC dc) { paint(hwnd, dc, e); }); return 0;
     }
-    if (msg >= EM_GETSEL && msg <= EM_GETFIRSTVISIBLELINE) return onEditMessage(hwnd, *e, msg, wParam, lParam);
+    if (msg >= EM_GETSEL && msg <= EM_GETFIRSTVISIBLELINE) return onEditMessage(hwnd, e, msg, wParam, lParam);
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return controlProc(edits(), handle, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace korva::user::controls

@@ -30,6 +30,8 @@ struct ListBox {
     WindowBars bars;
     bool selecting = false;  // the mouse button is held on the lines
     bool focused = false;
+
+    void created(const CREATESTRUCT* cs) { model.sorted = cs && (cs->style & LBS_SORT); }
 };
 
 StateTable<ListBox>& listBoxes() {
@@ -41,13 +43,7 @@ bool notifies(HWND hwnd) { return (styleOf(hwnd) & LBS_NOTIFY) != 0; }
 
 // ---- geometry
 
-RECT clientOf(HWND hwnd) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return c;
-}
-
-RECT linesRect(HWND hwnd, const ListBox& lb) { return contentRect(lb.bars, clientOf(hwnd)); }
+RECT linesRect(HWND hwnd, const ListBox& lb) { return contentRect(lb.bars, clientRectOf(hwnd)); }
 
 int visibleLines(const RECT& lines, const ListBox& lb) {
     return std::max(1, (lines.bottom - lines.top) / std::max(1, lb.itemHeight));
@@ -58,7 +54,7 @@ int count(const ListBox& lb) { return static_cast<int>(lb.model.items.size()); }
 // Shows a bar while the lines do not fit, and brings the scroll positions into range.
 void layout(HWND hwnd, ListBox& lb) {
     DWORD style = styleOf(hwnd);
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     for (int pass = 0; pass < 2; ++pass) {
         RECT r = contentRect(lb.bars, c);
         lb.bars.vert.shown = (style & WS_VSCROLL) && count(lb) > visibleLines(r, lb);
@@ -291,7 +287,7 @@ LRESULT onMessage(HWND hwnd, ListBox& lb, UINT msg, WPARAM wParam, LPARAM lParam
 // ---- paint
 
 void paint(HWND hwnd, HDC dc, const ListBox& lb) {
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     RECT r = contentRect(lb.bars, c);
     HBRUSH brush = controlColors(hwnd, dc, CTLCOLOR_LISTBOX);
     COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
@@ -302,7 +298,7 @@ void paint(HWND hwnd, HDC dc, const ListBox& lb) {
     SetBkMode(dc, TRANSPARENT);
     int y = r.top;
     for (int i = lb.model.top; i < count(lb) && y < r.bottom; ++i, y += lb.itemHeight) {
-        RECT line{r.left, static_cast<int16_t>(y), r.right, static_cast<int16_t>(y + lb.itemHeight)};
+        RECT line = rectOf(r.left, y, r.right, y + lb.itemHeight);
         bool selected = i == lb.model.selection;
         fillColor(dc, line, selected ? GetSysColor(COLOR_HIGHLIGHT) : back);
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
@@ -314,58 +310,44 @@ void paint(HWND hwnd, HDC dc, const ListBox& lb) {
     paintBars(dc, lb.bars, c);
 }
 
-void onPaint(HWND hwnd, const ListBox& lb) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (dc) paint(hwnd, dc, lb);
-    EndPaint(hwnd, &ps);
+LRESULT handle(HWND hwnd, ListBox& lb, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (barsMessage(hwnd, lb.bars, msg, wParam, lParam, result)) return result;
+    switch (msg) {
+    case WM_CREATE: onSetFont(hwnd, lb, 0, 0); return 0;
+    case WM_SIZE: layout(hwnd, lb); return 0;
+    case WM_LBUTTONDOWN: onMouseDown(hwnd, lb, MAKEPOINT(lParam), false); return 0;
+    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, lb, MAKEPOINT(lParam), true); return 0;
+    case WM_MOUSEMOVE: onMouseMove(hwnd, lb, MAKEPOINT(lParam)); return 0;
+    case WM_LBUTTONUP: onMouseUp(hwnd, lb); return 0;
+    case WM_TIMER: barsTimer(hwnd, lb.bars, wParam); return 0;
+    case WM_KEYDOWN: onKeyDown(hwnd, lb, wParam); return 0;
+    case WM_CHAR: onChar(hwnd, lb, wParam); return 0;
+    case WM_VSCROLL: onVScroll(hwnd, lb, wParam, lParam); return 0;
+    case WM_HSCROLL: onHScroll(hwnd, lb, wParam, lParam); return 0;
+    case WM_SETFOCUS: onFocus(hwnd, lb, true); return 0;
+    case WM_KILLFOCUS: onFocus(hwnd, lb, false); return 0;
+    case WM_ENABLE:
+        if (!wParam) {
+            barsCancel(hwnd, lb.bars);
+            onMouseUp(hwnd, lb);
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT: onSetFont(hwnd, lb, wParam, lParam); return 0;
+    case WM_GETFONT: return lb.font.value;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: paintClient(hwnd, [&](HDC dc) { paint(hwnd, dc, lb); }); return 0;
+    }
+    if (msg >= LB_ADDSTRING && msg <= LB_SETITEMDATA) return onMessage(hwnd, lb, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
 LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        ListBox& lb = listBoxes().create(hwnd);
-        const CREATESTRUCT* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        lb.model.sorted = cs && (cs->style & LBS_SORT);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    std::shared_ptr<ListBox> lb = listBoxes().get(hwnd);
-    if (!lb) return DefWindowProc(hwnd, msg, wParam, lParam);
-    LRESULT result = 0;
-    if (barsMessage(hwnd, lb->bars, msg, wParam, lParam, result)) return result;
-    switch (msg) {
-    case WM_NCDESTROY:
-        listBoxes().remove(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CREATE: onSetFont(hwnd, *lb, 0, 0); return 0;
-    case WM_SIZE: layout(hwnd, *lb); return 0;
-    case WM_LBUTTONDOWN: onMouseDown(hwnd, *lb, MAKEPOINT(lParam), false); return 0;
-    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, *lb, MAKEPOINT(lParam), true); return 0;
-    case WM_MOUSEMOVE: onMouseMove(hwnd, *lb, MAKEPOINT(lParam)); return 0;
-    case WM_LBUTTONUP: onMouseUp(hwnd, *lb); return 0;
-    case WM_TIMER: barsTimer(hwnd, lb->bars, wParam); return 0;
-    case WM_KEYDOWN: onKeyDown(hwnd, *lb, wParam); return 0;
-    case WM_CHAR: onChar(hwnd, *lb, wParam); return 0;
-    case WM_VSCROLL: onVScroll(hwnd, *lb, wParam, lParam); return 0;
-    case WM_HSCROLL: onHScroll(hwnd, *lb, wParam, lParam); return 0;
-    case WM_SETFOCUS: onFocus(hwnd, *lb, true); return 0;
-    case WM_KILLFOCUS: onFocus(hwnd, *lb, false); return 0;
-    case WM_ENABLE:
-        if (!wParam) {
-            barsCancel(hwnd, lb->bars);
-            onMouseUp(hwnd, *lb);
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT: onSetFont(hwnd, *lb, wParam, lParam); return 0;
-    case WM_GETFONT: return lb->font.value;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: onPaint(hwnd, *lb); return 0;
-    }
-    if (msg >= LB_ADDSTRING && msg <= LB_SETITEMDATA) return onMessage(hwnd, *lb, msg, wParam, lParam);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return controlProc(listBoxes(), handle, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace korva::user::controls

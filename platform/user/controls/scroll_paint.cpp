@@ -12,8 +12,8 @@ enum class Dir { less, more };
 
 // A rectangle along/across the bar, turned into x/y for the bar's direction.
 RECT barRect(const RECT& r, bool vertical, int along, int length) {
-    if (vertical) return RECT{r.left, static_cast<int16_t>(r.top + along), r.right, static_cast<int16_t>(r.top + along + length)};
-    return RECT{static_cast<int16_t>(r.left + along), r.top, static_cast<int16_t>(r.left + along + length), r.bottom};
+    if (vertical) return rectOf(r.left, r.top + along, r.right, r.top + along + length);
+    return rectOf(r.left + along, r.top, r.left + along + length, r.bottom);
 }
 
 // A raised key with a black outline: the arrow buttons and the thumb.
@@ -23,8 +23,7 @@ void drawKey(HDC dc, const RECT& k, bool down) {
     HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
     FrameRect(dc, &k, frame);
     DeleteObject(frame);
-    RECT face{static_cast<int16_t>(k.left + 1), static_cast<int16_t>(k.top + 1), static_cast<int16_t>(k.right - 1),
-              static_cast<int16_t>(k.bottom - 1)};
+    RECT face = rectOf(k.left + 1, k.top + 1, k.right - 1, k.bottom - 1);
     fillSys(dc, face, COLOR_BTNFACE);
     int fw = w - 2, fh = h - 2;
     if (fw <= 0 || fh <= 0) return;
@@ -73,11 +72,11 @@ void paintScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollRange& ran
     // The shaft's outline along both long sides.
     COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
     if (vertical) {
-        fillColor(dc, RECT{track.left, track.top, static_cast<int16_t>(track.left + 1), track.bottom}, frame);
-        fillColor(dc, RECT{static_cast<int16_t>(track.right - 1), track.top, track.right, track.bottom}, frame);
+        fillColor(dc, rectOf(track.left, track.top, track.left + 1, track.bottom), frame);
+        fillColor(dc, rectOf(track.right - 1, track.top, track.right, track.bottom), frame);
     } else {
-        fillColor(dc, RECT{track.left, track.top, track.right, static_cast<int16_t>(track.top + 1)}, frame);
-        fillColor(dc, RECT{track.left, static_cast<int16_t>(track.bottom - 1), track.right, track.bottom}, frame);
+        fillColor(dc, rectOf(track.left, track.top, track.right, track.top + 1), frame);
+        fillColor(dc, rectOf(track.left, track.bottom - 1, track.right, track.bottom), frame);
     }
     RECT less = barRect(r, vertical, 0, g.arrow);
     RECT more = barRect(r, vertical, g.trackEnd(), g.arrow);

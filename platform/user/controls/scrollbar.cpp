@@ -31,11 +31,7 @@ StateTable<ScrollBar>& scrollBars() {
 
 bool isVertical(HWND hwnd) { return (styleOf(hwnd) & SBS_VERT) != 0; }
 
-RECT barArea(HWND hwnd) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return c;
-}
+RECT barArea(HWND hwnd) { return clientRectOf(hwnd); }
 
 void paint(HWND hwnd, HDC dc, const ScrollBar& s);
 
@@ -137,13 +133,6 @@ LRESULT onSetRange(HWND hwnd, ScrollBar& s, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void onPaint(HWND hwnd, const ScrollBar& s) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (dc) paint(hwnd, dc, s);
-    EndPaint(hwnd, &ps);
-}
-
 // ---- paint
 
 void paint(HWND hwnd, HDC dc, const ScrollBar& s) {
@@ -152,26 +141,15 @@ void paint(HWND hwnd, HDC dc, const ScrollBar& s) {
     paintScrollBar(dc, barArea(hwnd), isVertical(hwnd), s.range, shown, s.tracker.shownPushed(), shaft);
 }
 
-}  // namespace
-
-LRESULT scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        scrollBars().create(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    std::shared_ptr<ScrollBar> s = scrollBars().get(hwnd);
-    if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+LRESULT handle(HWND hwnd, ScrollBar& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_NCDESTROY:
-        scrollBars().remove(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, *s, lParam); return 0;
-    case WM_MOUSEMOVE: onMouseMove(hwnd, *s, lParam); return 0;
-    case WM_LBUTTONUP: onMouseUp(hwnd, *s); return 0;
-    case WM_TIMER: onTimer(hwnd, *s, wParam); return 0;
-    case WM_KEYDOWN: onKeyDown(hwnd, *s, wParam); return 0;
-    case WM_KEYUP: onKeyUp(hwnd, *s); return 0;
+    case WM_LBUTTONDBLCLK: onMouseDown(hwnd, s, lParam); return 0;
+    case WM_MOUSEMOVE: onMouseMove(hwnd, s, lParam); return 0;
+    case WM_LBUTTONUP: onMouseUp(hwnd, s); return 0;
+    case WM_TIMER: onTimer(hwnd, s, wParam); return 0;
+    case WM_KEYDOWN: onKeyDown(hwnd, s, wParam); return 0;
+    case WM_KEYUP: onKeyUp(hwnd, s); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_KILLFOCUS:
     case WM_ENABLE:
@@ -180,17 +158,23 @@ LRESULT scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }
-        if (s->tracker.active()) onMouseUp(hwnd, *s);
+        if (s.tracker.active()) onMouseUp(hwnd, s);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case SBM_SETPOS: return onSetPos(hwnd, *s, wParam, lParam);
-    case SBM_GETPOS: return wParam == SB_CTL ? s->range.pos : 0;
-    case SBM_SETRANGE: return onSetRange(hwnd, *s, wParam, lParam);
-    case SBM_GETRANGE: return wParam == SB_CTL ? MAKELRESULT(s->range.min, s->range.max) : 0;
+    case SBM_SETPOS: return onSetPos(hwnd, s, wParam, lParam);
+    case SBM_GETPOS: return wParam == SB_CTL ? s.range.pos : 0;
+    case SBM_SETRANGE: return onSetRange(hwnd, s, wParam, lParam);
+    case SBM_GETRANGE: return wParam == SB_CTL ? MAKELRESULT(s.range.min, s.range.max) : 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: onPaint(hwnd, *s); return 0;
+    case WM_PAINT: paintClient(hwnd, [&](HDC dc) { paint(hwnd, dc, s); }); return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return controlProc(scrollBars(), handle, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace korva::user::controls

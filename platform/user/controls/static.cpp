@@ -38,43 +38,20 @@ void paint(HWND hwnd, HDC dc, const Static& s) {
     if (oldFont) SelectObject(dc, oldFont);
 }
 
-void onPaint(HWND hwnd, const Static& s) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    if (dc) paint(hwnd, dc, s);
-    EndPaint(hwnd, &ps);
+LRESULT handle(HWND hwnd, Static& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r = 0; textControlMessage(hwnd, s.font, msg, wParam, lParam, r)) return r;
+    switch (msg) {
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_PAINT: paintClient(hwnd, [&](HDC dc) { paint(hwnd, dc, s); }); return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
 LRESULT staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        statics().create(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    std::shared_ptr<Static> s = statics().get(hwnd);
-    if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_NCDESTROY:
-        statics().remove(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_SETFONT:
-        s->font = HFONT(wParam);
-        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT: return s->font.value;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: onPaint(hwnd, *s); return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return controlProc(statics(), handle, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace korva::user::controls

@@ -14,13 +14,7 @@ constexpr int kBar = kScrollBarThickness;
 
 WindowBar& barOf(WindowBars& bars, int which) { return which == SB_VERT ? bars.vert : bars.horz; }
 
-RECT clientOf(HWND hwnd) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return c;
-}
-
-RECT rectOf(const WindowBars& bars, int which, const RECT& client) {
+RECT barRect(const WindowBars& bars, int which, const RECT& client) {
     return which == SB_VERT ? vertBarRect(bars, client) : horzBarRect(bars, client);
 }
 
@@ -30,7 +24,7 @@ struct Sink : ScrollSink {
     int which;
     Sink(HWND h, WindowBars& b, int w) : hwnd(h), bars(b), which(w) {}
     ScrollGeometry geometry() override {
-        return scrollGeometry(barLength(rectOf(bars, which, clientOf(hwnd)), which == SB_VERT));
+        return scrollGeometry(barLength(barRect(bars, which, clientRectOf(hwnd)), which == SB_VERT));
     }
     ScrollRange range() override { return barOf(bars, which).range; }
     void scroll(int code, int pos) override {
@@ -42,7 +36,7 @@ struct Sink : ScrollSink {
 };
 
 int along(HWND hwnd, const WindowBars& bars, int which, POINT p) {
-    return alongBar(rectOf(bars, which, clientOf(hwnd)), which == SB_VERT, p);
+    return alongBar(barRect(bars, which, clientRectOf(hwnd)), which == SB_VERT, p);
 }
 
 }  // namespace
@@ -50,28 +44,28 @@ int along(HWND hwnd, const WindowBars& bars, int which, POINT p) {
 RECT vertBarRect(const WindowBars& bars, const RECT& c) {
     if (!bars.vert.shown) return RECT{0, 0, 0, 0};
     int bottom = bars.horz.shown ? c.bottom - kBar : c.bottom;
-    return RECT{static_cast<int16_t>(c.right - kBar), c.top, c.right, static_cast<int16_t>(bottom)};
+    return rectOf(c.right - kBar, c.top, c.right, bottom);
 }
 
 RECT horzBarRect(const WindowBars& bars, const RECT& c) {
     if (!bars.horz.shown) return RECT{0, 0, 0, 0};
     int right = bars.vert.shown ? c.right - kBar : c.right;
-    return RECT{c.left, static_cast<int16_t>(c.bottom - kBar), static_cast<int16_t>(right), c.bottom};
+    return rectOf(c.left, c.bottom - kBar, right, c.bottom);
 }
 
 RECT contentRect(const WindowBars& bars, const RECT& c) {
     RECT r = c;
-    if (bars.vert.shown) r.right = static_cast<int16_t>(std::max<int>(r.left, r.right - kBar));
-    if (bars.horz.shown) r.bottom = static_cast<int16_t>(std::max<int>(r.top, r.bottom - kBar));
+    if (bars.vert.shown) r.right = coord(std::max<int>(r.left, r.right - kBar));
+    if (bars.horz.shown) r.bottom = coord(std::max<int>(r.top, r.bottom - kBar));
     return r;
 }
 
 bool barsMouseDown(HWND hwnd, WindowBars& bars, POINT p) {
     if (bars.tracking >= 0) return true;
-    RECT c = clientOf(hwnd);
+    RECT c = clientRectOf(hwnd);
     for (int which : {SB_VERT, SB_HORZ}) {
         WindowBar& bar = barOf(bars, which);
-        RECT r = rectOf(bars, which, c);
+        RECT r = barRect(bars, which, c);
         if (!bar.shown || !PtInRect(&r, p)) continue;
         Sink sink(hwnd, bars, which);
         bars.tracking = which;
@@ -147,12 +141,11 @@ void paintBars(HDC dc, const WindowBars& bars, const RECT& client) {
         const WindowBar& bar = which == SB_VERT ? bars.vert : bars.horz;
         if (!bar.shown) continue;
         int shown = bar.tracker.dragging() ? bar.tracker.dragPos() : bar.range.pos;
-        paintScrollBar(dc, rectOf(bars, which, client), which == SB_VERT, bar.range, shown, bar.tracker.shownPushed(),
+        paintScrollBar(dc, barRect(bars, which, client), which == SB_VERT, bar.range, shown, bar.tracker.shownPushed(),
                        shaft);
     }
     if (bars.vert.shown && bars.horz.shown) {
-        RECT corner{static_cast<int16_t>(client.right - kBar), static_cast<int16_t>(client.bottom - kBar), client.right,
-                    client.bottom};
+        RECT corner = rectOf(client.right - kBar, client.bottom - kBar, client.right, client.bottom);
         fillSys(dc, corner, COLOR_BTNFACE);
     }
 }
@@ -161,7 +154,7 @@ void redrawBars(HWND hwnd, const WindowBars& bars) {
     if (!IsWindowVisible(hwnd) || (!bars.vert.shown && !bars.horz.shown)) return;
     HDC dc = GetDC(hwnd);
     if (!dc) return;
-    paintBars(dc, bars, clientOf(hwnd));
+    paintBars(dc, bars, clientRectOf(hwnd));
     ReleaseDC(hwnd, dc);
 }
 

@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "platform/user/dialogs/dialog_data.h"
+#include "platform/user/rects.h"
+
+using korva::user::rectOf;
 
 HWND GetDlgItem(HWND dialog, int id) {
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -54,10 +57,8 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
 void MapDialogRect(HWND dialog, LPRECT rect) {
     korva::dlg::DialogData* d = korva::dlg::data(dialog);
     if (!d || !rect) return;
-    *rect = RECT{static_cast<int16_t>(korva::dlg::unitsToPixelsX(rect->left, d->units)),
-                 static_cast<int16_t>(korva::dlg::unitsToPixelsY(rect->top, d->units)),
-                 static_cast<int16_t>(korva::dlg::unitsToPixelsX(rect->right, d->units)),
-                 static_cast<int16_t>(korva::dlg::unitsToPixelsY(rect->bottom, d->units))};
+    *rect = rectOf(korva::dlg::unitsToPixelsX(rect->left, d->units), korva::dlg::unitsToPixelsY(rect->top, d->units),
+                   korva::dlg::unitsToPixelsX(rect->right, d->units), korva::dlg::unitsToPixelsY(rect->bottom, d->units));
 }
 
 LONG GetDialogBaseUnits() {

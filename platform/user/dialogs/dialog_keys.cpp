@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/user/dialogs/dialog_data.h"
-#include "platform/user/dialogs/menu_model.h"
+#include "platform/user/menus/menu_model.h"
 
 namespace {
 

@@ -256,86 +256,123 @@ void EndDialog(HWND dialog, int result) {
     ShowWindow(dialog, SW_HIDE);
 }
 
+namespace {
+
+// The dialog's own procedure hears the message first; true when it answered, with its
+// answer in `result`. `d` is read again, as the procedure may have ended the dialog.
+bool askDialogProc(HWND hwnd, DialogData*& d, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (!d || !d->proc) return false;
+    DLGPROC proc = d->proc;
+    d->msgResult = 0;
+    if (hasDialogBytes(hwnd)) SetWindowLong(hwnd, DWL_MSGRESULT, 0);
+    BOOL handled = proc(hwnd, msg, wParam, lParam);
+    d = data(hwnd);
+    // FALSE from WM_INITDIALOG means the procedure set the focus itself.
+    if (msg == WM_INITDIALOG) {
+        result = handled;
+        return true;
+    }
+    if (handled) {
+        if (returnsDirectly(msg)) result = handled;
+        else if (!IsWindow(hwnd)) result = 0;
+        else result = hasDialogBytes(hwnd) ? GetWindowLong(hwnd, DWL_MSGRESULT) : (d ? d->msgResult : 0);
+        return true;
+    }
+    if (!IsWindow(hwnd)) {
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+// The background in the brush the dialog answers to its own WM_CTLCOLOR.
+LRESULT eraseBackground(HWND hwnd, const DialogData* d, WPARAM wParam) {
+    HDC dc = HDC(wParam);
+    int type = d && d->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_DLG;
+    HBRUSH brush(static_cast<WORD>(SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(hwnd.value, type))));
+    if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, brush);
+    return 1;
+}
+
+// Scroll bars of a dialog get the scroll-bar colour; the rest the window's.
+LRESULT controlColors(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    HDC dc = HDC(wParam);
+    if (HIWORD(lParam) == CTLCOLOR_SCROLLBAR) {
+        SetBkColor(dc, RGB(255, 255, 255));
+        SetTextColor(dc, RGB(0, 0, 0));
+        return static_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR).value);
+    }
+    return DefWindowProc(hwnd, WM_CTLCOLOR, wParam, lParam);
+}
+
+LRESULT onSetFocus(HWND hwnd, const DialogData* d) {
+    if (d) restoreFocus(hwnd);
+    return 0;
+}
+
+// Deactivated, the dialog remembers its focused control; activated, gives it back.
+LRESULT onActivate(HWND hwnd, DialogData& d, WPARAM active) {
+    if (active == 0) {
+        HWND f = GetFocus();
+        if (f && IsChild(hwnd, f)) d.focusSave = f;
+    } else {
+        restoreFocus(hwnd);
+    }
+    return 0;
+}
+
+// Closing is Cancel, unless the dialog has a Cancel button that is disabled.
+LRESULT onClose(HWND hwnd) {
+    HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+    if (!cancel || IsWindowEnabled(cancel))
+        PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel.value, BN_CLICKED));
+    return 0;
+}
+
+LRESULT onNextDlgCtl(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    HWND target = lParam ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+    if (target && IsChild(hwnd, target)) focusControl(hwnd, target);
+    return 0;
+}
+
+LRESULT onGetDefId(const DialogData& d) { return d.defId ? MAKELRESULT(d.defId, DC_HASDEFID) : 0; }
+
+// The old default button goes back to a plain push button (unless it has the focus).
+LRESULT onSetDefId(HWND hwnd, DialogData& d, WPARAM id) {
+    if (HWND old = d.defId ? GetDlgItem(hwnd, d.defId) : HWND(0); old && old != GetFocus())
+        setButtonKind(old, BS_PUSHBUTTON);
+    d.defId = id;
+    if (HWND now = GetDlgItem(hwnd, id)) setButtonKind(now, BS_DEFPUSHBUTTON);
+    return TRUE;
+}
+
+void forget(HWND hwnd, const DialogData* d) {
+    if (!d) return;
+    if (d->ownsFont) DeleteObject(d->font);
+    records().erase(hwnd.value);
+}
+
+}  // namespace
+
 LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     DialogData* d = data(hwnd);
-    if (d && d->proc) {
-        DLGPROC proc = d->proc;
-        d->msgResult = 0;
-        if (hasDialogBytes(hwnd)) SetWindowLong(hwnd, DWL_MSGRESULT, 0);
-        BOOL handled = proc(hwnd, msg, wParam, lParam);
-        d = data(hwnd);
-        // FALSE from WM_INITDIALOG means the procedure set the focus itself.
-        if (msg == WM_INITDIALOG) return handled;
-        if (handled) {
-            if (returnsDirectly(msg)) return handled;
-            if (!IsWindow(hwnd)) return 0;
-            return hasDialogBytes(hwnd) ? GetWindowLong(hwnd, DWL_MSGRESULT) : (d ? d->msgResult : 0);
-        }
-        if (!IsWindow(hwnd)) return 0;
-    }
+    if (LRESULT answer = 0; askDialogProc(hwnd, d, msg, wParam, lParam, answer)) return answer;
+    auto byDefault = [&] { return DefWindowProc(hwnd, msg, wParam, lParam); };
     switch (msg) {
         case WM_INITDIALOG: return TRUE;
-        case WM_ERASEBKGND: {
-            HDC dc = HDC(wParam);
-            int type = d && d->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_DLG;
-            HBRUSH brush(static_cast<WORD>(SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(hwnd.value, type))));
-            if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
-            RECT r;
-            GetClientRect(hwnd, &r);
-            FillRect(dc, &r, brush);
-            return 1;
-        }
-        case WM_CTLCOLOR: {
-            HDC dc = HDC(wParam);
-            if (HIWORD(lParam) == CTLCOLOR_SCROLLBAR) {
-                SetBkColor(dc, RGB(255, 255, 255));
-                SetTextColor(dc, RGB(0, 0, 0));
-                return static_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR).value);
-            }
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        }
+        case WM_ERASEBKGND: return eraseBackground(hwnd, d, wParam);
+        case WM_CTLCOLOR: return controlColors(hwnd, wParam, lParam);
         case WM_GETFONT: return d ? static_cast<LRESULT>(d->font.value) : 0;
-        case WM_SETFOCUS:
-            if (d) restoreFocus(hwnd);
-            return 0;
-        case WM_ACTIVATE:
-            if (!d) break;
-            if (wParam == 0) {
-                HWND f = GetFocus();
-                if (f && IsChild(hwnd, f)) d->focusSave = f;
-            } else {
-                restoreFocus(hwnd);
-            }
-            return 0;
-        case WM_CLOSE: {
-            if (!d) break;
-            HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-            if (!cancel || IsWindowEnabled(cancel))
-                PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel.value, BN_CLICKED));
-            return 0;
-        }
-        case WM_NEXTDLGCTL: {
-            if (!d) break;
-            HWND target = lParam ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-            if (target && IsChild(hwnd, target)) focusControl(hwnd, target);
-            return 0;
-        }
-        case DM_GETDEFID:
-            if (!d) break;
-            return d->defId ? MAKELRESULT(d->defId, DC_HASDEFID) : 0;
-        case DM_SETDEFID:
-            if (!d) break;
-            if (HWND old = d->defId ? GetDlgItem(hwnd, d->defId) : HWND(0); old && old != GetFocus())
-                setButtonKind(old, BS_PUSHBUTTON);
-            d->defId = wParam;
-            if (HWND now = GetDlgItem(hwnd, wParam)) setButtonKind(now, BS_DEFPUSHBUTTON);
-            return TRUE;
-        case WM_NCDESTROY:
-            if (d) {
-                if (d->ownsFont) DeleteObject(d->font);
-                records().erase(hwnd.value);
-            }
-            break;
+        case WM_SETFOCUS: return onSetFocus(hwnd, d);
+        case WM_ACTIVATE: return d ? onActivate(hwnd, *d, wParam) : byDefault();
+        case WM_CLOSE: return d ? onClose(hwnd) : byDefault();
+        case WM_NEXTDLGCTL: return d ? onNextDlgCtl(hwnd, wParam, lParam) : byDefault();
+        case DM_GETDEFID: return d ? onGetDefId(*d) : byDefault();
+        case DM_SETDEFID: return d ? onSetDefId(hwnd, *d, wParam) : byDefault();
+        case WM_NCDESTROY: forget(hwnd, d); break;
     }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return byDefault();
 }

@@ -1,6 +1,9 @@
 #include "platform/user/dialogs/layout.h"
+#include "platform/user/rects.h"
 
 #include <cstdint>
+
+using korva::user::rectOf;
 
 
 namespace korva::dlg {
@@ -21,9 +24,7 @@ int unitsToPixelsY(int units, BaseUnits base) { return mulDivRounded(units, base
 RECT unitsToPixels(int x, int y, int cx, int cy, BaseUnits base) {
     int left = unitsToPixelsX(x, base);
     int top = unitsToPixelsY(y, base);
-    return RECT{static_cast<int16_t>(left), static_cast<int16_t>(top),
-                static_cast<int16_t>(left + unitsToPixelsX(cx, base)),
-                static_cast<int16_t>(top + unitsToPixelsY(cy, base))};
+    return rectOf(left, top, left + unitsToPixelsX(cx, base), top + unitsToPixelsY(cy, base));
 }
 
 BaseUnits baseUnitsFromExtent(int alphabetExtent, int height) {

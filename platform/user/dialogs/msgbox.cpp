@@ -9,6 +9,10 @@
 #include "platform/user/dialogs/msgbox_icons.h"
 #include "platform/user/dialogs/msgbox_state.h"
 #include "platform/user/window.h"
+#include "platform/user/rects.h"
+
+using korva::user::rectOf;
+using korva::user::pointOf;
 
 namespace korva::msgbox {
 namespace {
@@ -164,7 +168,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // Lay the text out in the system font, wrapped at five eighths of the screen.
     int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     int textLeft = kMargin + (icon ? kIcon + kMargin : 0);
-    RECT tr{0, 0, static_cast<int16_t>(screenW * 5 / 8 - textLeft - kMargin), 0};
+    RECT tr = rectOf(0, 0, screenW * 5 / 8 - textLeft - kMargin, 0);
     HDC dc = GetDC(0);
     HFONT old = SelectObject(dc, HFONT(GetStockObject(SYSTEM_FONT)));
     DrawText(dc, text ? text : "", -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT);
@@ -198,8 +202,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     b.info.caption = shownCaption;
     b.info.type = type;
     b.hasIcon = icon;
-    b.textRect = RECT{static_cast<int16_t>(textLeft), static_cast<int16_t>(textTop),
-                      static_cast<int16_t>(textLeft + textW), static_cast<int16_t>(textTop + textH)};
+    b.textRect = rectOf(textLeft, textTop, textLeft + textW, textTop + textH);
     size_t defIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, specs.size() - 1);
     int bx = (clientW - buttonsW) / 2, by = clientH - kMargin - kButtonHeight;
     HWND defButton;
@@ -209,7 +212,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                               HMENU(specs[i].id), 0, nullptr);
         if (!c) continue;
         SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-        POINT centre{static_cast<int16_t>(bx + kButtonWidth / 2), static_cast<int16_t>(by + kButtonHeight / 2)};
+        POINT centre = pointOf(bx + kButtonWidth / 2, by + kButtonHeight / 2);
         ClientToScreen(box, &centre);
         b.info.buttons.emplace_back(specs[i].id, centre);
         if (i == defIndex) defButton = c;

@@ -1,13 +1,16 @@
 #include "platform/user/dialogs/msgbox_icons.h"
+#include "platform/user/rects.h"
 
 #include <algorithm>
 #include <cmath>
+
+using korva::user::rectOf;
 
 namespace korva::msgbox {
 namespace {
 
 void fill(HDC dc, int l, int t, int r, int b, COLORREF c) {
-    RECT rc{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
+    RECT rc = rectOf(l, t, r, b);
     HBRUSH br = CreateSolidBrush(c);
     FillRect(dc, &rc, br);
     DeleteObject(br);

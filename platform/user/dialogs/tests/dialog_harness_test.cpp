@@ -14,10 +14,10 @@
 
 #include "platform/kernel/resources.h"
 #include "platform/kernel/testing_hooks.h"
-#include "platform/user/dialogs/help_state.h"
+#include "platform/user/help/help_state.h"
 #include "platform/testing/harness.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/user/dialogs/menu_track.h"
+#include "platform/user/menus/menu_track.h"
 #include "platform/user/dialogs/msgbox_state.h"
 #include "platform/win16.h"
 

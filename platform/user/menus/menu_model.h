@@ -1,5 +1,6 @@
 // Menus as data: items, popups and the handle table behind HMENU. The Win16 calls that
-// only change or read a menu live in menu_model.cpp; showing one is menu_track.cpp.
+// only change or read a menu live in menu_model.cpp; showing one is menu_track.cpp, and what
+// the input does to an open one menu_tracker.cpp.
 #pragma once
 
 #include <optional>

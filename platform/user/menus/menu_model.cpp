@@ -1,4 +1,4 @@
-#include "platform/user/dialogs/menu_model.h"
+#include "platform/user/menus/menu_model.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/user/dialogs/help_file.h"
+#include "platform/user/help/help_file.h"
 
 #include <cctype>
 

@@ -1,11 +1,15 @@
-#include "platform/user/dialogs/menu_track.h"
+#include "platform/user/menus/menu_track.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <string>
 
-#include "platform/user/dialogs/menu_model.h"
+#include "platform/user/menus/menu_model.h"
+#include "platform/user/menus/menu_tracker.h"
+#include "platform/user/rects.h"
+
+using korva::user::rectOf;
+using korva::user::pointOf;
 
 namespace korva::menu {
 namespace {
@@ -88,8 +92,7 @@ void paintPopup(HWND hwnd) {
         const Item& it = m->items[i];
         RECT r = p->rects[i];
         if (it.flags & MF_SEPARATOR) {
-            RECT line{r.left, static_cast<int16_t>((r.top + r.bottom) / 2), r.right,
-                      static_cast<int16_t>((r.top + r.bottom) / 2 + 1)};
+            RECT line = rectOf(r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1);
             FillRect(dc, &line, frame);
             continue;
         }
@@ -107,8 +110,7 @@ void paintPopup(HWND hwnd) {
         if (underline >= 0) {
             int from = LOWORD(GetTextExtent(dc, label.c_str(), underline));
             int to = LOWORD(GetTextExtent(dc, label.c_str(), underline + 1));
-            RECT u{static_cast<int16_t>(x + from), static_cast<int16_t>(textY + p->metrics.ascent + 1),
-                   static_cast<int16_t>(x + to), static_cast<int16_t>(textY + p->metrics.ascent + 2)};
+            RECT u = rectOf(x + from, textY + p->metrics.ascent + 1, x + to, textY + p->metrics.ascent + 2);
             HBRUSH ub = CreateSolidBrush(color);
             FillRect(dc, &u, ub);
             DeleteObject(ub);
@@ -131,7 +133,7 @@ LRESULT popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PAINT: paintPopup(hwnd); return 0;
         case WM_ERASEBKGND: return 1;
-        case WM_MOUSEACTIVATE: return 3;  // MA_NOACTIVATE: a menu never takes the activation
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a menu never takes the activation
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -177,7 +179,7 @@ bool openLevel(HMENU menu, int x, int y, HWND owner, TrackOptions opt, int index
     int top = 1;
     for (const Item& it : m->items) {
         int h = (it.flags & MF_SEPARATOR) ? p.metrics.separatorHeight : p.metrics.itemHeight;
-        p.rects.push_back(RECT{1, static_cast<int16_t>(top), static_cast<int16_t>(width - 1), static_cast<int16_t>(top + h)});
+        p.rects.push_back(rectOf(1, top, width - 1, top + h));
         top += h;
     }
     int height = top + 1;
@@ -214,7 +216,7 @@ void closeLevelsAbove(size_t keep) {
     if (!stack.empty()) SetCapture(stack.front().window);
 }
 
-void select(Popup& p, int index) {
+void selectItem(Popup& p, int index) {
     if (p.selected == index) return;
     std::lock_guard<std::mutex> lock(stateLock);
     auto invalidate = [&](int i) {
@@ -226,12 +228,12 @@ void select(Popup& p, int index) {
 }
 
 // The level and item under a screen point; level -1 when outside every popup.
-std::pair<int, int> hit(POINT screen) {
+std::pair<int, int> hitTest(POINT screen) {
     for (int l = static_cast<int>(stack.size()) - 1; l >= 0; --l) {
         RECT wr;
         GetWindowRect(stack[static_cast<size_t>(l)].window, &wr);
         if (!PtInRect(&wr, screen)) continue;
-        POINT c{static_cast<int16_t>(screen.x - wr.left), static_cast<int16_t>(screen.y - wr.top)};
+        POINT c = pointOf(screen.x - wr.left, screen.y - wr.top);
         const auto& rects = stack[static_cast<size_t>(l)].rects;
         for (size_t i = 0; i < rects.size(); ++i)
             if (PtInRect(&rects[i], c)) return {l, static_cast<int>(i)};
@@ -240,27 +242,79 @@ std::pair<int, int> hit(POINT screen) {
     return {-1, -1};
 }
 
-const Item* itemAt(const Popup& p, int index) {
-    Menu* m = find(p.menu);
-    if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return nullptr;
-    return &m->items[static_cast<size_t>(index)];
-}
+// The open popups as the tracker sees them.
+class PopupLevels final : public MenuLevels {
+public:
+    PopupLevels(HWND owner, TrackOptions options) : owner_(owner), options_(options) {}
 
-int step(const Popup& p, int from, int dir) {
-    Menu* m = find(p.menu);
-    if (!m || m->items.empty()) return -1;
-    int n = static_cast<int>(m->items.size());
-    int i = from;
-    for (int k = 0; k < n; ++k) {
-        i = (i < 0 && dir < 0) ? n - 1 : (i + dir + n) % n;
-        if (!(m->items[static_cast<size_t>(i)].flags & MF_SEPARATOR)) return i;
+    size_t count() override { return stack.size(); }
+    MenuHit hit(POINT screen) override {
+        auto [level, index] = hitTest(screen);
+        return {level, index};
     }
-    return from;
+    const Menu* menu(size_t level) override { return level < stack.size() ? find(stack[level].menu) : nullptr; }
+    int selected(size_t level) override { return stack[level].selected; }
+    void select(size_t level, int index) override { selectItem(stack[level], index); }
+    void closeAbove(size_t keep) override { closeLevelsAbove(keep); }
+    void holdPointer() override { SetCapture(stack.front().window); }
+
+    // The submenu opens to the right of its item.
+    bool openSubmenu(int index) override {
+        Popup& p = stack.back();
+        const Item* it = itemOf(find(p.menu), index);
+        if (!it) return false;
+        RECT wr;
+        GetWindowRect(p.window, &wr);
+        RECT r = p.rects[static_cast<size_t>(index)];
+        TrackOptions sub = options_;
+        sub.above = false;
+        sub.align = TPM_LEFTALIGN;
+        return openLevel(it->popup, wr.right - 2, wr.top + r.top - 1, owner_, sub, index);
+    }
+
+private:
+    HWND owner_;
+    TrackOptions options_;
+};
+
+// The mouse messages of the client area carry client coordinates, those of the frame
+// screen coordinates.
+bool isClientMouse(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_RBUTTONDBLCLK; }
+bool isFrameMouse(UINT m) {
+    return (m >= WM_NCMOUSEMOVE && m <= WM_NCLBUTTONDBLCLK) || m == WM_NCRBUTTONDOWN || m == WM_NCRBUTTONUP;
 }
 
-bool isMouse(UINT m) {
-    return (m >= WM_MOUSEMOVE && m <= WM_RBUTTONDBLCLK) || (m >= WM_NCMOUSEMOVE && m <= WM_NCLBUTTONDBLCLK) ||
-           m == 0x00A4 || m == 0x00A5;  // WM_NCRBUTTONDOWN, WM_NCRBUTTONUP
+POINT screenPointOf(const MSG& m) {
+    POINT p = MAKEPOINT(m.lParam);
+    if (isClientMouse(m.message)) ClientToScreen(m.hwnd, &p);
+    return p;
+}
+
+// Hands a message of the menu's loop to the tracker; false when it goes on to its window
+// as usual. Every mouse message is the menu's while it is open.
+bool feed(MenuTracker& tracker, PopupLevels& levels, MSG& m) {
+    switch (m.message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN: tracker.pointerDown(levels, screenPointOf(m)); return true;
+        case WM_MOUSEMOVE: tracker.pointerMove(levels, screenPointOf(m)); return true;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_NCLBUTTONUP:
+        case WM_NCRBUTTONUP: tracker.pointerUp(levels, screenPointOf(m)); return true;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // Alt with a key the menu does not use becomes a WM_SYSCHAR, a mnemonic.
+            if (!tracker.key(levels, static_cast<UINT>(m.wParam)) && m.message == WM_SYSKEYDOWN) TranslateMessage(&m);
+            return true;
+        case WM_CHAR:
+        case WM_SYSCHAR: return tracker.character(levels, static_cast<char>(m.wParam & 0xFF));
+        case WM_KEYUP:
+        case WM_SYSKEYUP: return true;
+    }
+    return isClientMouse(m.message) || isFrameMouse(m.message);
 }
 
 }  // namespace
@@ -270,38 +324,11 @@ UINT track(HMENU menu, int x, int y, HWND owner, TrackOptions opt) {
     if (!openLevel(menu, x, y, owner, opt, 0)) return 0;
     HWND oldCapture = GetCapture();
     SetCapture(stack.front().window);
-    UINT chosen = 0;
-    bool done = false, quit = false;
+    MenuTracker tracker;
+    PopupLevels levels(owner, opt);
+    bool quit = false;
     int quitCode = 0;
-    // Opens the popup of item `index` of the innermost level to its right.
-    auto openSub = [&](int index) {
-        Popup& p = stack.back();
-        const Item* it = itemAt(p, index);
-        if (!it || !(it->flags & MF_POPUP) || !selectable(*it)) return;
-        RECT wr;
-        GetWindowRect(p.window, &wr);
-        RECT r = p.rects[static_cast<size_t>(index)];
-        TrackOptions sub = opt;
-        sub.above = false;
-        sub.align = TPM_LEFTALIGN;
-        if (openLevel(it->popup, wr.right - 2, wr.top + r.top - 1, owner, sub, index)) {
-            select(stack.back(), step(stack.back(), -1, 1));
-            SetCapture(stack.front().window);
-        }
-    };
-    auto choose = [&](const Item* it, size_t level, int index) {
-        if (!it) return;
-        if (it->flags & MF_POPUP) {
-            closeLevelsAbove(level + 1);
-            select(stack.back(), index);
-            openSub(index);
-            return;
-        }
-        if (it->flags & MF_SEPARATOR) return;
-        if (selectable(*it)) chosen = it->id;
-        done = true;
-    };
-    while (!done) {
+    while (!tracker.done()) {
         if (!IsWindow(owner) || stack.empty()) break;
         MSG m;
         if (!GetMessage(&m, 0, 0, 0)) {
@@ -309,74 +336,11 @@ UINT track(HMENU menu, int x, int y, HWND owner, TrackOptions opt) {
             quitCode = static_cast<int>(m.wParam);
             break;
         }
-        if (isMouse(m.message)) {
-            POINT p = MAKEPOINT(m.lParam);
-            if (m.message < WM_NCMOUSEMOVE || m.message > 0x00A5) ClientToScreen(m.hwnd, &p);
-            auto [level, index] = hit(p);
-            bool down = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_NCLBUTTONDOWN ||
-                        m.message == 0x00A4 || m.message == WM_LBUTTONDBLCLK;
-            bool up = m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_NCLBUTTONUP ||
-                      m.message == 0x00A5;
-            if (level < 0) {
-                if (down) done = true;  // a press outside every popup closes the menu and is used up
-                continue;
-            }
-            const Item* it = itemAt(stack[static_cast<size_t>(level)], index);
-            if (m.message == WM_MOUSEMOVE || down) {
-                if (index >= 0 && static_cast<size_t>(level) + 1 < stack.size() && stack[static_cast<size_t>(level)].selected != index)
-                    closeLevelsAbove(static_cast<size_t>(level) + 1);
-                select(stack[static_cast<size_t>(level)], it && !(it->flags & MF_SEPARATOR) ? index : -1);
-                if (it && (it->flags & MF_POPUP) && static_cast<size_t>(level) + 1 == stack.size()) openSub(index);
-            } else if (up && it) {
-                choose(it, static_cast<size_t>(level), index);
-            }
-            continue;
-        }
-        Popup& inner = stack.back();
-        switch (m.message) {
-            case WM_KEYDOWN:
-            case WM_SYSKEYDOWN:
-                switch (m.wParam) {
-                    case VK_ESCAPE:
-                        if (stack.size() > 1) closeLevelsAbove(stack.size() - 1);
-                        else done = true;
-                        break;
-                    case VK_UP: select(inner, step(inner, inner.selected, -1)); break;
-                    case VK_DOWN: select(inner, step(inner, inner.selected, 1)); break;
-                    case VK_RIGHT: openSub(inner.selected); break;
-                    case VK_LEFT:
-                        if (stack.size() > 1) closeLevelsAbove(stack.size() - 1);
-                        break;
-                    case VK_RETURN:
-                        if (const Item* it = itemAt(inner, inner.selected)) choose(it, stack.size() - 1, inner.selected);
-                        else done = true;
-                        break;
-                    case VK_MENU:
-                    case VK_F10: done = true; break;
-                    default:
-                        if (m.message == WM_SYSKEYDOWN) TranslateMessage(&m);
-                }
-                continue;
-            case WM_CHAR:
-            case WM_SYSCHAR: {
-                char c = static_cast<char>(std::tolower(static_cast<int>(m.wParam & 0xFF)));
-                Menu* mm = find(inner.menu);
-                if (!mm) break;
-                for (size_t i = 0; i < mm->items.size(); ++i) {
-                    if (mnemonicOf(mm->items[i].text) == c && c) {
-                        select(inner, static_cast<int>(i));
-                        choose(&mm->items[i], stack.size() - 1, static_cast<int>(i));
-                        break;
-                    }
-                }
-                continue;
-            }
-            case WM_KEYUP:
-            case WM_SYSKEYUP: continue;
-        }
+        if (feed(tracker, levels, m)) continue;
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
+    UINT chosen = tracker.chosen();
     closeLevelsAbove(0);
     ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);

@@ -1,4 +1,4 @@
-#include "platform/user/dialogs/accel_match.h"
+#include "platform/user/menus/accel_match.h"
 
 namespace korva::accel {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/user/dialogs/help_file.h"
+#include "platform/user/help/help_file.h"
 
 using namespace korva::help;
 

@@ -7,8 +7,12 @@
 #include <sstream>
 #include <strings.h>
 
-#include "platform/user/dialogs/help_file.h"
-#include "platform/user/dialogs/help_state.h"
+#include "platform/user/help/help_file.h"
+#include "platform/user/help/help_state.h"
+#include "platform/user/rects.h"
+
+using korva::user::coord;
+using korva::user::rectOf;
 
 namespace korva::help {
 namespace {
@@ -68,7 +72,7 @@ void layout(Viewer& v) {
             int left = kMargin + (p.bullet ? kBulletIndent : 0);
             int x = left;
             if (p.bullet) {
-                Word b{"\x95", "", RECT{static_cast<int16_t>(kMargin + 4), static_cast<int16_t>(y), 0, 0}, true};
+                Word b{"\x95", "", rectOf(kMargin + 4, y, 0, 0), true};
                 v.words.push_back(b);
             }
             for (const Run& r : p.runs) {
@@ -89,8 +93,7 @@ void layout(Viewer& v) {
                         y += v.lineHeight;
                     }
                     v.words.push_back(Word{w, r.link,
-                                           RECT{static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                                static_cast<int16_t>(x + ww), static_cast<int16_t>(y + v.lineHeight)}});
+                                           rectOf(x, y, x + ww, y + v.lineHeight)});
                     x += ww;
                 }
             }
@@ -112,11 +115,11 @@ void paint(Viewer& v) {
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    RECT bar{0, 0, client.right, static_cast<int16_t>(kBarHeight - 1)};
+    RECT bar = rectOf(0, 0, client.right, kBarHeight - 1);
     FillRect(dc, &bar, grey);
-    RECT line{0, static_cast<int16_t>(kBarHeight - 1), client.right, static_cast<int16_t>(kBarHeight)};
+    RECT line = rectOf(0, kBarHeight - 1, client.right, kBarHeight);
     FillRect(dc, &line, black);
-    RECT body{0, static_cast<int16_t>(kBarHeight), client.right, client.bottom};
+    RECT body = rectOf(0, kBarHeight, client.right, client.bottom);
     FillRect(dc, &body, white);
     IntersectClipRect(dc, 0, kBarHeight, client.right, client.bottom);
     SetBkMode(dc, TRANSPARENT);
@@ -133,8 +136,7 @@ void paint(Viewer& v) {
         TextOut(dc, w.rect.left, y, w.text.c_str(), static_cast<int>(w.text.size()));
         if (link) {
             HBRUSH g = CreateSolidBrush(RGB(0, 128, 0));
-            RECT u{w.rect.left, static_cast<int16_t>(y + v.lineHeight - 2), w.rect.right,
-                   static_cast<int16_t>(y + v.lineHeight - 1)};
+            RECT u = rectOf(w.rect.left, y + v.lineHeight - 2, w.rect.right, y + v.lineHeight - 1);
             FillRect(dc, &u, g);
             DeleteObject(g);
         }
@@ -190,7 +192,7 @@ LRESULT viewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN: {
             if (!v) return 0;
             POINT p = MAKEPOINT(lParam);
-            p.y = static_cast<int16_t>(p.y + v->scroll);
+            p.y = coord(p.y + v->scroll);
             for (const Word& w : v->words) {
                 if (linkValid(*v, w.link) && PtInRect(&w.rect, p)) {
                     std::string target = w.link;

@@ -1,12 +1,13 @@
 // The system menu, the default system commands and the Alt keys.
-#include "platform/user/dialogs/sysmenu.h"
+#include "platform/user/menus/sysmenu.h"
 
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog_data.h"
-#include "platform/user/dialogs/menu_model.h"
-#include "platform/user/dialogs/menu_track.h"
+#include "platform/user/menus/menu_model.h"
+#include "platform/user/menus/menu_track.h"
 #include "platform/user/window.h"
+#include "platform/user/rects.h"
 
 namespace korva::user {
 namespace {
@@ -155,7 +156,7 @@ void moveWithOutline(HWND hwnd, bool byMouse) {
     if (commit && IsWindow(hwnd) && (r.left != start.left || r.top != start.top)) {
         int x = r.left, y = r.top;
         if (HWND parent = GetParent(hwnd); parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) {
-            POINT p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            POINT p = pointOf(x, y);
             ScreenToClient(parent, &p);
             x = p.x;
             y = p.y;

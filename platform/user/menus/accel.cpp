@@ -1,6 +1,6 @@
 // LoadAccelerators and TranslateAccelerator over the compiled accelerator tables.
 #include "platform/kernel/handles.h"
-#include "platform/user/dialogs/accel_match.h"
+#include "platform/user/menus/accel_match.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/user/dialogs/menu_model.h"
+#include "platform/user/menus/menu_model.h"
 
 using namespace korva::menu;
 

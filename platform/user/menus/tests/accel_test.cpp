@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/user/dialogs/accel_match.h"
+#include "platform/user/menus/accel_match.h"
 
 using korva::accel::KeyState;
 using korva::accel::match;
