@@ -15,8 +15,8 @@
 #include "platform/mmsystem/sim_drive.h"
 #include "platform/testing/harness.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/user/dialogs/help_file.h"
-#include "platform/user/dialogs/help_state.h"
+#include "platform/user/help/help_file.h"
+#include "platform/user/help/help_state.h"
 
 using korva::testing::Harness;
 
