@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int programMax = 99;
+// A line of either list; a play-list line is a track-list line of at most 140 characters
+// behind its position.
 constexpr int lineSize = 160;
 const char fullText[] = "Playlist full. Delete some before adding more.";
 
@@ -36,7 +38,7 @@ void getLine(HWND dialog, int id, int index, char* line) {
 
 void appendToPlayList(HWND dialog, const char* trackLine) {
     char line[lineSize];
-    std::snprintf(line, sizeof line, "(%02d)  %s", playListCount(dialog) + 1, trackLine);
+    std::snprintf(line, sizeof line, "(%02d)  %.140s", (playListCount(dialog) + 1) % 100, trackLine);
     listMessage(dialog, IDC_PROG_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
 }
 
@@ -245,7 +247,7 @@ void programLine(int track, char* line, int size) {
 void programListLine(int position, int track, char* line, int size) {
     char trackLine[lineSize];
     programLine(track, trackLine, sizeof trackLine);
-    std::snprintf(line, static_cast<size_t>(size), "(%02d)  %s", position % 100, trackLine);
+    std::snprintf(line, static_cast<size_t>(size), "(%02d)  %.140s", position % 100, trackLine);
 }
 
 int lineNumber(const char* line, int at) {

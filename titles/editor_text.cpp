@@ -111,7 +111,7 @@ void buildSingleArtistList(const char* list, int numTracks, char* out, int size)
     int used = 0;
     for (int j = 0; j < numTracks; ++j) {
         char line[singleTitleLimit + singleArtistLimit + 8];
-        std::snprintf(line, sizeof line, "%s \t%s\r\n", titles[j], artist);
+        std::snprintf(line, sizeof line, "%.39s \t%.79s\r\n", titles[j], artist);
         if (!appendLine(out, size, &used, line)) break;
     }
 }

@@ -87,10 +87,11 @@ TEST(Guide, EveryLinkLeadsToATopicAndEveryPartOfThePlayerHasOne) {
     EXPECT_EQ(index->name, "index");
     for (const auto& topic : guide.topics)
         for (const auto& paragraph : topic.paragraphs)
-            for (const auto& run : paragraph.runs)
-                if (!run.link.empty())
-                    EXPECT_NE(korva::help::findTopic(guide, run.link), nullptr)
-                        << "topic " << topic.name << " links to " << run.link;
+            for (const auto& run : paragraph.runs) {
+                if (run.link.empty()) continue;
+                EXPECT_NE(korva::help::findTopic(guide, run.link), nullptr)
+                    << "topic " << topic.name << " links to " << run.link;
+            }
     for (const char* name : {"transport", "tracks", "display", "modes", "sliders", "keys", "menu", "moving",
                              "minimised", "program", "editor", "about", "database", "settings", "drive", "tools"})
         EXPECT_NE(korva::help::findTopic(guide, name), nullptr) << name;
