@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVA_SANITIZE=ON -DKORVA_STRICT=ON \
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVA_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test

@@ -10,6 +10,7 @@
 
 #include "app/state.h"
 #include "titles/lookup.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
@@ -23,15 +24,9 @@ void makeDatabase() {
     static bool made = false;
     if (made) return;
     made = true;
-    static std::string dir;
-    char pattern[] = "/tmp/korva-titles-bench-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
-    atexit([] {
-        unlink(state.titPath);
-        unlink(state.detPath);
-        rmdir(dir.c_str());
-    });
+    static korva::testing::TempDir temp;
+    const std::string& dir = temp.path();
+    if (dir.empty()) abort();
     snprintf(state.titPath, sizeof state.titPath, "%s/KORVA.TIT", dir.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s/KORVA.DET", dir.c_str());
     FILE* tit = fopen(state.titPath, "wb");

@@ -4,18 +4,8 @@
 
 #include "platform/win16/types.h"
 #include "platform/win16/user.h"
-#if __has_include("platform/win16/gdi.h")
 #include "platform/win16/gdi.h"
-#endif
-#if __has_include("platform/win16/kernel.h")
 #include "platform/win16/kernel.h"
-#endif
-#if __has_include("platform/win16/controls.h")
 #include "platform/win16/controls.h"
-#endif
-#if __has_include("platform/win16/dialogs.h")
 #include "platform/win16/dialogs.h"
-#endif
-#if __has_include("platform/win16/mmsystem.h")
 #include "platform/win16/mmsystem.h"
-#endif

@@ -1,4 +1,4 @@
-// The LED clock: figures painted onto static 133 from the "DIGITS" strip.
+// The LED clock: figures painted onto the static IDC_LEDTIME from the "DIGITS" strip.
 #pragma once
 
 // `text` is "" (a dark clock) or a time "mm:ss"; in remaining mode the current track's

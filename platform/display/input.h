@@ -19,4 +19,9 @@ struct InputEvent {
 // Queues an event for the message loop; safe from any thread.
 void pushInput(const InputEvent& ev);
 
+// The message loop lives in USER, above this layer: USER registers where the events go
+// when it starts. Events pushed before then wait and are handed over, in order, at that.
+using InputSink = void (*)(const InputEvent& ev);
+void setInputSink(InputSink sink);
+
 }  // namespace korva::display

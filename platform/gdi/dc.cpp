@@ -1,9 +1,10 @@
 // Opening, closing and configuring device contexts; what a DC draws on.
 #include "platform/gdi/dc.h"
 
+#include <atomic>
+
 #include "platform/display/screen.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/user/surface.h"
 #include "platform/win16/user.h"
 
 namespace korva::gdi {
@@ -11,6 +12,19 @@ namespace korva::gdi {
 namespace {
 
 constexpr RECT everywhere{-32768, -32768, 32767, 32767};
+
+std::atomic<HWND (*)()> desktopHook{nullptr};
+std::atomic<bool (*)(HWND, bool, WindowSurface&)> surfaceHook{nullptr};
+
+HWND desktopWindow() {
+    auto f = desktopHook.load();
+    return f ? f() : HWND();
+}
+
+bool windowSurface(HWND hwnd, bool client, WindowSurface& out) {
+    auto f = surfaceHook.load();
+    return f && f(hwnd, client, out);
+}
 
 HDC addDC(DC dc) {
     if (!dc.s.penHandle) {
@@ -32,8 +46,8 @@ HDC openScreenDC() {
 
 HDC openWindow(HWND hwnd, bool client, const Region* paintClip) {
     if (!hwnd) return openScreenDC();
-    user::Surface surface;
-    if (!user::windowSurface(hwnd, client, surface)) return HDC();
+    WindowSurface surface;
+    if (!windowSurface(hwnd, client, surface)) return HDC();
     DC dc;
     dc.kind = DC::Kind::window;
     dc.hwnd = hwnd;
@@ -94,8 +108,8 @@ bool resolveTarget(DC& dc, Target& t) {
         t.isScreen = true;
         bounds = RECT{0, 0, int16_t(screen.width), int16_t(screen.height)};
         if (dc.kind == DC::Kind::window) {
-            user::Surface surface;
-            if (!user::windowSurface(dc.hwnd, dc.client, surface)) return false;
+            WindowSurface surface;
+            if (!windowSurface(dc.hwnd, dc.client, surface)) return false;
             t.originX = surface.origin.x;
             t.originY = surface.origin.y;
             t.clip = std::move(surface.clip);
@@ -119,6 +133,11 @@ bool resolveTarget(DC& dc, Target& t) {
 
 void finish(Target& t) {
     if (t.isScreen && !rectEmpty(t.touched)) display::markDirty(t.touched);
+}
+
+void setWindowSurfaces(const WindowSurfaces& hooks) {
+    desktopHook = hooks.desktop;
+    surfaceHook = hooks.surface;
 }
 
 HDC openWindowDC(HWND hwnd, bool client, const Region* paintClip) {
@@ -151,7 +170,7 @@ RECT clampedRect(int left, int top, int right, int bottom) {
 using namespace korva::gdi;
 
 // The desktop's DC is the whole screen, over every window, as GetDC(0) is.
-HDC GetDC(HWND hwnd) { return hwnd == GetDesktopWindow() ? openScreenDC() : openWindow(hwnd, true, nullptr); }
+HDC GetDC(HWND hwnd) { return hwnd == desktopWindow() ? openScreenDC() : openWindow(hwnd, true, nullptr); }
 
 HDC GetWindowDC(HWND hwnd) { return openWindow(hwnd, false, nullptr); }
 

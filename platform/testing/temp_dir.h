@@ -11,8 +11,10 @@ namespace korva::testing {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korva-test-XXXXXX").string();
+    // Made in `base` (the system's temporary directory by default); path() is empty when
+    // it could not be made.
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / "korva-test-XXXXXX").string();
         if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
     ~TempDir() {

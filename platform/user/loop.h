@@ -3,10 +3,17 @@
 
 #include <cstdint>
 
+namespace korva::display {
+struct InputEvent;
+}
+
 namespace korva::user {
 
 // Wakes the loop from any thread (something was queued, or the clock moved).
 void wakeLoop();
+
+// The display's input sink (display::setInputSink): queues the event and wakes the loop.
+void queueInput(const display::InputEvent& ev);
 
 // Test hooks. The loop is idle when it waits with nothing queued, nothing to paint and
 // no timer or alarm due; waitUntilIdle returns false when `realTimeoutMs` passes first.

@@ -237,7 +237,7 @@ void setBeepSound(void (*play)(unsigned)) { beepSound = play; }
 
 }  // namespace korva::user
 
-void korva::display::pushInput(const InputEvent& ev) {
+void korva::user::queueInput(const display::InputEvent& ev) {
     auto& l = korva::user::loop();
     {
         std::lock_guard<std::mutex> g(l.lock);

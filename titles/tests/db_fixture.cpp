@@ -40,18 +40,16 @@ void resetTitleState() {
 }
 
 void DbFixture::SetUp() {
-    char pattern[] = "/tmp/korva-titles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = temp.path();
+    ASSERT_FALSE(dir.empty());
     resetTitleState();
     snprintf(state.titPath, sizeof state.titPath, "%s/KORVA.TIT", dir.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s/KORVA.DET", dir.c_str());
 }
 
 void DbFixture::TearDown() {
+    // A test may have taken the write permission away; the directory is removed after.
     chmod(dir.c_str(), 0755);
-    std::string command = "rm -rf '" + dir + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
 }
 
 void DbFixture::writeDb(const std::string& titles, const std::string& details) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "platform/testing/temp_dir.h"
 
 // LF line ends of `text` as CR LF, the way the files are on disk.
 std::string crlf(const std::string& text);
@@ -33,6 +34,7 @@ protected:
     std::vector<std::string> strayFiles() const;
     void setDisc(std::initializer_list<int> seconds);
 
+    korva::testing::TempDir temp;
     std::string dir;
 };
 

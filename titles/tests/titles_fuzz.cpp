@@ -11,16 +11,17 @@
 #include "app/state.h"
 #include "titles/entries.h"
 #include "titles/lookup.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
-std::string dir;
-
-void removeDir() {
-    for (const char* name : {"KORVA.TIT", "KORVA.DET", "korva.tmp", "korva.dmp", "korva.cmt"}) {
-        unlink((dir + "/" + name).c_str());
-    }
-    rmdir(dir.c_str());
+// In memory where there is room (it is quicker), else in the temporary directory; both
+// are removed at exit.
+const std::string& fuzzDir() {
+    static korva::testing::TempDir inMemory("/dev/shm");
+    if (!inMemory.path().empty()) return inMemory.path();
+    static korva::testing::TempDir onDisk;
+    return onDisk.path();
 }
 
 void writeBytes(const char* path, const uint8_t* data, size_t size) {
@@ -53,15 +54,8 @@ void checkText(const char* text, size_t size, const char* prefix) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (dir.empty()) {
-        char pattern[] = "/dev/shm/korva-titles-fuzz-XXXXXX";
-        char fallback[] = "/tmp/korva-titles-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) made = mkdtemp(fallback);
-        if (!made) abort();
-        dir = made;
-        atexit(removeDir);
-    }
+    const std::string& dir = fuzzDir();
+    if (dir.empty()) abort();
     if (size < 3) return 0;
     static const PlayerState fresh;
     state.numTracks = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/rc/emit.h"
+#include "tools/rc/ids.h"
 #include "tools/rc/images.h"
 #include "tools/rc/parser.h"
 
@@ -82,10 +83,14 @@ int main(int argc, char** argv) {
     korva::rc::ParseResult parsed = korva::rc::parseScript(text);
     if (parsed.error) return report(script, parsed.error->line, parsed.error->message);
 
-    std::vector<std::string> images;
+    std::vector<std::string> inputs;
     std::string baseDir = std::filesystem::path(script).parent_path().string();
     if (baseDir.empty()) baseDir = ".";
-    if (auto error = korva::rc::loadImages(parsed.script, baseDir, images)) {
+    std::string errorFile = script;
+    if (auto error = korva::rc::applyIdHeaders(parsed.script, baseDir, inputs, errorFile)) {
+        return report(errorFile, error->line, error->message);
+    }
+    if (auto error = korva::rc::loadImages(parsed.script, baseDir, inputs)) {
         return report(script, error->line, error->message);
     }
 
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
     if (!depfile.empty()) {
         std::string deps = depPath(output) + ":";
         std::vector<std::string> seen;
-        for (const std::string& file : images) {
+        for (const std::string& file : inputs) {
             if (std::find(seen.begin(), seen.end(), file) != seen.end()) continue;
             seen.push_back(file);
             deps += " \\\n  " + depPath(file);

@@ -21,7 +21,7 @@ struct Failure {
 
 [[noreturn]] void fail(int line, std::string message) { throw Failure{{line, std::move(message)}}; }
 
-enum class Tok { Ident, Number, String, Comma, Pipe, Minus, Newline, End };
+enum class Tok { Ident, Number, String, Comma, Pipe, Minus, Plus, Newline, End };
 
 struct Token {
     Tok kind;
@@ -79,6 +79,9 @@ public:
                 ++pos_;
             } else if (c == '-') {
                 push(tokens, Tok::Minus, "-");
+                ++pos_;
+            } else if (c == '+') {
+                push(tokens, Tok::Plus, "+");
                 ++pos_;
             } else if (c == '"') {
                 tokens.push_back(string());
@@ -203,6 +206,8 @@ public:
                 script.accelerators.push_back(accelerators(keyword.line));
             } else if (k == "BITMAP" || k == "ICON" || k == "CURSOR") {
                 script.images.push_back(image(keyword.line, k));
+            } else if (k == "IDS") {
+                script.idHeaders.push_back(idHeader(keyword.line));
             } else {
                 fail(keyword.line, "unknown statement '" + keyword.text +
                                        "'; expected DIALOG, MENU, ACCELERATORS, BITMAP, ICON or CURSOR");
@@ -307,7 +312,8 @@ private:
         return e;
     }
 
-    // An id: a number (-1 stands for 65535) or a constant name.
+    // An id: a number (-1 stands for 65535), a constant name, or a name plus a number (a
+    // member of a range: IDC_TRACK_FIRST + 3).
     Expr id() {
         Expr e;
         e.line = cur().line;
@@ -315,7 +321,12 @@ private:
             int v = integer("id", -1, 65535);
             e.terms.push_back(std::to_string(v < 0 ? 65535 : v) + "u");
         } else if (at(Tok::Ident)) {
-            e.terms.push_back(take().text);
+            std::string term = take().text;
+            if (at(Tok::Plus)) {
+                take();
+                term += " + " + std::to_string(integer("id", 0, 65535));
+            }
+            e.terms.push_back(term);
         } else {
             unexpected("an id (number or constant name)");
         }
@@ -541,6 +552,15 @@ private:
         if (img.file.empty()) fail(line, "file name is empty");
         endOfStatement();
         return img;
+    }
+
+    IdHeader idHeader(int line) {
+        IdHeader h;
+        h.line = line;
+        h.file = expect(Tok::String, "the header's file name in quotes").text;
+        if (h.file.empty()) fail(line, "file name is empty");
+        endOfStatement();
+        return h;
     }
 
     template <class T>

@@ -73,7 +73,14 @@ struct Image {
     int line = 0;
 };
 
+// A header of named ids (IDS "file"): its names stand for their numbers in the script.
+struct IdHeader {
+    std::string file;  // as written, relative to the script's directory
+    int line = 0;
+};
+
 struct Script {
+    std::vector<IdHeader> idHeaders;
     std::vector<Dialog> dialogs;
     std::vector<Menu> menus;
     std::vector<AccelTable> accelerators;

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/display/input.h"
 #include "platform/display/screen.h"
+#include "platform/user/loop.h"
+#include "platform/user/surface.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 #include "platform/user/rects.h"
@@ -113,6 +116,9 @@ void layerStart() {
     win(desktopHandle)->self = desktopHandle;
     markAllForPaint(desktopHandle);
     registerControlClasses();
+    // The layers below reach windows and the message queue through these.
+    gdi::setWindowSurfaces({GetDesktopWindow, windowSurface});
+    display::setInputSink(queueInput);
 }
 
 namespace {

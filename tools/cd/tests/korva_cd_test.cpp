@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,9 +49,8 @@ bool running(pid_t pid) {
 class KorvaCd : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korva-cd-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = dir_.path();
+        ASSERT_FALSE(root_.empty());
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
@@ -68,8 +69,6 @@ protected:
                     std::this_thread::sleep_for(10ms);
             }
         }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     ToolRun korvaCd(const std::string& args) {
@@ -104,6 +103,7 @@ protected:
         return root_ / "disc.cue";
     }
 
+    korva::testing::TempDir dir_;
     fs::path root_;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/temp_dir.h"
+
 namespace {
 
 struct ToolRun {
@@ -30,13 +32,8 @@ std::string slurp(const std::string& path) {
 class titlesTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korva-titles-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        dir = temp.path();
+        ASSERT_FALSE(dir.empty());
     }
     void write(const std::string& name, const std::string& text) {
         std::string bytes;
@@ -74,6 +71,7 @@ protected:
         unlink(err.c_str());
         return result;
     }
+    korva::testing::TempDir temp;
     std::string dir;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/spawn.h"
+#include "platform/testing/temp_dir.h"
 
 namespace korva::cdd {
 namespace {
@@ -137,9 +138,8 @@ bool waitGone(pid_t pid, std::chrono::milliseconds within = 10s) {
 class Service : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korva-svc-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = dir_.path();
+        ASSERT_FALSE(root_.empty());
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
         // The service inherits this: no sound card is needed, playback still runs in time.
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -153,7 +153,6 @@ protected:
             ::kill(pid, SIGTERM);
             if (!waitGone(pid, 5s)) ::kill(pid, SIGKILL);
         }
-        fs::remove_all(root_);
     }
 
     // The running service's pid, from its lock file; 0 if none was started.
@@ -171,6 +170,7 @@ protected:
         return s.str();
     }
 
+    korva::testing::TempDir dir_;
     std::string root_;
     ServicePaths paths_;
 };

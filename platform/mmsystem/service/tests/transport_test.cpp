@@ -20,6 +20,7 @@
 #include "platform/mmsystem/service/server.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/wire.h"
+#include "platform/testing/temp_dir.h"
 
 namespace korva::cdd {
 namespace {
@@ -63,9 +64,8 @@ struct FakeDevice : RequestHandler {
 class Transport : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korva-cdd-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = dir_.path();
+        ASSERT_FALSE(root_.empty());
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
         std::string error;
         ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
@@ -74,7 +74,6 @@ protected:
         if (server_) server_->stop();
         if (loop_.joinable()) loop_.join();
         server_.reset();
-        fs::remove_all(root_);
     }
 
     // With `queueClient`, a raw connection waits in the listener's queue before the loop
@@ -139,6 +138,7 @@ protected:
         return w.frame();
     }
 
+    korva::testing::TempDir dir_;
     std::string root_;
     ServicePaths paths_;
     FakeDevice device_;
@@ -373,9 +373,9 @@ TEST_F(Transport, AnotherUserIsRefused) {
 }
 
 TEST(RuntimeDir, CreatesOwnerOnlyAndRefusesUnsafeOnes) {
-    char tmpl[] = "/tmp/korva-dir-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string root = tmpl;
+    korva::testing::TempDir dir;
+    std::string root = dir.path();
+    ASSERT_FALSE(root.empty());
     ServicePaths p;
     std::string error;
 
@@ -399,7 +399,6 @@ TEST(RuntimeDir, CreatesOwnerOnlyAndRefusesUnsafeOnes) {
         EXPECT_FALSE(prepareServiceDir(root + "/theirs", p, error));
         EXPECT_NE(error.find("another user"), std::string::npos) << error;
     }
-    fs::remove_all(root);
 }
 
 TEST(Wire, ReaderRefusesShortAndOverlongTexts) {
