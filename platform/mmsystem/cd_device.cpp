@@ -128,6 +128,19 @@ void CdDevice::deliver(const std::vector<Note>& notes) {
 
 // --- Commands ----------------------------------------------------------------------------
 
+uint32_t CdDevice::discText(uint16_t id, uint16_t track, uint16_t what, std::string* text) {
+    std::lock_guard g(lock_);
+    text->clear();
+    if (!findLocked(id) || !engine_) return MCIERR_INVALID_DEVICE_ID;
+    if (what != CDTEXT_TITLE && what != CDTEXT_PERFORMER) return MCIERR_BAD_CONSTANT;
+    Toc toc;
+    if (!engine_->toc(&toc)) return MCIERR_DEVICE_NOT_READY;
+    if (track > toc.count()) return MCIERR_OUTOFRANGE;
+    if (track == 0) *text = what == CDTEXT_TITLE ? toc.title : toc.performer;
+    else *text = what == CDTEXT_TITLE ? toc.tracks[track - 1].title : toc.tracks[track - 1].performer;
+    return 0;
+}
+
 DeviceReply CdDevice::command(uint16_t id, const DeviceCommand& cmd) {
     std::vector<Note> notes;
     DeviceReply reply;
@@ -190,6 +203,10 @@ DeviceReply CdDevice::playLocked(OpenDevice& dev, const DeviceCommand& cmd, std:
     from = std::clamp(from, toc.firstSector(), toc.leadout);
     to = std::clamp(to, toc.firstSector(), toc.leadout);
     if (to < from) return {.error = MCIERR_OUTOFRANGE};
+    // A drive plays no data track: a play that starts on one fails, and one that runs
+    // into one stops where the audio before it ends.
+    if (from < toc.leadout && !toc.audioAt(from)) return {.error = MCIERR_HARDWARE};
+    to = std::min(to, toc.audioEnd(from));
     bool notify = cmd.flags & MCI_NOTIFY;
     // The new play replaces the one under way: a notify play of the same device supersedes
     // its notification, anything else aborts it.
@@ -393,7 +410,8 @@ bool CdDevice::externalPlay(int track, uint32_t frames) {
         if (engine_ && engine_->toc(&toc) && track >= 1 && track <= toc.count()) {
             collectLocked(notes);
             resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
-            ok = engine_->play(toc.start(track) + std::min(frames, toc.length(track)), toc.leadout) != 0;
+            uint32_t from = toc.start(track) + std::min(frames, toc.length(track));
+            ok = toc.audioAt(from) && engine_->play(from, toc.audioEnd(from)) != 0;
             collectLocked(notes);
             scheduleLocked();
         }

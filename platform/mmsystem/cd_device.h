@@ -31,6 +31,8 @@ public:
     uint16_t auxGetDevCaps(uint16_t device, AUXCAPS* caps);
     uint16_t auxGetVolume(uint16_t device, uint32_t* volume);
     uint16_t auxSetVolume(uint16_t device, uint32_t volume);
+    // The disc's own title or performer (CDTEXT_...), of the disc (track 0) or a track.
+    uint32_t discText(uint16_t id, uint16_t track, uint16_t what, std::string* text);
 
     // The drive: a made one, or none (the device then fails to open).
     void useDrive(DriveOpen drive);

@@ -8,8 +8,6 @@
 namespace korva::mm {
 namespace {
 
-// The longest disc whose times still fit TMSF's minute byte.
-constexpr uint64_t kMaxDiscFrames = 255ull * 60 * kFramesPerSecond;
 constexpr size_t kMaxSheetBytes = 1 << 20;
 
 struct Token {
@@ -42,34 +40,14 @@ bool tokenize(std::string_view line, std::vector<Token>& out) {
     return true;
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return u;
-}
+std::string upper(std::string_view s) { return upperCase(s); }
 
 std::optional<uint32_t> number(std::string_view s, size_t maxDigits) {
-    if (s.empty() || s.size() > maxDigits) return std::nullopt;
-    uint32_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + uint32_t(c - '0');
-    }
-    return v;
+    auto v = parseDecimal(s, maxDigits);
+    return v ? std::optional<uint32_t>(uint32_t(*v)) : std::nullopt;
 }
 
-// "mm:ss:ff": minutes of up to three digits, seconds below 60, frames below 75.
-std::optional<uint32_t> msfValue(std::string_view s) {
-    size_t a = s.find(':');
-    if (a == std::string_view::npos) return std::nullopt;
-    size_t b = s.find(':', a + 1);
-    if (b == std::string_view::npos) return std::nullopt;
-    auto m = number(s.substr(0, a), 3);
-    auto sec = number(s.substr(a + 1, b - a - 1), 2);
-    auto f = number(s.substr(b + 1), 2);
-    if (!m || !sec || !f || *sec > 59 || *f > 74) return std::nullopt;
-    return (*m * 60 + *sec) * kFramesPerSecond + *f;
-}
+std::optional<uint32_t> msfValue(std::string_view s) { return parseMsf(s); }
 
 struct TrackMode {
     const char* name;
@@ -146,14 +124,11 @@ private:
         if (w.size() != 3) return error(line, "TRACK needs a number and a mode");
         auto n = number(w[1].text, 3);
         if (!n || *n < 1 || *n > 99) return error(line, "track number " + w[1].text + " is not 1 to 99");
-        int expected = int(sheet().tracks.size()) + 1;
-        if (int(*n) != expected) {
-            if (expected > 1)
-                return error(line, "TRACK " + w[1].text + " is out of order: track " + std::to_string(expected) +
-                                       " comes next");
-            return error(line, "the first track is " + w[1].text + ", not 1");
-        }
         closeTrack();
+        if (lastNumber_ && int(*n) != lastNumber_ + 1)
+            return error(line, "TRACK " + w[1].text + " is out of order: track " + std::to_string(lastNumber_ + 1) +
+                                   " comes next");
+        lastNumber_ = int(*n);
         std::string mode = upper(w[2].text);
         const TrackMode* m = nullptr;
         for (const auto& k : kModes)
@@ -175,10 +150,14 @@ private:
         auto at = msfValue(w[2].text);
         if (!at) return error(line, "time " + w[2].text + " is not mm:ss:ff (seconds below 60, frames below 75)");
         CueTrack& t = sheet().tracks.back();
-        if (t.indexes.empty() ? *n > 1 : int(*n) != t.indexes.back().number + 1)
-            return error(line, "INDEX " + w[1].text + " is out of order");
-        if (t.postgap) return error(line, "INDEX comes after POSTGAP");
         int file = int(sheet().files.size()) - 1;
+        bool inOrder = t.indexes.empty() ? *n <= 1 : int(*n) == t.indexes.back().number + 1;
+        // A sub-index marks nothing the disc's table of contents holds: one out of place is
+        // passed over.
+        if (*n >= 2 && (!inOrder || (lastFile_ == file && *at < lastOffset_)))
+            return note(line, "INDEX " + w[1].text + " is out of order: passed over");
+        if (!inOrder) return error(line, "INDEX " + w[1].text + " is out of order");
+        if (t.postgap) return error(line, "INDEX comes after POSTGAP");
         if (lastFile_ == file && *at < lastOffset_)
             return error(line, "INDEX " + w[1].text + " at " + w[2].text + " goes back before the previous index");
         lastFile_ = file;
@@ -210,27 +189,33 @@ private:
         bool disc = sheet().tracks.empty();
         std::string& dest = cmd == "TITLE" ? (disc ? sheet().title : sheet().tracks.back().title)
                                            : (disc ? sheet().performer : sheet().tracks.back().performer);
-        dest = value.substr(0, 160);
+        dest = value.substr(0, kMaxTitleBytes);
     }
 
+    void note(int line, const std::string& what) { result_.notes.push_back("line " + std::to_string(line) + ": " + what); }
+
+    // A data track with no INDEX 01 is a placeholder (rippers write one for the data
+    // session of an enhanced CD): it is dropped, and its file data goes with the track
+    // before it.
     void closeTrack() {
         if (sheet().tracks.empty()) return;
         const CueTrack& t = sheet().tracks.back();
         bool has01 = std::any_of(t.indexes.begin(), t.indexes.end(), [](const CueIndex& i) { return i.number == 1; });
-        if (!has01) error(t.line, "TRACK " + std::to_string(t.number) + " has no INDEX 01");
+        if (has01) return;
+        if (t.audio) return error(t.line, "TRACK " + std::to_string(t.number) + " has no INDEX 01");
+        note(t.line, "data TRACK " + std::to_string(t.number) + " has no INDEX 01: passed over");
+        sheet().tracks.pop_back();
     }
 
     void finish() {
-        if (sheet().tracks.empty()) {
-            result_.error = "the sheet has no TRACK";
-            return;
-        }
         closeTrack();
+        if (result_.error.empty() && sheet().tracks.empty()) result_.error = "the sheet has no TRACK";
     }
 
     CueSheet& sheet() { return result_.sheet; }
 
     CueParse result_;
+    int lastNumber_ = 0;
     int lastFile_ = -1;
     uint32_t lastOffset_ = 0;
 };
@@ -239,15 +224,14 @@ private:
 // tracks' starts.
 class Layout {
 public:
-    Layout(const CueSheet& sheet, const std::vector<uint64_t>& bytes) : sheet_(sheet), bytes_(bytes) {}
+    Layout(const CueSheet& sheet, const std::vector<uint64_t>& bytes, const std::vector<bool>& bigEndian)
+        : sheet_(sheet), bytes_(bytes), bigEndian_(bigEndian) {}
 
     CueLayout run() {
-        if (bytes_.size() != sheet_.files.size()) return fail("the files' lengths are missing");
-        toc().title = sheet_.title;
-        toc().performer = sheet_.performer;
+        if (bytes_.size() != sheet_.files.size()) return {.error = "the files' lengths are missing"};
+        out_.setDiscText(sheet_.title, sheet_.performer);
         for (size_t ti = 0; ti < sheet_.tracks.size() && ok(); ++ti) {
             const CueTrack& t = sheet_.tracks[ti];
-            toc().tracks.push_back(TocTrack{.start = 0, .audio = t.audio, .title = t.title, .performer = t.performer});
             for (size_t ii = 0; ii < t.indexes.size() && ok(); ++ii) {
                 const CueIndex& idx = t.indexes[ii];
                 bool first = ii == 0;
@@ -258,63 +242,32 @@ public:
                     if (file_ == idx.file && first) beginTrack(int(ti));
                 }
                 if (!ok()) break;
-                if (first && owner_ != int(ti)) {
-                    dataTo(idx);
-                    beginTrack(int(ti));
-                } else {
-                    dataTo(idx);
-                }
-                if (idx.number == 1) toc().tracks.back().start = uint32_t(cursor_);
+                dataTo(idx);
+                if (first && owner_ != int(ti)) beginTrack(int(ti));
+                if (idx.number == 1) out_.markStart();
             }
         }
         while (ok() && file_ + 1 < int(sheet_.files.size())) nextFile();
         if (ok()) restOfFile();
-        if (ok()) silence(pendingPostgap_);
-        if (!ok()) return std::move(result_);
-        toc().leadout = uint32_t(cursor_);
-        for (int t = 1; t < toc().count(); ++t)
-            if (toc().start(t + 1) <= toc().start(t)) return fail("TRACK " + std::to_string(t) + " has no length");
-        if (toc().leadout <= toc().start(toc().count()))
-            return fail("TRACK " + std::to_string(toc().count()) + " has no length: its file ends at its INDEX 01");
-        return std::move(result_);
+        silence(pendingPostgap_);
+        ImageLayoutResult r = out_.finish();
+        return {.disc = std::move(r.disc), .error = std::move(r.error)};
     }
 
 private:
-    bool ok() const { return result_.error.empty(); }
-    void setError(const std::string& what) {
-        if (result_.error.empty()) result_.error = what;
-    }
-    CueLayout fail(const std::string& what) {
-        setError(what);
-        return std::move(result_);
-    }
-    Toc& toc() { return result_.disc.toc; }
+    bool ok() const { return out_.ok(); }
 
     uint32_t sectorSize() const { return owner_ >= 0 ? sheet_.tracks[size_t(owner_)].sectorSize : kBytesPerFrame; }
     bool ownerAudio() const { return owner_ < 0 || sheet_.tracks[size_t(owner_)].audio; }
 
-    void grow(uint64_t sectors) {
-        cursor_ += sectors;
-        if (cursor_ > kMaxDiscFrames) setError("the disc would be longer than 255 minutes");
-    }
-
-    void silence(uint32_t sectors) {
-        if (sectors == 0) return;
-        result_.disc.segments.push_back(CueSegment{.start = uint32_t(cursor_), .length = sectors});
-        grow(sectors);
-    }
+    void silence(uint32_t sectors) { out_.silence(uint64_t(sectors) * kSamplesPerFrame); }
 
     void data(uint64_t sectors, uint64_t byteCount) {
         if (sectors == 0) return;
-        result_.disc.segments.push_back(CueSegment{.start = uint32_t(cursor_),
-                                                   .length = uint32_t(std::min<uint64_t>(sectors, kMaxDiscFrames + 1)),
-                                                   .file = file_,
-                                                   .byteOffset = fileByte_,
-                                                   .sectorSize = sectorSize(),
-                                                   .audio = ownerAudio()});
+        bool swap = size_t(file_) < bigEndian_.size() && bigEndian_[size_t(file_)];
+        out_.data(file_, fileByte_, sectors * kSamplesPerFrame, sectorSize(), ownerAudio(), swap);
         fileByte_ += byteCount;
         fileSector_ += sectors;
-        grow(sectors);
     }
 
     // The file's data from where the layout stands up to the index.
@@ -324,9 +277,10 @@ private:
         if (fileByte_ + bytes >= bytes_[size_t(file_)]) {
             const CueFile& f = sheet_.files[size_t(file_)];
             uint64_t fileFrames = bytes_[size_t(file_)] / kBytesPerFrame;
-            setError("line " + std::to_string(idx.line) + ": INDEX " + (idx.number < 10 ? "0" : "") +
-                 std::to_string(idx.number) + " at " + msfText(idx.offset) + " lies past the end of \"" + f.name +
-                 "\" (" + msfText(uint32_t(std::min<uint64_t>(fileFrames, kMaxDiscFrames))) + " long)");
+            constexpr uint64_t kLongest = 999ull * 60 * kFramesPerSecond;
+            out_.fail("line " + std::to_string(idx.line) + ": INDEX " + (idx.number < 10 ? "0" : "") +
+                      std::to_string(idx.number) + " at " + msfText(idx.offset) + " lies past the end of \"" + f.name +
+                      "\" (" + msfText(uint32_t(std::min(fileFrames, kLongest))) + " long)");
             return;
         }
         data(sectors, bytes);
@@ -350,6 +304,7 @@ private:
     void beginTrack(int track) {
         silence(pendingPostgap_);
         const CueTrack& t = sheet_.tracks[size_t(track)];
+        out_.beginTrack(t.number, t.audio, t.title, t.performer);
         silence(t.pregap);
         pendingPostgap_ = t.postgap;
         owner_ = track;
@@ -357,8 +312,8 @@ private:
 
     const CueSheet& sheet_;
     const std::vector<uint64_t>& bytes_;
-    CueLayout result_;
-    uint64_t cursor_ = 0;
+    const std::vector<bool>& bigEndian_;
+    ImageLayout out_;
     int file_ = -1;
     uint64_t fileByte_ = 0;
     uint64_t fileSector_ = 0;
@@ -370,15 +325,9 @@ private:
 
 CueParse parseCueSheet(std::string_view text) { return Parser().run(text); }
 
-CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes) {
-    return Layout(sheet, fileBytes).run();
-}
-
-std::string msfText(uint32_t frames) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", frames / (60 * kFramesPerSecond), frames / kFramesPerSecond % 60,
-                  frames % kFramesPerSecond);
-    return buf;
+CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes,
+                         const std::vector<bool>& bigEndian) {
+    return Layout(sheet, fileBytes, bigEndian).run();
 }
 
 }  // namespace korva::mm

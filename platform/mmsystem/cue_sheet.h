@@ -5,6 +5,11 @@
 // with AUDIO and the data modes; INDEX 00 to 99 (01 is the track's start); PREGAP and
 // POSTGAP (silence not in any file); TITLE and PERFORMER of the disc and of each track.
 // Other commands (REM, CATALOG, FLAGS, ISRC, SONGWRITER, ...) are skipped.
+//
+// The first track may have any number; the tracks follow it one by one and the disc
+// counts them from 1, as a drive's table of contents is read. Passed over with a note, as
+// rippers write them: a data track with no INDEX 01 (the placeholder of an enhanced CD's
+// data session) and a sub-index (02 and up) out of order.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mmsystem/image_layout.h"
 #include "platform/mmsystem/toc.h"
 
 namespace korva::mm {
@@ -54,34 +60,19 @@ struct CueSheet {
 struct CueParse {
     CueSheet sheet;
     std::string error;  // "" when the sheet is good, else "line N: what is wrong"
+    std::vector<std::string> notes;  // "line N: what was passed over", for the log
 };
 
 CueParse parseCueSheet(std::string_view text);
 
-// A stretch of the disc: sectors from a file, or silence.
-struct CueSegment {
-    uint32_t start = 0;    // first sector on the disc
-    uint32_t length = 0;   // sectors
-    int file = -1;         // -1: silence
-    uint64_t byteOffset = 0;
-    uint32_t sectorSize = kBytesPerFrame;
-    bool audio = true;     // false: a data track's sectors, read as silence
-};
-
-struct CueDisc {
-    Toc toc;
-    std::vector<CueSegment> segments;  // in disc order, back to back
-};
-
 struct CueLayout {
-    CueDisc disc;
+    ImageDisc disc;
     std::string error;
 };
 
-// Lays the sheet out given each file's length in bytes (PCM bytes for WAVE and FLAC).
-CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes);
-
-// "mm:ss:ff" of a number of sectors.
-std::string msfText(uint32_t frames);
+// Lays the sheet out given each file's length in bytes (PCM bytes for WAVE and FLAC) and
+// whether its samples are big-endian (MOTOROLA; false for all when not given).
+CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes,
+                         const std::vector<bool>& bigEndian = {});
 
 }  // namespace korva::mm

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/win16/mmsystem.h"
 
@@ -50,6 +51,9 @@ struct DeviceBackend {
     uint16_t (*auxGetDevCaps)(uint16_t device, AUXCAPS* caps);
     uint16_t (*auxGetVolume)(uint16_t device, uint32_t* volume);
     uint16_t (*auxSetVolume)(uint16_t device, uint32_t volume);
+    // cdGetDiscText: 0 and the text of the disc (track 0) or a track, or an MCI error. May
+    // be null: the backend has no texts.
+    uint32_t (*discText)(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text);
 };
 
 // The device in this process. Its functions are thread-safe.

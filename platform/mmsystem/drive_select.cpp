@@ -65,7 +65,7 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
     if (!S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" is neither a drive nor an image file"};
     std::string ext = extension(path);
     if (ext == ".cue") return openCueImage(path);
-    if (ext == ".toc") return openCdioImage(path, CdioImage::Toc);
+    if (ext == ".toc") return openTocImage(path);
     if (ext == ".nrg") return openCdioImage(path, CdioImage::Nrg);
     return {.error = "\"" + path + "\" is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"};
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,14 +13,16 @@
 
 #include "platform/mmsystem/audio_file.h"
 #include "platform/mmsystem/cue_sheet.h"
+#include "platform/mmsystem/toc_file.h"
 
 namespace korva::mm {
 namespace {
 
-struct CueImage {
-    CueDisc disc;
+constexpr off_t kMaxSheetBytes = 1 << 20;
+
+struct Image {
+    ImageDisc disc;
     std::vector<std::unique_ptr<PcmSource>> files;
-    std::vector<bool> motorola;
 };
 
 bool exists(const std::string& path) {
@@ -27,16 +30,8 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The file a sheet names, in the sheet's directory: as written, then with Windows
-// separators, then its base name there with the case the directory has.
-std::string locate(const std::string& dir, std::string name) {
-    if (name.empty()) return "";
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::string direct = name.front() == '/' ? name : dir + "/" + name;
-    if (exists(direct)) return direct;
-    std::string base = name.substr(name.rfind('/') + 1);
-    if (base.empty()) return "";
-    if (exists(dir + "/" + base)) return dir + "/" + base;
+// The entry of `dir` whose name is `base` with the case ignored; "" when none.
+std::string findIgnoringCase(const std::string& dir, const std::string& base) {
     std::string found;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {
@@ -50,61 +45,168 @@ std::string locate(const std::string& dir, std::string name) {
     return found;
 }
 
+// The file an image names, in the image's directory: as written, then with Windows
+// separators, then its base name there with the case the directory has.
+std::string locate(const std::string& dir, std::string name) {
+    if (name.empty()) return "";
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string direct = name.front() == '/' ? name : dir + "/" + name;
+    if (exists(direct)) return direct;
+    std::string base = name.substr(name.rfind('/') + 1);
+    if (base.empty()) return "";
+    if (exists(dir + "/" + base)) return dir + "/" + base;
+    return findIgnoringCase(dir, base);
+}
+
+// An audio file that is not where its image says is looked for under its stem with the
+// other extensions this layer plays: a rip transcoded after its sheet was written.
+struct Playable {
+    const char* extension;
+    bool wave;  // WAVE or FLAC, told apart by their first bytes; else raw
+};
+constexpr Playable kPlayable[] = {{".wav", true}, {".flac", true}, {".bin", false},
+                                  {".raw", false}, {".pcm", false}, {".cdr", false}};
+
+std::string stemOf(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string base = name.substr(name.rfind('/') + 1);
+    size_t dot = base.rfind('.');
+    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string lookedFor(const std::string& stem) {
+    std::string list;
+    for (size_t i = 0; i < std::size(kPlayable); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == std::size(kPlayable) ? " or " : ", ") + stem + kPlayable[i].extension;
+    return list;
+}
+
+struct ImageFile {
+    std::unique_ptr<PcmSource> source;
+    bool wave = false;  // opened as WAVE or FLAC
+    std::string error;
+};
+
+// Every file of an image is found and opened here, for the CUE and the TOC reader alike.
+// `wave`: the image calls it a WAVE (or FLAC) file; `audio`: its samples are played, so a
+// file under another playable extension stands in for a missing one.
+ImageFile openImageFile(const std::string& dir, const std::string& name, bool wave, bool audio) {
+    std::string where = locate(dir, name);
+    if (where.empty() && audio) {
+        std::string stem = stemOf(name);
+        for (const Playable& p : kPlayable) {
+            if (stem.empty()) break;
+            where = findIgnoringCase(dir, stem + p.extension);
+            if (!where.empty()) {
+                wave = p.wave;
+                break;
+            }
+        }
+        if (where.empty())
+            return {.error = "\"" + name + "\" is not there" + (stem.empty() ? "" : " (nor " + lookedFor(stem) + ")")};
+    }
+    if (where.empty()) return {.error = "\"" + name + "\" is not there"};
+    PcmOpen pcm = wave ? openWaveOrFlac(where) : openRawFile(where);
+    if (!pcm.source) return {.error = pcm.error};
+    return {.source = std::move(pcm.source), .wave = wave};
+}
+
+// The text of a CUE sheet or TOC file: a regular file of at most 1 MB.
+bool readImageText(const std::string& path, const char* kind, std::string& text, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "\"" + path + "\" cannot be read";
+        return false;
+    }
+    if (st.st_size > kMaxSheetBytes) {
+        error = "\"" + path + "\" is too large for a " + kind;
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "\"" + path + "\" cannot be read";
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+void logNote(const std::string& path, const std::string& note) {
+    std::fprintf(stderr, "korva: \"%s\", %s\n", path.c_str(), note.c_str());
+}
+
 Media imageMedia(void*) { return Media::Present; }
 
 bool imageReadToc(void* self, Toc* toc) {
-    *toc = static_cast<CueImage*>(self)->disc.toc;
+    *toc = static_cast<Image*>(self)->disc.toc;
+    return true;
+}
+
+// Reads `n` samples of a segment from sample `from` of it into `dest`.
+bool readSegment(Image& img, const ImageSegment& seg, uint64_t from, uint64_t n, int16_t* dest) {
+    PcmSource& file = *img.files[size_t(seg.file)];
+    auto* bytes = reinterpret_cast<uint8_t*>(dest);
+    uint64_t done = 0;
+    while (done < n) {
+        uint64_t at = from + done;
+        uint64_t run = n - done;
+        uint64_t offset = seg.byteOffset + at * 4;
+        if (seg.sectorSize != kBytesPerFrame) {
+            // Sectors with sub-channel data behind the audio: the audio part of each.
+            run = std::min(run, kSamplesPerFrame - at % kSamplesPerFrame);
+            offset = seg.byteOffset + at / kSamplesPerFrame * seg.sectorSize + at % kSamplesPerFrame * 4;
+        }
+        if (!file.read(offset, size_t(run) * 4, bytes + done * 4)) return false;
+        done += run;
+    }
+    for (size_t i = 0; i < size_t(n) * 2; ++i) {
+        uint8_t lo = bytes[2 * i], hi = bytes[2 * i + 1];
+        if (seg.swap) std::swap(lo, hi);
+        dest[i] = int16_t(uint16_t(lo | hi << 8));
+    }
     return true;
 }
 
 bool imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
-    auto* img = static_cast<CueImage*>(self);
+    auto* img = static_cast<Image*>(self);
     const auto& segs = img->disc.segments;
-    uint32_t done = 0;
-    while (done < count) {
-        uint32_t at = lba + done;
-        int16_t* dest = out + size_t(done) * kSamplesPerFrame * 2;
-        auto it = std::upper_bound(segs.begin(), segs.end(), at, [](uint32_t v, const CueSegment& s) { return v < s.start; });
+    const uint64_t first = uint64_t(lba) * kSamplesPerFrame;
+    const uint64_t end = first + uint64_t(count) * kSamplesPerFrame;
+    uint64_t at = first;
+    while (at < end) {
+        int16_t* dest = out + (at - first) * 2;
+        auto it = std::upper_bound(segs.begin(), segs.end(), at, [](uint64_t v, const ImageSegment& s) { return v < s.start; });
+        uint64_t next = it == segs.end() ? end : std::min(end, it->start);
         if (it == segs.begin() || at >= std::prev(it)->start + std::prev(it)->length) {
-            std::memset(dest, 0, kBytesPerFrame);  // outside the disc
-            ++done;
+            std::memset(dest, 0, size_t(next - at) * 4);  // between segments or outside the disc
+            at = next;
             continue;
         }
-        const CueSegment& seg = *std::prev(it);
-        uint32_t run = std::min(count - done, seg.start + seg.length - at);
+        const ImageSegment& seg = *std::prev(it);
+        uint64_t run = std::min(end, seg.start + seg.length) - at;
         if (seg.file < 0 || !seg.audio) {
-            std::memset(dest, 0, size_t(run) * kBytesPerFrame);
-            done += run;
-            continue;
+            std::memset(dest, 0, size_t(run) * 4);
+        } else if (!readSegment(*img, seg, at - seg.start, run, dest)) {
+            return false;
         }
-        PcmSource& file = *img->files[size_t(seg.file)];
-        uint64_t offset = seg.byteOffset + uint64_t(at - seg.start) * seg.sectorSize;
-        auto* bytes = reinterpret_cast<uint8_t*>(dest);
-        if (seg.sectorSize == kBytesPerFrame) {
-            if (!file.read(offset, size_t(run) * kBytesPerFrame, bytes)) return false;
-        } else {
-            // Sectors with subchannel data behind the audio: take the audio part of each.
-            for (uint32_t i = 0; i < run; ++i)
-                if (!file.read(offset + uint64_t(i) * seg.sectorSize, kBytesPerFrame, bytes + size_t(i) * kBytesPerFrame))
-                    return false;
-        }
-        size_t n = size_t(run) * kSamplesPerFrame * 2;
-        bool swap = img->motorola[size_t(seg.file)];
-        for (size_t i = 0; i < n; ++i) {
-            uint8_t lo = bytes[2 * i], hi = bytes[2 * i + 1];
-            if (swap) std::swap(lo, hi);
-            dest[i] = int16_t(uint16_t(lo | hi << 8));
-        }
-        done += run;
+        at += run;
     }
     return true;
 }
 
 bool imageTray(void*) { return true; }
-void imageDestroy(void* self) { delete static_cast<CueImage*>(self); }
+void imageDestroy(void* self) { delete static_cast<Image*>(self); }
 
-const DriveClass cueImageClass = {
-    .name = "CUE image",
+// CUE and TOC images alike: their discs are laid out the same way.
+const DriveClass imageClass = {
+    .name = "disc image",
     .virtualTray = true,
     .media = imageMedia,
     .readToc = imageReadToc,
@@ -117,34 +219,50 @@ const DriveClass cueImageClass = {
 }  // namespace
 
 DriveOpen openCueImage(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" cannot be read"};
-    if (st.st_size > (1 << 20)) return {.error = "\"" + path + "\" is too large for a CUE sheet"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {.error = "\"" + path + "\" cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    CueParse parsed = parseCueSheet(text.str());
+    std::string text, error;
+    if (!readImageText(path, "CUE sheet", text, error)) return {.error = error};
+    CueParse parsed = parseCueSheet(text);
     if (!parsed.error.empty()) return {.error = "\"" + path + "\", " + parsed.error};
+    for (const std::string& n : parsed.notes) logNote(path, n);
 
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    auto image = std::make_unique<CueImage>();
+    std::string dir = directoryOf(path);
+    auto image = std::make_unique<Image>();
     std::vector<uint64_t> sizes;
+    std::vector<bool> bigEndian;
     for (const CueFile& f : parsed.sheet.files) {
-        std::string where = locate(dir, f.name);
-        if (where.empty())
-            return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": \"" + f.name + "\" is not there"};
-        PcmOpen pcm = f.type == CueFileType::Wave ? openWaveOrFlac(where) : openRawFile(where);
-        if (!pcm.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + pcm.error};
-        sizes.push_back(pcm.source->bytes());
-        image->files.push_back(std::move(pcm.source));
-        image->motorola.push_back(f.type == CueFileType::Motorola);
+        ImageFile file = openImageFile(dir, f.name, f.type == CueFileType::Wave, true);
+        if (!file.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + file.error};
+        sizes.push_back(file.source->bytes());
+        bigEndian.push_back(f.type == CueFileType::Motorola && !file.wave);
+        image->files.push_back(std::move(file.source));
     }
-    CueLayout layout = layoutCueSheet(parsed.sheet, sizes);
+    CueLayout layout = layoutCueSheet(parsed.sheet, sizes, bigEndian);
     if (!layout.error.empty()) return {.error = "\"" + path + "\", " + layout.error};
     image->disc = std::move(layout.disc);
-    return {.drive = std::make_unique<Drive>(cueImageClass, image.release())};
+    return {.drive = std::make_unique<Drive>(imageClass, image.release())};
+}
+
+DriveOpen openTocImage(const std::string& path) {
+    std::string text, error;
+    if (!readImageText(path, "TOC file", text, error)) return {.error = error};
+    TocParse parsed = parseTocFile(text);
+    if (!parsed.error.empty()) return {.error = "\"" + path + "\", " + parsed.error};
+
+    std::string dir = directoryOf(path);
+    auto image = std::make_unique<Image>();
+    std::vector<uint64_t> sizes;
+    std::vector<bool> wave;
+    for (const TocFileRef& f : parsed.sheet.files) {
+        ImageFile file = openImageFile(dir, f.name, f.wave, f.audio);
+        if (!file.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + file.error};
+        sizes.push_back(file.source->bytes());
+        wave.push_back(file.wave);
+        image->files.push_back(std::move(file.source));
+    }
+    ImageLayoutResult layout = layoutTocFile(parsed.sheet, sizes, wave);
+    if (!layout.error.empty()) return {.error = "\"" + path + "\", " + layout.error};
+    image->disc = std::move(layout.disc);
+    return {.drive = std::make_unique<Drive>(imageClass, image.release())};
 }
 
 }  // namespace korva::mm

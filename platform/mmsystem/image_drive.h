@@ -1,5 +1,6 @@
-// A CUE sheet image as a drive: the sheet is parsed here (cue_sheet.h) and the audio read
-// from its BINARY, MOTOROLA and WAVE files (WAVE files may hold FLAC).
+// Disc images read by this layer as drives: CUE sheets (cue_sheet.h) and cdrdao TOC files
+// (toc_file.h). The audio comes from the files they name, found beside them: raw files
+// (BINARY, MOTOROLA, cdrdao's raw audio), WAVE and FLAC.
 #pragma once
 
 #include <string>
@@ -9,5 +10,6 @@
 namespace korva::mm {
 
 DriveOpen openCueImage(const std::string& path);
+DriveOpen openTocImage(const std::string& path);
 
 }  // namespace korva::mm

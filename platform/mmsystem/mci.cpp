@@ -20,6 +20,9 @@ uint16_t inAuxGetNumDevs() { return inProcessDevice().auxGetNumDevs(); }
 uint16_t inAuxGetDevCaps(uint16_t device, AUXCAPS* caps) { return inProcessDevice().auxGetDevCaps(device, caps); }
 uint16_t inAuxGetVolume(uint16_t device, uint32_t* v) { return inProcessDevice().auxGetVolume(device, v); }
 uint16_t inAuxSetVolume(uint16_t device, uint32_t v) { return inProcessDevice().auxSetVolume(device, v); }
+uint32_t inDiscText(uint16_t id, uint16_t track, uint16_t what, std::string* text) {
+    return inProcessDevice().discText(id, track, what, text);
+}
 
 const DeviceBackend inProcess = {
     .name = "in-process",
@@ -30,6 +33,7 @@ const DeviceBackend inProcess = {
     .auxGetDevCaps = inAuxGetDevCaps,
     .auxGetVolume = inAuxGetVolume,
     .auxSetVolume = inAuxSetVolume,
+    .discText = inDiscText,
 };
 
 std::atomic<const DeviceBackend*> current{&inProcess};
@@ -145,3 +149,18 @@ UINT auxGetVolume(UINT uDeviceID, DWORD* lpdwVolume) {
 }
 
 UINT auxSetVolume(UINT uDeviceID, DWORD dwVolume) { return currentBackend().auxSetVolume(uDeviceID, dwVolume); }
+
+MCIERROR cdGetDiscText(MCIDEVICEID wDeviceID, UINT uTrack, UINT uWhat, LPSTR lpszText, UINT wSize) {
+    if (lpszText == nullptr || wSize == 0) return MCIERR_NULL_PARAMETER_BLOCK;
+    lpszText[0] = '\0';
+    if (uTrack > 99) return MCIERR_OUTOFRANGE;
+    const DeviceBackend& backend = currentBackend();
+    if (!backend.discText) return MCIERR_UNSUPPORTED_FUNCTION;
+    std::string text;
+    MCIERROR e = backend.discText(wDeviceID, uint16_t(uTrack), uint16_t(uWhat), &text);
+    if (e != 0) return e;
+    size_t n = std::min<size_t>(text.size(), wSize - 1);
+    std::memcpy(lpszText, text.data(), n);
+    lpszText[n] = '\0';
+    return 0;
+}

@@ -16,6 +16,12 @@ bool Toc::audioAt(uint32_t lba) const {
     return tracks[trackAt(lba) - 1].audio;
 }
 
+uint32_t Toc::audioEnd(uint32_t lba) const {
+    for (const TocTrack& t : tracks)
+        if (!t.audio && t.start > lba) return t.start;
+    return leadout;
+}
+
 bool Toc::valid() const {
     if (tracks.empty() || tracks.size() > 99) return false;
     for (size_t i = 1; i < tracks.size(); ++i)

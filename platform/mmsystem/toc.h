@@ -38,6 +38,9 @@ struct Toc {
     // sectors before the first track, the last track for the lead-out itself).
     int trackAt(uint32_t lba) const;
     bool audioAt(uint32_t lba) const;
+    // Where the audio that holds `lba` ends: the start of the next data track, else the
+    // lead-out.
+    uint32_t audioEnd(uint32_t lba) const;
     // Well formed: 1 to 99 tracks, strictly increasing starts, lead-out after the last.
     bool valid() const;
 };

@@ -33,6 +33,7 @@ typedef UINT MCIDEVICEID;
 #define MCIERR_UNSUPPORTED_FUNCTION (MCIERR_BASE + 18)
 #define MCIERR_DEVICE_NOT_READY (MCIERR_BASE + 20)
 #define MCIERR_FLAGS_NOT_COMPATIBLE (MCIERR_BASE + 28)
+#define MCIERR_BAD_CONSTANT (MCIERR_BASE + 34)
 #define MCIERR_OUTOFRANGE (MCIERR_BASE + 38)
 #define MCIERR_BAD_TIME_FORMAT (MCIERR_BASE + 37)
 #define MCIERR_NULL_PARAMETER_BLOCK (MCIERR_BASE + 47)
@@ -183,3 +184,14 @@ UINT auxGetDevCaps(UINT uDeviceID, LPAUXCAPS lpCaps, UINT wSize);
 // Volume: low word left channel, high word right channel, 0 to 65535 each.
 UINT auxGetVolume(UINT uDeviceID, DWORD* lpdwVolume);
 UINT auxSetVolume(UINT uDeviceID, DWORD dwVolume);
+
+// This layer's own call, beside MCI: the texts a disc carries (a drive's CD-Text, a CD
+// sheet's TITLE and PERFORMER, a TOC file's CD_TEXT), for a disc the title database does
+// not know yet. `uTrack` 0 is the disc itself, 1 to the number of tracks a track; `uWhat`
+// is CDTEXT_TITLE or CDTEXT_PERFORMER. Returns 0 and the text, cut to wSize - 1 bytes and
+// "" when the disc has none; or MCIERR_INVALID_DEVICE_ID, MCIERR_DEVICE_NOT_READY (no
+// disc), MCIERR_OUTOFRANGE (no such track), MCIERR_BAD_CONSTANT (no such text),
+// MCIERR_NULL_PARAMETER_BLOCK (no buffer). Nothing is sent to the drive.
+#define CDTEXT_TITLE 1
+#define CDTEXT_PERFORMER 2
+MCIERROR cdGetDiscText(MCIDEVICEID wDeviceID, UINT uTrack, UINT uWhat, LPSTR lpszText, UINT wSize);

@@ -13,7 +13,9 @@ const char kUsage[] =
     "does. A disc goes on playing after korva-cd returns.\n"
     "\n"
     "Commands:\n"
-    "  tracks          list the tracks: number, length (m:ss.ff), audio or data\n"
+    "  tracks          list the tracks: number, length (m:ss.ff), audio or data, start on\n"
+    "                  the disc (at m:ss.ff, after the lead-in), title / performer where\n"
+    "                  the disc or image has them; then the disc's own (disc: ...)\n"
     "  play T          play track T\n"
     "  play T1-T2      play tracks T1 to T2\n"
     "  status          the mode and the position\n"
@@ -135,6 +137,34 @@ std::string formatMsf(uint32_t msf) {
     std::snprintf(buf, sizeof buf, "%u:%02u.%02u", MCI_MSF_MINUTE(msf), MCI_MSF_SECOND(msf),
                   MCI_MSF_FRAME(msf));
     return buf;
+}
+
+uint32_t discStart(uint32_t msf) {
+    uint32_t frames = (MCI_MSF_MINUTE(msf) * 60 + MCI_MSF_SECOND(msf)) * 75 + MCI_MSF_FRAME(msf);
+    frames = frames >= 150 ? frames - 150 : 0;
+    return MCI_MAKE_MSF(frames / 75 / 60, frames / 75 % 60, frames % 75);
+}
+
+namespace {
+
+std::string byWhom(const std::string& title, const std::string& performer) {
+    if (title.empty()) return performer;
+    return performer.empty() ? title : title + " / " + performer;
+}
+
+}  // namespace
+
+std::string trackLine(int track, uint32_t lengthMsf, bool audio, uint32_t startMsf, const std::string& title,
+                      const std::string& performer) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%2d  %8s  %-5s  at %s", track, formatMsf(lengthMsf).c_str(), audio ? "audio" : "data",
+                  formatMsf(startMsf).c_str());
+    std::string text = byWhom(title, performer);
+    return text.empty() ? buf : std::string(buf) + "  " + text;
+}
+
+std::string discLine(const std::string& title, const std::string& performer) {
+    return "disc: " + byWhom(title, performer);
 }
 
 std::string modeName(uint32_t mode) {

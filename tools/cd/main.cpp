@@ -36,8 +36,18 @@ struct Device {
         if (e != 0) return e;
         id = p.wDeviceID;
         open = true;
+        return timeFormat(MCI_FORMAT_TMSF);
+    }
+
+    // The disc's own text, "" when it has none.
+    std::string text(UINT track, UINT what) {
+        char buf[256];
+        return cdGetDiscText(id, track, what, buf, sizeof buf) == 0 ? buf : "";
+    }
+
+    MCIERROR timeFormat(DWORD format) {
         MCI_SET_PARMS set{};
-        set.dwTimeFormat = MCI_FORMAT_TMSF;
+        set.dwTimeFormat = format;
         return mciSendCommand(id, MCI_SET, MCI_SET_TIME_FORMAT, &set);
     }
 
@@ -57,13 +67,22 @@ int listTracks(Device& d) {
     if (MCIERROR e = d.status(MCI_STATUS_MEDIA_PRESENT, present)) return fail(mciErrorText(e));
     if (!present) return fail("no disc in the drive");
     if (MCIERROR e = d.status(MCI_STATUS_NUMBER_OF_TRACKS, count)) return fail(mciErrorText(e));
+    // The starts are read in MSF, then the device goes back to TMSF.
+    std::vector<DWORD> starts(count + 1);
+    if (MCIERROR e = d.timeFormat(MCI_FORMAT_MSF)) return fail(mciErrorText(e));
+    for (DWORD t = 1; t <= count; ++t)
+        if (MCIERROR e = d.status(MCI_STATUS_POSITION, starts[t], t)) return fail(mciErrorText(e));
+    if (MCIERROR e = d.timeFormat(MCI_FORMAT_TMSF)) return fail(mciErrorText(e));
     for (DWORD t = 1; t <= count; ++t) {
         DWORD length = 0, type = 0;
         if (MCIERROR e = d.status(MCI_STATUS_LENGTH, length, t)) return fail(mciErrorText(e));
         bool audio = d.status(MCI_CDA_STATUS_TYPE_TRACK, type, t) != 0 || type != MCI_CDA_TRACK_OTHER;
-        std::printf("%2u  %8s  %s\n", static_cast<unsigned>(t), formatMsf(length).c_str(),
-                    audio ? "audio" : "data");
+        std::string line = trackLine(static_cast<int>(t), length, audio, discStart(starts[t]),
+                                     d.text(t, CDTEXT_TITLE), d.text(t, CDTEXT_PERFORMER));
+        std::printf("%s\n", line.c_str());
     }
+    std::string title = d.text(0, CDTEXT_TITLE), performer = d.text(0, CDTEXT_PERFORMER);
+    if (!title.empty() || !performer.empty()) std::printf("%s\n", discLine(title, performer).c_str());
     return 0;
 }
 
@@ -72,6 +91,9 @@ int play(Device& d, int first, int last) {
     if (MCIERROR e = d.status(MCI_STATUS_NUMBER_OF_TRACKS, count)) return fail(mciErrorText(e));
     if (static_cast<DWORD>(last) > count)
         return fail("the disc has " + std::to_string(count) + " tracks");
+    DWORD type = 0;
+    if (d.status(MCI_CDA_STATUS_TYPE_TRACK, type, first) == 0 && type == MCI_CDA_TRACK_OTHER)
+        return fail("track " + std::to_string(first) + " is a data track, which is not played");
     // To the start of the track after the range, or to the disc's end after the last.
     MCI_PLAY_PARMS p{};
     p.dwFrom = MCI_MAKE_TMSF(first, 0, 0, 0);

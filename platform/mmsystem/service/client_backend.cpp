@@ -242,6 +242,26 @@ uint16_t clientAuxSetVolume(uint16_t device, uint32_t volume) {
     return r.complete() ? rc : MMSYSERR_ERROR;
 }
 
+uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text) {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    const OpenDevice* dev = live(s, deviceId);
+    if (!dev) return MCIERR_HARDWARE;
+    Writer args;
+    args.u16(dev->serviceId).u16(track).u16(what);
+    std::vector<uint8_t> body;
+    if (!call(s, Op::DiscText, args, body)) return MCIERR_HARDWARE;
+    Reader r(body);
+    uint32_t error = r.u32();
+    *text = r.text();
+    if (!r.complete()) {
+        text->clear();
+        return MCIERR_HARDWARE;
+    }
+    return error;
+}
+
 const mm::DeviceBackend kServiceBackend = {
     .name = "korva-cdd",
     .open = clientOpen,
@@ -251,6 +271,7 @@ const mm::DeviceBackend kServiceBackend = {
     .auxGetDevCaps = clientAuxGetDevCaps,
     .auxGetVolume = clientAuxGetVolume,
     .auxSetVolume = clientAuxSetVolume,
+    .discText = clientDiscText,
 };
 
 }  // namespace

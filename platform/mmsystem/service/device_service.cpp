@@ -100,6 +100,18 @@ public:
             reply.u16(rc).u32(volume);
             return true;
         }
+        case Op::DiscText: {
+            uint16_t device = args.u16();
+            uint16_t track = args.u16();
+            uint16_t what = args.u16();
+            if (!args.complete()) return false;
+            std::string text;
+            uint32_t error = !owns(client, device)    ? uint32_t(MCIERR_INVALID_DEVICE_ID)
+                             : !backend().discText ? uint32_t(MCIERR_UNSUPPORTED_FUNCTION)
+                                                   : backend().discText(device, track, what, &text);
+            reply.u32(error).text(text);
+            return true;
+        }
         case Op::AuxSetVolume: {
             uint16_t device = args.u16();
             uint32_t volume = args.u32();

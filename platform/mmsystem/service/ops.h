@@ -18,6 +18,7 @@ enum class Op : uint16_t {
     AuxGetDevCaps = 5, // device u16 -> result u16, AUXCAPS fields
     AuxGetVolume = 6,  // device u16 -> result u16, volume u32
     AuxSetVolume = 7,  // device u16, volume u32 -> result u16
+    DiscText = 8,      // device u16, track u16, what u16 -> error u32, text
 };
 
 struct OpenRequest {

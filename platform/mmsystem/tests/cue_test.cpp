@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kSector = 2352;
 
-CueDisc layOut(const std::string& sheet, const std::vector<uint64_t>& sizes) {
+ImageDisc layOut(const std::string& sheet, const std::vector<uint64_t>& sizes) {
     CueParse p = parseCueSheet(sheet);
     EXPECT_EQ(p.error, "");
     CueLayout l = layoutCueSheet(p.sheet, sizes);
@@ -41,7 +41,6 @@ TEST(CueParse, MalformedSheetsGiveAClearError) {
         {"FILE \"a.bin BINARY\n", "line 1: a quoted text is not closed"},
         {"FILE \"a.mp3\" MP3\n", "line 1: file type MP3 is not supported"},
         {"FILE \"a.bin\"\n", "line 1: FILE needs a file name and a type"},
-        {"FILE \"a.bin\" BINARY\nTRACK 02 AUDIO\n", "line 2: the first track is 02, not 1"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 VIDEO\n", "line 2: track mode VIDEO is not known"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\n",
          "line 4: TRACK 03 is out of order: track 2 comes next"},
@@ -52,7 +51,9 @@ TEST(CueParse, MalformedSheetsGiveAClearError) {
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00\n", "line 3: time 00:00 is not mm:ss:ff"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 1:2:3:4\n", "line 3: time 1:2:3:4 is not mm:ss:ff"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nTRACK 02 AUDIO\n", "line 2: TRACK 1 has no INDEX 01"},
-        {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n", "line 3: INDEX 02 is out of order"},
+        {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 00 00:01:00\n", "line 4: INDEX 00 is out of order"},
+        {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n", "line 2: TRACK 1 has no INDEX 01"},
+        {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "line 2: TRACK 1 has no INDEX 01"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:05:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n",
          "line 5: INDEX 01 at 00:04:00 goes back before the previous index"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPREGAP 00:02:00\n",
@@ -88,7 +89,7 @@ TEST(CueParse, ReadsTitlesPerformersGapsAndSkipsOtherCommands) {
 }
 
 TEST(CueLayout, OneBinWithGapsInsideIt) {
-    CueDisc d = layOut(
+    ImageDisc d = layOut(
         "FILE \"disc.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 00 00:10:00\n"
         "  INDEX 01 00:12:00\n TRACK 03 AUDIO\n  INDEX 01 00:20:00\n",
         {2250ull * kSector});
@@ -100,7 +101,7 @@ TEST(CueLayout, OneBinWithGapsInsideIt) {
 }
 
 TEST(CueLayout, OneBinATrackWithAShortLastSector) {
-    CueDisc d = layOut(
+    ImageDisc d = layOut(
         "FILE \"t1.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"t2.bin\" BINARY\n TRACK 02 AUDIO\n"
         "  INDEX 00 00:00:00\n  INDEX 01 00:02:00\nFILE \"t3.bin\" BINARY\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n",
         {750ull * kSector, 900ull * kSector, 375ull * kSector + 100});
@@ -109,7 +110,7 @@ TEST(CueLayout, OneBinATrackWithAShortLastSector) {
 }
 
 TEST(CueLayout, PregapAndPostgapAreSilenceOutsideTheFiles) {
-    CueDisc d = layOut(
+    ImageDisc d = layOut(
         "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  POSTGAP 00:01:00\n TRACK 02 AUDIO\n"
         "  PREGAP 00:02:00\n  INDEX 01 00:10:00\n",
         {1500ull * kSector});
@@ -117,14 +118,14 @@ TEST(CueLayout, PregapAndPostgapAreSilenceOutsideTheFiles) {
     EXPECT_EQ(d.toc.leadout, 1725u);
     ASSERT_EQ(d.segments.size(), 4u);
     EXPECT_EQ(d.segments[1].file, -1);
-    EXPECT_EQ(d.segments[1].length, 75u);
+    EXPECT_EQ(d.segments[1].length, 75u * 588);
     EXPECT_EQ(d.segments[2].file, -1);
-    EXPECT_EQ(d.segments[2].length, 150u);
+    EXPECT_EQ(d.segments[2].length, 150u * 588);
     EXPECT_EQ(d.segments[3].byteOffset, 750ull * kSector);
 }
 
 TEST(CueLayout, GapAppendedToThePreviousFile) {
-    CueDisc d = layOut(
+    ImageDisc d = layOut(
         "FILE \"01.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 00 00:08:00\n"
         "FILE \"02.wav\" WAVE\n  INDEX 01 00:00:00\n",
         {750ull * kSector, 450ull * kSector});
@@ -133,7 +134,7 @@ TEST(CueLayout, GapAppendedToThePreviousFile) {
 }
 
 TEST(CueLayout, DataTrackFirstWithItsOwnSectorSize) {
-    CueDisc d = layOut(
+    ImageDisc d = layOut(
         "FILE \"game.bin\" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  PREGAP 00:02:00\n"
         "  INDEX 01 00:04:00\n",
         {300ull * 2048 + 750ull * kSector});

@@ -8,6 +8,7 @@
 #include "platform/mmsystem/cdio_drive.h"
 #include "platform/mmsystem/demo_disc.h"
 #include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/image_drive.h"
 #include "platform/mmsystem/tests/audio_files.h"
 #include "platform/mmsystem/tests/cd_fixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
         {"cdrom", "\"cdrom\" is not auto, demo, none, a drive's device path or an image file"},
         {dir.file("gone.cue"), "\"" + dir.file("gone.cue") + "\": no such file or device"},
         {dir.file("notes.txt"), "is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"},
-        {dir.file("broken.cue"), "line 2: the first track is 07, not 1"},
+        {dir.file("broken.cue"), "line 2: TRACK 7 has no INDEX 01"},
         {"/dev/null", "\"/dev/null\" is not a CD drive"},
         {"/tmp", "\"/tmp\" is neither a drive nor an image file"},
     };
@@ -91,6 +92,64 @@ TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
     }
 }
 
+// The titles an image carries, through the device, for a disc the database does not know.
+TEST_F(DriveSelectTest, TheImagesOwnTitlesThroughTheDevice) {
+    dir.write("a.bin", std::string(2352 * 600, '\0'));
+    dir.write("disc.cue",
+              "PERFORMER \"The Band\"\nTITLE \"Live\"\nFILE a.bin BINARY\nTRACK 01 AUDIO\nTITLE \"Intro\"\n"
+              "INDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
+    ASSERT_EQ(selectDrive(dir.file("disc.cue")), "");
+    MCIDEVICEID id = openTmsf();
+    char text[64] = "junk";
+    struct Case {
+        UINT track, what;
+        MCIERROR error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, CDTEXT_TITLE, 0, "Live"},         {0, CDTEXT_PERFORMER, 0, "The Band"},
+        {1, CDTEXT_TITLE, 0, "Intro"},        {2, CDTEXT_TITLE, 0, ""},
+        {3, CDTEXT_TITLE, MCIERR_OUTOFRANGE, ""}, {1, 7, MCIERR_BAD_CONSTANT, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track * 10 + c.what);
+        EXPECT_EQ(cdGetDiscText(id, c.track, c.what, text, sizeof text), c.error);
+        EXPECT_STREQ(text, c.text);
+    }
+    EXPECT_EQ(cdGetDiscText(id, 0, CDTEXT_PERFORMER, text, 5), 0u);
+    EXPECT_STREQ(text, "The ");
+    EXPECT_EQ(cdGetDiscText(id, 0, CDTEXT_TITLE, nullptr, 0), MCIERR_NULL_PARAMETER_BLOCK);
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+    EXPECT_EQ(cdGetDiscText(id, 0, CDTEXT_TITLE, text, sizeof text), MCIERR_INVALID_DEVICE_ID);
+}
+
+// An enhanced CD: two audio tracks, then a data track, which a drive never plays.
+TEST_F(DriveSelectTest, ADataTrackIsCountedButNeverPlayed) {
+    dir.write("a.wav", waveBytes(pattern(1, 600 * 588)));
+    dir.write("data.bin", std::string(300 * 2048, '\x33'));
+    dir.write("disc.toc",
+              "CD_ROM_XA\nTRACK AUDIO\nFILE \"a.wav\" 0 00:04:00\nTRACK AUDIO\nFILE \"a.wav\" 00:04:00\n"
+              "TRACK MODE1\nDATAFILE \"data.bin\"\n");
+    ASSERT_EQ(selectDrive(dir.file("disc.toc")), "");
+    MCIDEVICEID id = openTmsf();
+    EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 3u);
+    EXPECT_EQ(status(id, MCI_CDA_STATUS_TYPE_TRACK, 3), DWORD(MCI_CDA_TRACK_OTHER));
+    EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 3), MCI_MAKE_MSF(0, 4, 0));
+
+    // A play that starts on the data track fails; nothing plays.
+    EXPECT_EQ(play(id, MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 0, 0)), MCIERR_HARDWARE);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_STOP));
+    // From track 2 to the disc's end: the play ends where track 2 ends.
+    ASSERT_EQ(play(id, MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(2, 0, 0, 0)), 0u);
+    advance(4000 - 1);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_PLAY));
+    advance(1);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_STOP));
+    EXPECT_EQ(takeNotes(), (std::vector<Note>{{id, kWindow, MCI_NOTIFY_SUCCESSFUL}}));
+    EXPECT_EQ(MCI_TMSF_TRACK(status(id, MCI_STATUS_POSITION)), 3u);
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+}
+
 TEST_F(DriveSelectTest, AutoFallsBackToTheDemoDiscWithoutADrive) {
     if (!defaultCdDevice().empty()) GTEST_SKIP() << "this machine has a CD drive";
     ASSERT_EQ(selectDrive("auto"), "");
@@ -99,11 +158,11 @@ TEST_F(DriveSelectTest, AutoFallsBackToTheDemoDiscWithoutADrive) {
     EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
 }
 
-TEST_F(DriveSelectTest, CdrdaoTocImageThroughLibcdio) {
+TEST_F(DriveSelectTest, CdrdaoTocImageByItsOwnReaderNrgThroughLibcdio) {
     auto a = pattern(9, 300 * 588);
-    dir.write("a.bin", leBytes(a));
+    dir.write("a.bin", leBytes(a, true));
     dir.write("disc.toc", "CD_DA\n\nTRACK AUDIO\nFILE \"a.bin\" 0 00:02:00\n\nTRACK AUDIO\nFILE \"a.bin\" 00:02:00 00:02:00\n");
-    DriveOpen img = openCdioImage(dir.file("disc.toc"), CdioImage::Toc);
+    DriveOpen img = openTocImage(dir.file("disc.toc"));
     ASSERT_TRUE(img.drive) << img.error;
     Toc toc;
     ASSERT_TRUE(img.drive->readToc(&toc));
@@ -115,7 +174,7 @@ TEST_F(DriveSelectTest, CdrdaoTocImageThroughLibcdio) {
     EXPECT_EQ(out, std::vector<int16_t>(a.begin() + 2 * 149 * 588, a.begin() + 2 * 151 * 588));
 
     dir.write("junk.toc", "this is { not a toc");
-    EXPECT_FALSE(openCdioImage(dir.file("junk.toc"), CdioImage::Toc).drive);
+    EXPECT_FALSE(openTocImage(dir.file("junk.toc")).drive);
     dir.write("junk.nrg", std::string(4096, '\x07'));
     EXPECT_FALSE(openCdioImage(dir.file("junk.nrg"), CdioImage::Nrg).drive);
 }

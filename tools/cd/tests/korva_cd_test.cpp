@@ -96,8 +96,8 @@ protected:
                 bin.write(sector.data(), sector.size());
             }
         std::ofstream cue(root_ / "disc.cue");
-        cue << "FILE \"disc.bin\" BINARY\n"
-               "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        cue << "TITLE \"Test Disc\"\nFILE \"disc.bin\" BINARY\n"
+               "  TRACK 01 AUDIO\n    TITLE \"First\"\n    PERFORMER \"Someone\"\n    INDEX 01 00:00:00\n"
                "  TRACK 02 MODE1/2352\n    INDEX 01 00:10:00\n"
                "  TRACK 03 AUDIO\n    INDEX 01 00:13:10\n";
         return root_ / "disc.cue";
@@ -111,8 +111,11 @@ TEST_F(KorvaCd, ListsAndPlaysTheDemoDisc) {
     ToolRun r = korvaCd("--drive demo tracks");
     ASSERT_EQ(r.rc, 0) << r.err;
     auto rows = lines(r.out);
-    ASSERT_FALSE(rows.empty());
-    std::regex row(R"( ?(\d+)  +\d+:\d\d\.\d\d  (audio|data))");
+    ASSERT_GE(rows.size(), 2u);
+    // The demo disc names itself after its tracks.
+    EXPECT_EQ(rows.back(), "disc: Demo Disc / KORVA");
+    rows.pop_back();
+    std::regex row(R"( ?(\d+)  +\d+:\d\d\.\d\d  (audio|data ) +at \d+:\d\d\.\d\d  .+ / KORVA)");
     for (size_t i = 0; i < rows.size(); ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(rows[i], m, row)) << rows[i];
@@ -139,9 +142,10 @@ TEST_F(KorvaCd, ListsAndPlaysAnImage) {
     ToolRun r = korvaCd("--drive " + cue.string() + " tracks");
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out,
-              " 1   0:10.00  audio\n"
-              " 2   0:03.10  data\n"
-              " 3   0:01.00  audio\n");
+              " 1   0:10.00  audio  at 0:00.00  First / Someone\n"
+              " 2   0:03.10  data   at 0:10.00\n"
+              " 3   0:01.00  audio  at 0:13.10\n"
+              "disc: Test Disc\n");
 
     r = korvaCd("--drive " + cue.string() + " play 1-3");
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -149,6 +153,10 @@ TEST_F(KorvaCd, ListsAndPlaysAnImage) {
     r = korvaCd("status");
     EXPECT_NE(r.out.find("mode: playing\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("position: track 1, "), std::string::npos) << r.out;
+
+    r = korvaCd("play 2");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("track 2 is a data track"), std::string::npos) << r.err;
 
     r = korvaCd("play 4");
     EXPECT_EQ(r.rc, 1);
