@@ -36,12 +36,6 @@ void minimiseToIcon(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     drawIconFace(state.playing ? state.hIconPlay : state.hIconNormal);
 }
 
-void openMenuButtonPopup(HWND hwnd) {
-    RECT r;
-    GetWindowRect(GetDlgItem(hwnd, IDC_MENU), &r);
-    openPlayerPopup(hwnd, r.left, r.bottom, TPM_LEFTALIGN);
-}
-
 }  // namespace
 
 void openPlayerPopup(HWND hwnd, int x, int y, UINT flags) {
@@ -51,22 +45,34 @@ void openPlayerPopup(HWND hwnd, int x, int y, UINT flags) {
     TrackPopupMenu(state.hPopupSub, flags, x, y, 0, hwnd, nullptr);
 }
 
-bool onShellCommand(HWND hwnd, int id) {
+LRESULT onResetButton(HWND hwnd) {
+    openDiscEditor(hwnd);
+    return 0;
+}
+
+LRESULT onMenuButton(HWND hwnd) {
+    RECT r;
+    GetWindowRect(GetDlgItem(hwnd, IDC_MENU), &r);
+    openPlayerPopup(hwnd, r.left, r.bottom, TPM_LEFTALIGN);
+    return 0;
+}
+
+LRESULT onProgramButton(HWND hwnd) {
+    openProgramDialog(hwnd);
+    return 0;
+}
+
+LRESULT onMenuCommand(HWND hwnd, int id) {
     switch (id) {
-        case IDC_RESET: openDiscEditor(hwnd); return true;
-        case IDC_MENU: openMenuButtonPopup(hwnd); return true;
-        case IDC_MINIMIZE:
-        case IDM_MINIMIZE: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); return true;
-        case IDC_CLOSE:
-        case IDM_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return true;
-        case IDC_PROGRAM: openProgramDialog(hwnd); return true;
-        case IDM_RESTORE: SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0); return true;
-        case IDM_AUTOPLAY: toggleAutoplay(GetSubMenu(state.hPopupMenu, 0)); return true;
-        case IDM_ONTOP: toggleAlwaysOnTop(hwnd, GetSubMenu(state.hPopupMenu, 0)); return true;
-        case IDM_ABOUT: showAbout(hwnd); return true;
-        case IDM_HELP: showHelp(hwnd); return true;
+        case IDM_RESTORE: SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0); break;
+        case IDM_MINIMIZE: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+        case IDM_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case IDM_AUTOPLAY: toggleAutoplay(GetSubMenu(state.hPopupMenu, 0)); break;
+        case IDM_ONTOP: toggleAlwaysOnTop(hwnd, GetSubMenu(state.hPopupMenu, 0)); break;
+        case IDM_ABOUT: showAbout(hwnd); break;
+        case IDM_HELP: showHelp(hwnd); break;
     }
-    return false;
+    return 0;
 }
 
 LRESULT onSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {

@@ -76,6 +76,7 @@ struct PlayerState {
     int16_t entrySecs[maxTracks] = {};  // SECONDS of the block the lookup compared last
     DbEntryPlace foundEntry = {};       // the entry found, while discFound is 1
     int16_t randSeed = -1;              // -1 until the first disc
+    uint32_t randState = 1;             // the random generator's state, seeded from randSeed
 
     // ---- Modes and switches ----
     uint16_t continuousPlay = 0;  // saved as "ContinuousPlay"
@@ -108,6 +109,7 @@ struct PlayerState {
     int16_t tickPhase = -1;     // poll tick counter modulo 4
     uint16_t shownState = 255;  // device state last shown
     const char* const statusTexts[4] = {"Empty", "Ready", "Playing", "Paused"};
+    char ledText[16] = "";      // the text the LED clock was last drawn with ("" dark)
 
     // ---- Pointer ----
     uint16_t dragging = 0;

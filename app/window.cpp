@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/commands.h"
 #include "app/menus.h"
 #include "app/settings.h"
 #include "app/state.h"
 #include "playback/device.h"
+#include "playback/sequence.h"
 #include "resources/ids.h"
 #include "skin/buttons.h"
 #include "skin/panels.h"
 #include "skin/pointer.h"
 #include "status/minimised.h"
+#include "status/poll.h"
+#include "status/position.h"
 
 namespace {
 
@@ -54,6 +58,9 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLOR: return onCtlColor(HDC(wParam), HWND(LOWORD(lParam)));
         case WM_DRAWITEM: return onDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         case WM_COMMAND: return onCommand(hwnd, wParam, lParam);
+        case WM_TIMER: return pollTick(hwnd);
+        case WM_HSCROLL: return onHScroll(hwnd, wParam, lParam);
+        case MM_MCINOTIFY: return onMciNotify(hwnd, wParam, lParam);
         case WM_SYSCOMMAND: return onSysCommand(hwnd, wParam, lParam);
         case WM_LBUTTONDOWN: return onLButtonDown(hwnd, lParam);
         case WM_MOUSEMOVE: return onMouseMove(hwnd, lParam);
@@ -61,11 +68,6 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCLBUTTONDOWN: return onNcLButtonDown(hwnd, wParam, lParam);
     }
     return DefDlgProc(hwnd, msg, wParam, lParam);
-}
-
-LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (onShellCommand(hwnd, static_cast<int>(wParam))) return 0;
-    return DefDlgProc(hwnd, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT onCreate(HWND hwnd, const CREATESTRUCT* create) {

@@ -10,5 +10,3 @@ void firstSetup(HWND hwnd);
 LRESULT onClose(HWND hwnd);
 LRESULT onEndSession(HWND hwnd, WPARAM reallyEnding);
 LRESULT onDestroy(HWND hwnd);
-// WM_COMMAND: the panel keys and menu commands of app/menus.h, the rest to the dialog manager.
-LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);

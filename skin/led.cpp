@@ -7,6 +7,8 @@
 #include "skin/timetext.h"
 
 void DrawLedTime(const char* text) {
+    std::strncpy(state.ledText, text, sizeof(state.ledText) - 1);
+    state.ledText[sizeof(state.ledText) - 1] = 0;
     char shown[16];
     bool dark = text[0] == 0;
     if (dark) {

@@ -1,6 +1,7 @@
 #include "skin/pointer.h"
 
 #include "app/state.h"
+#include "status/readouts.h"
 
 namespace {
 
@@ -13,16 +14,6 @@ bool strictlyInside(const RECT& r, int dx, int dy, int16_t x, int16_t y) {
     uint16_t ux = static_cast<uint16_t>(x), uy = static_cast<uint16_t>(y);
     return static_cast<uint16_t>(r.left - dx) < ux && ux < static_cast<uint16_t>(r.right - dx) &&
            static_cast<uint16_t>(r.top - dy) < uy && uy < static_cast<uint16_t>(r.bottom - dy);
-}
-
-// The info line's text for infoMode: disc title, track text or artist of curTrack.
-void showInfoText() {
-    if (state.infoMode == 0) {
-        SetWindowText(state.hInfoLine, state.discTitle);
-    } else if (state.curTrack >= 1 && state.curTrack <= maxTracks) {
-        const TrackInfo& info = state.trackInfo[state.curTrack - 1];
-        SetWindowText(state.hInfoLine, state.infoMode == 1 ? info.trackText : info.artistText);
-    }
 }
 
 }  // namespace
@@ -60,7 +51,7 @@ LRESULT onLButtonDown(HWND hwnd, LPARAM lParam) {
     }
     if (state.playing && strictlyInside(state.dragRect, w.left, w.top, x, y)) {
         state.infoMode = static_cast<uint16_t>((state.infoMode + 1) % 3);
-        showInfoText();
+        refreshInfoLine();
         return 0;
     }
     SetCapture(hwnd);

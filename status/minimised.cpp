@@ -3,36 +3,8 @@
 #include "app/menus.h"
 #include "app/state.h"
 #include "playback/device.h"
-#include "skin/buttons.h"
-
-namespace {
-
-// A, then B, then AB: each cleared and redrawn if it was set.
-void clearIconAbMarks() {
-    if (state.abMarkA) {
-        state.abMarkA = 0;
-        redrawButton(IDC_MARK_A);
-    }
-    if (state.abMarkB) {
-        state.abMarkB = 0;
-        redrawButton(IDC_MARK_B);
-    }
-    if (state.abRepeat) {
-        state.abRepeat = 0;
-        redrawButton(IDC_AB);
-    }
-}
-
-void showInfoText() {
-    if (state.infoMode == 0) {
-        SetWindowText(state.hInfoLine, state.discTitle);
-    } else if (state.curTrack >= 1 && state.curTrack <= maxTracks) {
-        const TrackInfo& info = state.trackInfo[state.curTrack - 1];
-        SetWindowText(state.hInfoLine, state.infoMode == 1 ? info.trackText : info.artistText);
-    }
-}
-
-}  // namespace
+#include "playback/sequence.h"
+#include "status/readouts.h"
 
 void drawIconFace(HICON icon) {
     HDC dc = GetWindowDC(state.hMainWnd);
@@ -58,9 +30,9 @@ void clickIconButton() {
         // No start and no end: the disc goes on from where it stands to its end.
         playNotify();
         state.playing = 1;
-        showInfoText();
+        refreshInfoLine();
     } else {
-        clearIconAbMarks();
+        clearAbMarks();
         drawIconFace(state.hIconPlayDown);
         state.paused = 1;
         SetWindowText(state.hInfoLine, state.statusTexts[3]);

@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "skin/panels.h"
 #include "skin/pointer.h"
+#include "status/readouts.h"
 #include "titles/editor_text.h"
 #include "titles/entries.h"
 #include "titles/lookup.h"
@@ -65,16 +66,6 @@ void enableSaving(HWND dialog, BOOL enable) {
 void takeTitle(HWND dialog, char* title) { GetDlgItemText(dialog, IDC_EDIT_TITLE, title, editorTakenTitle + 1); }
 
 void takeList(HWND dialog, char* list) { GetDlgItemText(dialog, IDC_EDIT_LIST, list, editorTakenList + 1); }
-
-// The main window's info line by infoMode, as the readouts show it.
-void refreshMainInfoLine() {
-    if (state.infoMode == 0) {
-        SetWindowText(state.hInfoLine, state.discTitle);
-    } else if ((state.infoMode == 1 || state.infoMode == 2) && state.curTrack >= 1 && state.curTrack <= maxTracks) {
-        const TrackInfo& info = state.trackInfo[state.curTrack - 1];
-        SetWindowText(state.hInfoLine, state.infoMode == 1 ? info.trackText : info.artistText);
-    }
-}
 
 BOOL onEditInit(HWND dialog) {
     GetControlRect(dialog, IDC_EDIT_FRAME_TITLE, &editTitleFrame);
@@ -150,7 +141,7 @@ void onEditSave(HWND dialog) {
         }
     }
     EndDialog(dialog, 0);
-    refreshMainInfoLine();
+    refreshInfoLine();
 }
 
 void onEditSingleArtist(HWND dialog) {

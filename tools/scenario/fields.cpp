@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "app/state.h"
@@ -16,6 +17,7 @@ struct Entry {
     const char* name;
     int count;
     FieldValue (*read)(int index);
+    void (*write)(int index, long long value) = nullptr;  // numbers only
 };
 
 template <typename T>
@@ -25,8 +27,12 @@ long long number(T v) {
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
-#define NUM(f) {#f, 0, [](int) -> FieldValue { return number(state.f); }}
-#define NUMS(f) {#f "[]", static_cast<int>(std::size(state.f)), [](int i) -> FieldValue { return number(state.f[i]); }}
+#define NUM(f)                                                                        \
+    {#f, 0, [](int) -> FieldValue { return number(state.f); },                        \
+     [](int, long long v) { state.f = static_cast<std::remove_reference_t<decltype(state.f)>>(v); }}
+#define NUMS(f)                                                                                          \
+    {#f "[]", static_cast<int>(std::size(state.f)), [](int i) -> FieldValue { return number(state.f[i]); }, \
+     [](int i, long long v) { state.f[i] = static_cast<std::remove_reference_t<decltype(state.f[i])>>(v); }}
 #define TEXT(f) {#f, 0, [](int) -> FieldValue { return text(state.f); }}
 #define TEXTS(f) {#f "[]", static_cast<int>(std::size(state.f)), [](int i) -> FieldValue { return text(state.f[i]); }}
 #define HANDLE(f) {#f, 0, [](int) -> FieldValue { return number(state.f.value); }}
@@ -61,7 +67,7 @@ const std::vector<Entry>& table() {
         NUM(discFound), NUMS(entrySecs),
         MEMBER(foundEntry, titleLine), MEMBER(foundEntry, detailLine),
         {"foundEntry.key", 0, [](int) -> FieldValue { return text(state.foundEntry.key); }},
-        NUM(randSeed),
+        NUM(randSeed), NUM(randState),
         // Modes and switches
         NUM(continuousPlay), NUM(randomPlay), NUM(scanMode), NUM(scanJustOff), NUM(autoplay), NUM(alwaysOnTop),
         NUM(lrLock), NUM(infoMode), NUM(showElapsed), NUM(sliderActive), NUM(seekTarget),
@@ -71,7 +77,7 @@ const std::vector<Entry>& table() {
         // Play list
         NUM(programMode), NUMS(programList), NUM(programIndex), NUM(programPlayRequest),
         // Poll
-        NUM(tickPhase), NUM(shownState), TEXTS(statusTexts),
+        NUM(tickPhase), NUM(shownState), TEXTS(statusTexts), TEXT(ledText),
         // Pointer
         NUM(dragging), NUM(dragNoOutline), NUM(dragWinLeft), NUM(dragWinTop), NUM(dragDownX), NUM(dragDownY),
         NUM(dragCurX), NUM(dragCurY), NUM(dragPrevX), NUM(dragPrevY), RECT_OF(dragRect), RECT_OF(ledRect),
@@ -157,6 +163,13 @@ std::optional<FieldRef> findField(std::string_view name, std::string& error) {
     }
     error = "a field of the player state";
     return std::nullopt;
+}
+
+bool writeField(const FieldRef& ref, long long value) {
+    const Entry* e = static_cast<const Entry*>(ref.entry);
+    if (!e->write) return false;
+    e->write(ref.index, value);
+    return true;
 }
 
 FieldValue readField(const FieldRef& ref) {

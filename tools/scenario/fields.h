@@ -21,5 +21,7 @@ struct FieldRef {
 // 20 for buttonState") for a name the table does not know.
 std::optional<FieldRef> findField(std::string_view name, std::string& error);
 FieldValue readField(const FieldRef& ref);
+// Sets a number field (a flag, count or table entry); false for a text, handle or record.
+bool writeField(const FieldRef& ref, long long value);
 
 }  // namespace korva::scenario

@@ -237,7 +237,9 @@ private:
     Go expectText(const Step& s);
     Go expectWindowText(const Step& s);
     Go expectField(const Step& s);
+    Go setField(const Step& s);
     Go expectEnabled(const Step& s);
+    Go expectThumb(const Step& s);
     Go expectExists(const Step& s);
     Go expectRect(const Step& s);
     Go expectSize(const Step& s);
@@ -326,7 +328,9 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect text", &Runner::expectText},
         {"expect window-text", &Runner::expectWindowText},
         {"expect field", &Runner::expectField},
+        {"field", &Runner::setField},
         {"expect enabled", &Runner::expectEnabled},
+        {"expect thumb", &Runner::expectThumb},
         {"expect disabled", &Runner::expectEnabled},
         {"expect exists", &Runner::expectExists},
         {"expect gone", &Runner::expectExists},
@@ -403,7 +407,7 @@ bool Runner::prepare() {
 bool Runner::validate(const Script& script) {
     bool ok = true;
     for (const Step& s : script.steps) {
-        if (s.op != "expect field") continue;
+        if (s.op != "expect field" && s.op != "field") continue;
         std::string error;
         std::optional<FieldRef> ref = findField(s.args[0].text, error);
         if (!ref) {
@@ -869,6 +873,25 @@ Go Runner::expectField(const Step& s) {
                           : (std::holds_alternative<long long>(v) && std::get<long long>(v) == want.number);
     std::string expected = s.args[0].text + " " + (want.isText ? quoteText(want.text) : str(want.number));
     return check(s, ok, expected, valueText(v));
+}
+
+Go Runner::setField(const Step& s) {
+    if (needRunning(s) == Go::stop) return Go::stop;
+    bool ok = false;
+    FieldRef ref = fields_.at(s.line);
+    onProgram([&] { ok = writeField(ref, s.args[1].number); });
+    if (!ok) return cannot(s, "a number field to set", quoteText(s.args[0].text));
+    return Go::on;
+}
+
+Go Runner::expectThumb(const Step& s) {
+    long long id = s.args[0].number;
+    std::string expected = "thumb of " + str(id) + " at " + str(s.args[1].number);
+    HWND c = control(id);
+    if (!c) return check(s, false, expected, "no control " + str(id));
+    int pos = 0;
+    onProgram([&] { pos = GetScrollPos(c, SB_CTL); });
+    return check(s, pos == s.args[1].number, expected, str(pos));
 }
 
 Go Runner::expectEnabled(const Step& s) {

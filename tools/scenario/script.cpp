@@ -90,11 +90,13 @@ const std::vector<Form>& forms() {
         {"choose", {kId}},
         {"paste", {{Kind::Text, "TEXT"}}},
         {"wait", {{Kind::UInt, "MS"}}},
+        {"field", {{Kind::Word, "NAME"}, {Kind::Int, "VALUE"}}},
         // Expectations.
         {"expect text", {kId, {Kind::Text, "TEXT"}}},
         {"expect window-text", {{Kind::Text, "TEXT"}}},
         {"expect field", {{Kind::Word, "NAME"}, {Kind::Value, "VALUE"}}},
         {"expect enabled", {kId}},
+        {"expect thumb", {kId, {Kind::Int, "POS"}}},
         {"expect disabled", {kId}},
         {"expect exists", {kTarget}},
         {"expect gone", {kTarget}},

@@ -37,6 +37,23 @@ TEST(ScenarioFields, ScalarsArraysAndMembersReadTheStateRecord) {
     EXPECT_EQ(read("statusTexts[3]"), FieldValue(std::string("Paused")));
 }
 
+TEST(ScenarioFields, NumbersCanBeSetTextsAndHandlesCannot) {
+    std::string error;
+    std::optional<FieldRef> list = findField("programList[2]", error);
+    std::optional<FieldRef> seek = findField("seekTarget", error);
+    std::optional<FieldRef> title = findField("discTitle", error);
+    std::optional<FieldRef> handle = findField("hMainWnd", error);
+    ASSERT_TRUE(list && seek && title && handle);
+    EXPECT_TRUE(writeField(*list, 5));
+    EXPECT_EQ(state.programList[2], 5);
+    EXPECT_EQ(state.programList[1], 0);
+    EXPECT_TRUE(writeField(*seek, -1));
+    EXPECT_EQ(state.seekTarget, -1);
+    EXPECT_FALSE(writeField(*title, 1));
+    EXPECT_FALSE(writeField(*handle, 1));
+    EXPECT_EQ(read("discTitle"), FieldValue(std::string("No Title")));
+}
+
 TEST(ScenarioFields, BadNamesSayWhatTheyNeed) {
     struct Case {
         const char* name;

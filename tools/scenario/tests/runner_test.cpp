@@ -103,19 +103,21 @@ TEST_F(ScenarioRunner, TotalsCoverEveryFileAndEachFileHasItsOwnDirectory) {
     EXPECT_EQ(r.out, "5 passed, 0 failed\n");
 }
 
+// The player adopts the outside play at its next tick (a pause, then a play to the end of
+// the disc); nothing is sent while the volume changes between ticks.
 TEST_F(ScenarioRunner, DeviceStepsAndTheCommandLog) {
     std::string f = script("device.scn",
                            "disc 4:00 3:30\n"
                            "start\n"
-                           "mark\n"
                            "external-play 2 1:00\n"
+                           "expect position 2:1:0:0\n"
                            "wait 2000\n"
                            "expect mode 526\n"
-                           "expect position 2:1:2:0\n"
+                           "expect last-play \"PLAY NOTIFY\"\n"
+                           "mark\n"
                            "volume 1000 2000\n"
                            "expect aux-volume 1000 2000\n"
                            "expect commands \"\"\n"
-                           "expect last-play \"\"\n"
                            "disc-out\n"
                            "expect mode 524\n");
     ToolRun r = run({f});

@@ -4,13 +4,13 @@
 # button, the popup menu at the Menu key and at the icon, a title typed into the disc
 # editor and saved, the player closed and started again showing that title.
 #
-#   tests/xvfb/player_run.sh BUILD_DIR [OUT_DIR]
+#   tests/real/shell_run.sh BUILD_DIR [OUT_DIR]
 #
 # Screenshots go to OUT_DIR (default: a temporary directory, removed at the end). Every
 # process it starts it stops again by its PID. Exits 0 when every check held.
 set -uo pipefail
 
-build=$(cd "${1:?usage: player_run.sh BUILD_DIR [OUT_DIR]}" && pwd)
+build=$(cd "${1:?usage: shell_run.sh BUILD_DIR [OUT_DIR]}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korva-run-XXXXXX")
 out=${2:-$work/shots}
 mkdir -p "$out"

@@ -1,0 +1,10 @@
+// The held side of the rewind and forward buttons: the cue target moves one second a tick.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win16.h"
+
+// On a playing tick, after the LED and the slider took the position; false when the timer
+// could not be restarted (the failure has been shown).
+bool cueStep(HWND hwnd, uint32_t position);
