@@ -154,16 +154,34 @@ waitFor 10 eval '! kill -0 "$player" 2>/dev/null' && pass "the player ended" || 
 grep -q 'WindowPos=303,319' "$prog/KORVA.INI" && pass "the dragged position was saved" ||
     fail "KORVA.INI: $(tr '\r\n' '  ' < "$prog/KORVA.INI")"
 
-# Started again: at the saved place, with the saved title on the info line (584,386 -
-# 755,399), which before the save showed "CD: No Title".
+# Started again: at the saved place, and playing, with the saved title on the info line
+# (584,386 - 755,399): the same pixels as the headless player shows with the same files.
 startPlayer 584 386
 expectPixel started-again 300 330 C0C0C0 "started again at the saved place"
-before=$(convert "$out/dragged.png" -crop 171x13+584+386 +repage -format '%#' info:)
-after=$(convert "$out/started-again.png" -crop 171x13+584+386 +repage -format '%#' info:)
-green=$(convert "$out/started-again.png" -crop 171x13+584+386 +repage -fill black +opaque '#00C000' \
-    -format '%[fx:mean*w*h>20]' info:)
-[[ $before != "$after" && $green == 1 ]] && pass "the info line shows another title" ||
-    fail "the info line did not change"
+click 606 346
+sleep 2
+shot started-again
+escape() { sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' "$1" | awk '{ sub(/\r$/, ""); printf "%s\\r\\n", $0 }'; }
+cat > "$work/reference.scn" <<SCN
+drive demo
+file KORVA.TIT "$(escape "$prog/KORVA.TIT")"
+file KORVA.DET "$(escape "$prog/KORVA.DET")"
+file KORVA.INI "$(escape "$prog/KORVA.INI")"
+start
+wait 1000
+click 122
+wait 2000
+expect field discTitle "CD: REAL RUN"
+screenshot $out/reference.png
+SCN
+if "$build/korva-scenario" "$work/reference.scn" >/dev/null; then
+    real=$(convert "$out/started-again.png" -crop 171x13+584+386 +repage -format '%#' info:)
+    reference=$(convert "$out/reference.png" -crop 171x13+584+386 +repage -format '%#' info:)
+    [[ $real == "$reference" ]] && pass "the info line shows the saved title" ||
+        fail "the info line differs from the headless player's with the same title"
+else
+    fail "the headless reference run did not find the saved title"
+fi
 xdotool key alt+F4 2>/dev/null
 sleep 0.5
 
