@@ -11,9 +11,13 @@ const char section[] = "Settings";
 
 uint16_t readSwitch(const char* key) { return GetPrivateProfileInt(section, key, 0, state.iniPath) != 0 ? 1 : 0; }
 
-void writeSwitch(const char* key, uint16_t flag) {
-    WritePrivateProfileString(section, key, flag ? "1" : "0", state.iniPath);
+bool writeSwitch(const char* key, uint16_t flag) {
+    return WritePrivateProfileString(section, key, flag ? "1" : "0", state.iniPath) != 0;
 }
+
+// Said once for a save that failed (a read-only directory, a full disk); the file keeps
+// the settings it had.
+const char saveFailedText[] = "Unable to save the settings in KORVA.INI";
 
 // "left,top" as two unsigned 16-bit numbers; false unless both are there and the window
 // would show at least partly on the screen.
@@ -60,10 +64,8 @@ void loadSettings(HWND hwnd) {
 }
 
 void saveSettings(HWND hwnd) {
-    writeSwitch("Autoplay", state.autoplay);
-    writeSwitch("AlwaysOnTop", state.alwaysOnTop);
-    writeSwitch("ContinuousPlay", state.continuousPlay);
-    writeSwitch("Randem", state.randomPlay);
+    bool saved = writeSwitch("Autoplay", state.autoplay) && writeSwitch("AlwaysOnTop", state.alwaysOnTop) &&
+                 writeSwitch("ContinuousPlay", state.continuousPlay) && writeSwitch("Randem", state.randomPlay);
     RECT r;
     if (IsIconic(hwnd)) {
         WINDOWPLACEMENT placement{};
@@ -76,5 +78,9 @@ void saveSettings(HWND hwnd) {
     char text[32];
     std::snprintf(text, sizeof(text), "%u,%u", static_cast<unsigned>(static_cast<uint16_t>(r.left)),
                   static_cast<unsigned>(static_cast<uint16_t>(r.top)));
-    WritePrivateProfileString(section, "WindowPos", text, state.iniPath);
+    saved = saved && WritePrivateProfileString(section, "WindowPos", text, state.iniPath);
+    if (!saved) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBox(hwnd, saveFailedText, state.errorTexts[0], MB_ICONEXCLAMATION | MB_OK);
+    }
 }

@@ -2,12 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/state.h"
-#include "titles/work_files.h"
 
 int dbLastError = 0;
 int (*dbIoHook)(DbIoStep step) = nullptr;
@@ -39,13 +35,11 @@ bool readDbLine(FILE* file, char* line, int size) {
                 atEnd = true;
                 break;
             }
+            // CR LF, LF and a lone CR (a file edited on another system) all end a line.
             if (c == '\r') {
                 int next = getc_unlocked(file);
-                if (next == '\n') {
-                    c = '\n';
-                } else if (next != EOF) {
-                    ungetc(next, file);
-                }
+                if (next != '\n' && next != EOF) ungetc(next, file);
+                c = '\n';
             }
             // A zero byte would cut the text short and let a rewrite join two lines.
             if (c == 0) continue;
@@ -61,6 +55,18 @@ bool readDbLine(FILE* file, char* line, int size) {
             ungetc(next, file);
         }
         if (n > 2) return true;
+    }
+}
+
+void skipRestOfLine(FILE* file) {
+    for (;;) {
+        int c = getc_unlocked(file);
+        if (c == EOF || c == '\n') return;
+        if (c == '\r') {
+            int next = getc_unlocked(file);
+            if (next != '\n' && next != EOF) ungetc(next, file);
+            return;
+        }
     }
 }
 
@@ -197,42 +203,4 @@ bool copyDbTail(FILE* file, const char* tail) {
     if (runDbIoHook(dbStepWrite) != 0) return false;
     size_t n = strlen(tail);
     return fwrite(tail, 1, n, file) == n && !ferror(file);
-}
-
-// Copies the work file to a fresh file beside the database file and renames that one,
-// for a work file on another file system.
-static bool replaceByCopy(const char* dbPath, const char* workPath) {
-    char copyPath[pathSize + 16];
-    snprintf(copyPath, sizeof copyPath, "%s~", dbPath);
-    FILE* from = fopen(workPath, "rb");
-    if (!from) return false;
-    FILE* to = createWorkFile(copyPath, dbPath);
-    bool ok = to != nullptr;
-    char buf[8192];
-    size_t n;
-    while (ok && (n = fread(buf, 1, sizeof buf, from)) > 0) ok = fwrite(buf, 1, n, to) == n;
-    ok = ok && !ferror(from);
-    fclose(from);
-    if (to && finishWorkFile(to, copyPath) != dbOk) return false;
-    if (!ok) {
-        if (to) discardWorkFile(copyPath);
-        return false;
-    }
-    if (runDbIoHook(dbStepRename) != 0 || rename(copyPath, dbPath) != 0) {
-        discardWorkFile(copyPath);
-        return false;
-    }
-    syncDirectoryOf(dbPath);
-    discardWorkFile(workPath);
-    return true;
-}
-
-DbResult replaceDbFile(const char* dbPath, const char* workPath) {
-    if (runDbIoHook(dbStepRename) == 0 && rename(workPath, dbPath) == 0) {
-        syncDirectoryOf(dbPath);
-        return dbOk;
-    }
-    if (errno == EXDEV && replaceByCopy(dbPath, workPath)) return dbOk;
-    dbLastError = errno;
-    return dbCantReplace;
 }

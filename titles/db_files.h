@@ -3,8 +3,8 @@
 // the search and the delete share.
 //
 // Title line:  TITLE#COUNT            Detail line:  TITLE#TRACK#ARTIST#SECONDS
-// On disk every line ends with CR LF; readers take CR LF and LF alike and hand out lines
-// that end with a single LF.
+// On disk every line ends with CR LF; readers take CR LF, LF and a lone CR alike and hand
+// out lines that end with a single LF.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ extern int dbLastError;
 // rewrite that keeps it as it stands.
 bool readDbLine(FILE* file, char* line, int size);
 
+// Reads past the rest of a line that readDbLine gave a piece of.
+void skipRestOfLine(FILE* file);
+
 // The characters before the first '#', or the whole line when it has none, cut to fit
 // `size`.
 void keyField(const char* line, char* key, int size);
@@ -73,11 +76,6 @@ bool writeDetailLine(FILE* file, const char* title, const char* track, const cha
 bool copyDbLine(FILE* file, const char* line);
 // A last line without line end, written as it stood (it stays invisible to readers).
 bool copyDbTail(FILE* file, const char* tail);
-
-// Puts the closed work file in the closed database file's place: one rename, so that the
-// database file exists at every moment with either its old or its new content. Where the
-// two lie on different file systems the content is copied beside the database file first.
-DbResult replaceDbFile(const char* dbPath, const char* workPath);
 
 // Test hook, off (null) unless a test sets it: called before each step that changes a
 // file; a non-zero result is an errno with which that step fails.

@@ -265,8 +265,9 @@ DbResult saveEntry(const char* titleText, const char* listText) {
 
 // ---- Search ----
 
-DbResult searchEntry(const char* titleText, char* result, int size) {
+DbResult searchEntry(const char* titleText, char* result, int size, bool* isStored) {
     result[0] = 0;
+    if (isStored) *isStored = false;
     DbSession session;
     if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
     DbResult status = dbOk;
@@ -294,6 +295,7 @@ DbResult searchEntry(const char* titleText, char* result, int size) {
     if (det) fclose(det);
     closeDbSession(&session);
     if (status != dbOk) dbLastError = errno;
+    if (isStored) *isStored = stored;
     return status;
 }
 
@@ -313,7 +315,8 @@ static DbResult dropTitle(Rewrite* rewrite, const char* titleText, int size, int
     return endRewrite(rewrite, line);
 }
 
-DbResult deleteEntry(const char* titleText) {
+DbResult deleteEntry(const char* titleText, bool* found) {
+    if (found) *found = false;
     DbSession session;
     if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
     char titWork[pathSize + 16], detWork[pathSize + 16];
@@ -330,6 +333,7 @@ DbResult deleteEntry(const char* titleText) {
         closeDbSession(&session);
         return dbOk;
     }
+    if (found && result == dbOk) *found = true;
     if (result == dbOk) {
         result = beginRewrite(&details, state.detPath, detWork);
         if (result == dbOk) result = dropTitle(&details, titleText, detailLineSize, &droppedDetails);

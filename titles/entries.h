@@ -14,8 +14,10 @@ DbResult saveEntry(const char* titleText, const char* listText);
 
 // The stored tracks of every entry titled exactly `titleText`, one line each (track, TAB,
 // artist, CR LF), in `result` of `size` bytes; empty when the title is not stored. Only
-// whole lines are put in when the result would not fit.
-DbResult searchEntry(const char* titleText, char* result, int size);
+// whole lines are put in when the result would not fit. `stored`, when given, tells
+// whether the title is stored at all.
+DbResult searchEntry(const char* titleText, char* result, int size, bool* stored = nullptr);
 
-// Removes every entry titled exactly `titleText` from both files.
-DbResult deleteEntry(const char* titleText);
+// Removes every entry titled exactly `titleText` from both files. `found`, when given,
+// tells whether there was one.
+DbResult deleteEntry(const char* titleText, bool* found = nullptr);

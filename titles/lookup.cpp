@@ -72,9 +72,23 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
 
     while (readDbLine(tit, titleLine, sizeof titleLine)) {
         titleNumber++;
+        if (!strchr(titleLine, '\n')) {
+            // A title line longer than any writer makes is passed over whole; its pieces
+            // are no titles.
+            skipRestOfLine(tit);
+            continue;
+        }
         keyField(titleLine, title, sizeof title);
 
-        // Find the block: detail lines of other titles before it are passed over.
+        // Find the block: detail lines of other titles before it are passed over. A title
+        // without a block of its own (or with a key cut short) finds none; the detail file
+        // is then read on from where it stood, so that the blocks of later titles stay
+        // found.
+        long resumeAt = ftell(det);
+        int32_t resumeNumber = detailNumber;
+        bool resumePending = pending;
+        char resumeLine[detailLineSize];
+        if (pending) memcpy(resumeLine, detailLine, sizeof detailLine);
         bool have = pending;
         pending = false;
         if (!have) {
@@ -84,6 +98,13 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
         while (have && !keyIs(detailLine, title)) {
             have = readDbLine(det, detailLine, sizeof detailLine);
             if (have) detailNumber++;
+        }
+        if (!have) {
+            if (resumeAt < 0 || fseek(det, resumeAt, SEEK_SET) != 0) return false;
+            detailNumber = resumeNumber;
+            pending = resumePending;
+            if (pending) memcpy(detailLine, resumeLine, sizeof detailLine);
+            continue;
         }
         int32_t blockStart = detailNumber;
 

@@ -28,7 +28,8 @@ void pathBeside(const char* dbPath, const char* name, char* out, int size);
 void titWorkPath(const char* titPath, char* out, int size);
 void detWorkPath(const char* detPath, char* out, int size);
 
-// Opens a database file for reading; null with errno ENOENT when it does not exist.
+// Opens a database file for reading; null with errno ENOENT when it does not exist (and
+// EINVAL, never waiting, for a FIFO or a device).
 FILE* openDbFile(const char* path);
 
 // Creates an empty work file, with the permissions of `dbPath` when that exists.
@@ -43,4 +44,8 @@ void discardWorkFile(const char* workPath, FILE* work = nullptr);
 DbResult commitWorkFiles(const char* titPath, const char* titWork, const char* detPath,
                          const char* detWork);
 
-void syncDirectoryOf(const char* path);
+// Puts the closed work file in the closed database file's place (the file a link names, in
+// its own directory): one rename, so that the
+// database file exists at every moment with either its old or its new content. Where the
+// two lie on different file systems the content is copied beside the database file first.
+DbResult replaceDbFile(const char* dbPath, const char* workPath);

@@ -1,6 +1,10 @@
 // Icons, cursors and bitmaps from the program's resources, and the system's own icons.
 #include <array>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "platform/gdi/codec.h"
 #include "platform/gdi/raster.h"
@@ -138,11 +142,30 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     return bitmapFromBmp(bytes.data(), bytes.size());
 }
 
+namespace {
+
+// An icon or cursor of the program's resources is made once and shared by every load of
+// it, as the resource itself is: a program started again and again in one process (or
+// one that loads its icon at each turn) does not make a new copy each time.
+HICON sharedResourceIcon(std::span<const uint8_t> bytes, char kind) {
+    static std::map<std::string, uint16_t> loaded;
+    if (bytes.empty()) return HICON();
+    std::string key = kind + std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto known = loaded.find(key);
+    if (known != loaded.end() && icons().get(known->second)) return HICON(known->second);
+    std::optional<IconImage> img = decodeIco(bytes.data(), bytes.size());
+    if (!img) return HICON();
+    uint16_t h = icons().add(IconObject{std::move(*img), true});
+    loaded[key] = h;
+    return HICON(h);
+}
+
+}  // namespace
+
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     if (!name) return HICON();
     if (!instance) return isIntResource(name) ? systemHandle(intResource(name), false) : HICON();
-    std::span<const uint8_t> bytes = korva::res::findIcon(name);
-    return iconFromIco(bytes.data(), bytes.size());
+    return sharedResourceIcon(korva::res::findIcon(name), 'I');
 }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
@@ -153,8 +176,7 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
         bool known = (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32645);
         return known ? systemHandle(id, true) : HCURSOR();
     }
-    std::span<const uint8_t> bytes = korva::res::findCursor(name);
-    return iconFromIco(bytes.data(), bytes.size());
+    return sharedResourceIcon(korva::res::findCursor(name), 'C');
 }
 
 BOOL DestroyIcon(HICON icon) {

@@ -83,6 +83,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 
     std::lock_guard guard(profileLock);
     std::string path = profile::resolvePath(fileName);
+    korva::kernel::Fd lock = profile::lockForWriting(path);
+    if (!lock.ok()) return FALSE;
     std::string text;
     profile::ReadStatus status = profile::readFile(path, text);
     // A file that exists but cannot be read is never replaced: that would lose its content.

@@ -2,41 +2,18 @@
 #include "platform/kernel/profile_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <random>
 
+#include "platform/kernel/file_replace.h"
 #include "platform/kernel/module.h"
 
 namespace korva::kernel::profile {
 namespace {
 
-// A file descriptor closed by the destructor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset(int fd = -1) {
-        close();
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+// A writer's lock waits this long for another process's rewrite, which takes milliseconds.
+constexpr int lockWaitMs = 3000;
 
 bool writeAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -51,22 +28,6 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// A symbolic link is followed, so that its target is replaced and the link stays.
-std::string followLink(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char real[PATH_MAX];
-    if (::realpath(path.c_str(), real) == nullptr) return path;
-    return real;
-}
-
 }  // namespace
 
 std::string resolvePath(const char* fileName) {
@@ -77,7 +38,7 @@ std::string resolvePath(const char* fileName) {
 
 ReadStatus readFile(const std::string& path, std::string& text) {
     text.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd = files::openRegular(path, O_RDONLY);
     if (!fd.ok()) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
     char buffer[8192];
     for (;;) {
@@ -91,39 +52,24 @@ ReadStatus readFile(const std::string& path, std::string& text) {
     }
 }
 
+Fd lockForWriting(const std::string& path) { return files::lockDirectory(path, lockWaitMs); }
+
 bool replaceFile(const std::string& requested, const std::string& text) {
-    std::string path = followLink(requested);
-    std::string dir = directoryOf(path);
-
-    struct stat old;
-    bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;
-
-    // O_EXCL with a random name: never opens someone else's file; the mode 0666 lets the
-    // umask decide the permissions of a new file, as a plain create would.
-    std::random_device random;
-    std::string temp;
-    Fd fd;
-    for (int attempt = 0; attempt < 20 && !fd.ok(); ++attempt) {
-        temp = path + ".tmp" + std::to_string(random() % 1000000);
-        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.ok() && errno != EEXIST) return false;
-    }
+    // The work file lies beside the file a link names; its fixed name means that one left
+    // by a killed writer is replaced by the next write.
+    std::string path = files::followLink(requested);
+    std::string work = path + ".tmp";
+    Fd fd = files::createWork(work, path);
     if (!fd.ok()) return false;
-
     bool ok = writeAll(fd.get(), text);
-    if (ok && exists) ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
-    if (ok) ok = ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    ok = files::finishWork(fd) && ok;
+    if (ok) ok = files::replaceWith(path, work);
     if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
+        int error = errno;
+        ::unlink(work.c_str());
+        errno = error;
     }
-    // Flush the directory entry too, so that the rename itself survives a crash.
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.ok()) ::fsync(dirFd.get());
-    return true;
+    return ok;
 }
 
 }  // namespace korva::kernel::profile

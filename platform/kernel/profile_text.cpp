@@ -93,12 +93,13 @@ void addOnce(std::vector<std::string>& names, std::string_view name) {
 Lines splitLines(std::string_view text) {
     Lines lines;
     while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
+        // CR LF, LF and a lone CR (a file edited on another system) each end a line.
+        size_t end = text.find_first_of("\r\n");
+        lines.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        size_t next = end + 1;
+        if (text[end] == '\r' && next < text.size() && text[next] == '\n') next++;
+        text.remove_prefix(next);
     }
     return lines;
 }

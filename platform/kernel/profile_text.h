@@ -13,7 +13,7 @@ namespace korva::kernel::profile {
 
 using Lines = std::vector<std::string>;
 
-// Splits a file's text into lines; CR LF and LF both end a line.
+// Splits a file's text into lines; CR LF, LF and a lone CR each end a line.
 Lines splitLines(std::string_view text);
 // Joins lines with CR LF after each.
 std::string joinLines(const Lines& lines);

@@ -11,25 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mmsystem/image_file.h"
+
 namespace korva::mm {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        std::swap(fd_, o.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using kernel::Fd;
 
 // Reads exactly n bytes at `offset` unless the file ends first; returns the count or -1.
 ssize_t preadFull(int fd, uint8_t* out, size_t n, uint64_t offset) {
@@ -43,8 +30,6 @@ ssize_t preadFull(int fd, uint8_t* out, size_t n, uint64_t offset) {
     }
     return ssize_t(done);
 }
-
-std::string why(const std::string& path) { return "\"" + path + "\": " + std::strerror(errno); }
 
 class RawFile : public PcmSource {
 public:
@@ -104,13 +89,20 @@ PcmOpen openWave(Fd fd, uint64_t fileSize, const std::string& path) {
 // seek.
 class FlacFile : public PcmSource {
 public:
-    static PcmOpen open(const std::string& path) {
+    // The decoder reads the file that was checked, through a stream of its own.
+    static PcmOpen open(Fd fd, const std::string& path) {
         auto f = std::unique_ptr<FlacFile>(new FlacFile);
         f->decoder_ = FLAC__stream_decoder_new();
         if (!f->decoder_) return {.error = "out of memory for the FLAC decoder"};
-        if (FLAC__stream_decoder_init_file(f->decoder_, path.c_str(), &FlacFile::onWrite, &FlacFile::onMetadata,
-                                           &FlacFile::onError, f.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FILE* stream = ::fdopen(fd.get(), "rb");
+        if (!stream) return {.error = "\"" + path + "\" cannot be opened as FLAC"};
+        fd.release();
+        // From a start on, the decoder owns the stream and closes it.
+        if (FLAC__stream_decoder_init_FILE(f->decoder_, stream, &FlacFile::onWrite, &FlacFile::onMetadata,
+                                           &FlacFile::onError, f.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+            std::fclose(stream);
             return {.error = "\"" + path + "\" cannot be opened as FLAC"};
+        }
         if (!FLAC__stream_decoder_process_until_end_of_metadata(f->decoder_) || !f->haveInfo_)
             return {.error = "\"" + path + "\" is not a readable FLAC file"};
         if (f->rate_ != 44100 || f->channels_ != 2 || f->bits_ != 16)
@@ -216,24 +208,18 @@ private:
 }  // namespace
 
 PcmOpen openRawFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return {.error = why(path)};
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {.error = why(path)};
-    if (!S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" is not a file"};
-    return {.source = std::make_unique<RawFile>(std::move(fd), uint64_t(st.st_size), 0)};
+    RegularFile file = openRegularFile(path);
+    if (!file.fd.ok()) return {.error = file.error};
+    return {.source = std::make_unique<RawFile>(std::move(file.fd), file.size, 0)};
 }
 
 PcmOpen openWaveOrFlac(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return {.error = why(path)};
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {.error = why(path)};
-    if (!S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" is not a file"};
+    RegularFile file = openRegularFile(path);
+    if (!file.fd.ok()) return {.error = file.error};
     uint8_t magic[4] = {};
-    if (preadFull(fd.get(), magic, 4, 0) != 4) return {.error = "\"" + path + "\" is too short for an audio file"};
-    if (std::memcmp(magic, "fLaC", 4) == 0) return FlacFile::open(path);
-    if (std::memcmp(magic, "RIFF", 4) == 0) return openWave(std::move(fd), uint64_t(st.st_size), path);
+    if (preadFull(file.fd.get(), magic, 4, 0) != 4) return {.error = "\"" + path + "\" is too short for an audio file"};
+    if (std::memcmp(magic, "fLaC", 4) == 0) return FlacFile::open(std::move(file.fd), path);
+    if (std::memcmp(magic, "RIFF", 4) == 0) return openWave(std::move(file.fd), file.size, path);
     return {.error = "\"" + path + "\" is neither a WAVE nor a FLAC file"};
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <sstream>
 #include <utility>
+
+#include "platform/mmsystem/image_file.h"
 
 namespace korva::mm {
 namespace {
@@ -283,13 +286,11 @@ const DriveClass realDriveClass = {
 
 // libcdio takes the file names of a TOC file from the current directory, not from the TOC
 // file's: read a copy whose relative names are made absolute.
+// A file the TOC names that is there but is no regular file (a FIFO, a device) refuses
+// the whole image: libcdio would wait on it for ever.
 std::string absoluteTocCopy(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string toc = text.str();
-    if (toc.size() > (1 << 20)) return "";
+    std::string toc;
+    if (!readSmallFile(path, 1 << 20, toc).empty()) return "";
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1 == 1 ? 1 : slash);
     std::string out;
@@ -311,10 +312,17 @@ std::string absoluteTocCopy(const std::string& path) {
         }
         size_t j = i;
         while (j < toc.size() && (toc[j] == ' ' || toc[j] == '\t')) ++j;
-        if (j < toc.size() && toc[j] == '"' && j + 1 < toc.size() && toc[j + 1] != '/') {
-            out.append(toc, i, j + 1 - i);
-            out += dir + "/";
-            i = j + 1;
+        if (j < toc.size() && toc[j] == '"') {
+            size_t end = toc.find('"', j + 1);
+            std::string named = toc.substr(j + 1, end == std::string::npos ? std::string::npos : end - j - 1);
+            bool absolute = !named.empty() && named[0] == '/';
+            struct stat st {};
+            if (::stat((absolute ? named : dir + "/" + named).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "";
+            if (!absolute) {
+                out.append(toc, i, j + 1 - i);
+                out += dir + "/";
+                i = j + 1;
+            }
         }
     }
     // libcdio knows a TOC file by its name's ending.
@@ -341,6 +349,7 @@ DriveOpen openCdioImage(const std::string& path, CdioImage kind) {
         d->cdio = Cdio(cdio_open(copy.c_str(), DRIVER_CDRDAO));
         ::unlink(copy.c_str());
     } else {
+        if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
         d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
     }
     const char* what = kind == CdioImage::Toc ? "cdrdao TOC file" : "NRG image";

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <vector>
 
 #include "platform/mmsystem/audio_file.h"
 #include "platform/mmsystem/cue_sheet.h"
+#include "platform/mmsystem/image_file.h"
 #include "platform/mmsystem/toc_file.h"
 
 namespace korva::mm {
@@ -22,7 +22,7 @@ constexpr off_t kMaxSheetBytes = 1 << 20;
 
 struct Image {
     ImageDisc disc;
-    std::vector<std::unique_ptr<PcmSource>> files;
+    std::vector<std::shared_ptr<PcmSource>> files;  // shared where the image names a file again
 };
 
 bool exists(const std::string& path) {
@@ -82,15 +82,23 @@ std::string lookedFor(const std::string& stem) {
 }
 
 struct ImageFile {
-    std::unique_ptr<PcmSource> source;
+    std::shared_ptr<PcmSource> source;
     bool wave = false;  // opened as WAVE or FLAC
     std::string error;
+};
+
+// The files one image has opened, each once however often the image names it: one
+// descriptor a distinct file, and no more distinct files than a disc has tracks.
+struct OpenedFiles {
+    static constexpr size_t kMax = 99;
+    std::map<std::string, std::shared_ptr<PcmSource>> byPath;  // "W" or "R", then the path
 };
 
 // Every file of an image is found and opened here, for the CUE and the TOC reader alike.
 // `wave`: the image calls it a WAVE (or FLAC) file; `audio`: its samples are played, so a
 // file under another playable extension stands in for a missing one.
-ImageFile openImageFile(const std::string& dir, const std::string& name, bool wave, bool audio) {
+ImageFile openImageFile(OpenedFiles& opened, const std::string& dir, const std::string& name, bool wave,
+                        bool audio) {
     std::string where = locate(dir, name);
     if (where.empty() && audio) {
         std::string stem = stemOf(name);
@@ -106,30 +114,32 @@ ImageFile openImageFile(const std::string& dir, const std::string& name, bool wa
             return {.error = "\"" + name + "\" is not there" + (stem.empty() ? "" : " (nor " + lookedFor(stem) + ")")};
     }
     if (where.empty()) return {.error = "\"" + name + "\" is not there"};
+    std::string key = (wave ? "W" : "R") + where;
+    if (auto known = opened.byPath.find(key); known != opened.byPath.end()) return {.source = known->second, .wave = wave};
+    if (opened.byPath.size() == OpenedFiles::kMax)
+        return {.error = "more than " + std::to_string(OpenedFiles::kMax) + " files"};
     PcmOpen pcm = wave ? openWaveOrFlac(where) : openRawFile(where);
     if (!pcm.source) return {.error = pcm.error};
-    return {.source = std::move(pcm.source), .wave = wave};
+    std::shared_ptr<PcmSource> source = std::move(pcm.source);
+    opened.byPath.emplace(key, source);
+    return {.source = source, .wave = wave};
 }
 
-// The text of a CUE sheet or TOC file: a regular file of at most 1 MB.
+// The text of a CUE sheet or TOC file: a regular file of at most 1 MB, never waited on.
 bool readImageText(const std::string& path, const char* kind, std::string& text, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    RegularFile file = openRegularFile(path);
+    if (!file.fd.ok()) {
         error = "\"" + path + "\" cannot be read";
         return false;
     }
-    if (st.st_size > kMaxSheetBytes) {
+    if (file.size > uint64_t(kMaxSheetBytes)) {
         error = "\"" + path + "\" is too large for a " + kind;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!readAll(file.fd.get(), size_t(kMaxSheetBytes), text)) {
         error = "\"" + path + "\" cannot be read";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
     return true;
 }
 
@@ -229,8 +239,9 @@ DriveOpen openCueImage(const std::string& path) {
     auto image = std::make_unique<Image>();
     std::vector<uint64_t> sizes;
     std::vector<bool> bigEndian;
+    OpenedFiles opened;
     for (const CueFile& f : parsed.sheet.files) {
-        ImageFile file = openImageFile(dir, f.name, f.type == CueFileType::Wave, true);
+        ImageFile file = openImageFile(opened, dir, f.name, f.type == CueFileType::Wave, true);
         if (!file.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + file.error};
         sizes.push_back(file.source->bytes());
         bigEndian.push_back(f.type == CueFileType::Motorola && !file.wave);
@@ -252,8 +263,9 @@ DriveOpen openTocImage(const std::string& path) {
     auto image = std::make_unique<Image>();
     std::vector<uint64_t> sizes;
     std::vector<bool> wave;
+    OpenedFiles opened;
     for (const TocFileRef& f : parsed.sheet.files) {
-        ImageFile file = openImageFile(dir, f.name, f.wave, f.audio);
+        ImageFile file = openImageFile(opened, dir, f.name, f.wave, f.audio);
         if (!file.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + file.error};
         sizes.push_back(file.source->bytes());
         wave.push_back(file.wave);

@@ -53,3 +53,34 @@ UINT LocalSize(HLOCAL hMem);
 HLOCAL LocalHandle(const void* memory);
 
 LPSTR lstrcpy(LPSTR dest, LPCSTR source);
+
+// Files rewritten whole and safely: this layer's own calls (the original platform has no
+// such), shared by the title database and the profile functions. A rewrite locks the
+// directory, writes a work file beside the file, finishes it and puts it in the file's
+// place with one rename, so that the file is at every moment whole, old or new. Streams
+// are binary; errno tells why a call failed.
+#include <cstdio>
+
+// Locks the directory holding `path` against writers in other processes, waiting up to
+// `waitMs` for one to finish. Returns the lock for UnlockFileDirectory, or -1.
+int LockFileDirectory(LPCSTR path, UINT waitMs);
+void UnlockFileDirectory(int lock);
+// Opens a regular file for reading, links followed; never blocks on a FIFO or a device,
+// which are refused (errno EINVAL; EISDIR for a directory; ENOENT when it is missing).
+FILE* OpenRegularFile(LPCSTR path);
+// Creates the empty work file `workPath` (removing a stale one, following no link) with
+// the permissions of `targetPath`.
+FILE* CreateWorkFile(LPCSTR workPath, LPCSTR targetPath);
+// Flushes, syncs and closes a work file; FALSE when its content may not be on disk. The
+// stream is closed in any case.
+BOOL FinishWorkFile(FILE* work);
+// Puts a finished work file in the place of `targetPath` (the file a link names, in its
+// own directory) and syncs the directory; on failure the target is untouched.
+BOOL ReplaceWithWorkFile(LPCSTR targetPath, LPCSTR workPath);
+// Creates an empty file and puts its directory entry on disk (a mark that a change is
+// complete).
+BOOL CreateMarkFile(LPCSTR path);
+// Removes a file (or link) and puts the directory entry's removal on disk.
+BOOL RemoveFileSynced(LPCSTR path);
+// Whether anything (a link too) exists under `path`.
+BOOL FileExists(LPCSTR path);

@@ -9,6 +9,7 @@
 
 #include "titles/db_files.h"
 #include "titles/tests/db_fixture.h"
+#include "titles/work_files.h"
 
 namespace {
 
@@ -39,12 +40,13 @@ TEST(titlesReadDbLine, FollowsTheLineRules) {
     const std::string long100(100, 'x');
     const std::string long79(79, 'y');
     const std::vector<ReadCase> cases = {
-        {"CR LF and LF both end a line", "ABC#1\r\nDEF#2\n", 80, {"ABC#1\n", "DEF#2\n"}, ""},
+        {"CR LF, LF and a lone CR all end a line", "ABC#1\r\nDEF#2\nGHI#3\rJKL#4\r\r\n", 80,
+         {"ABC#1\n", "DEF#2\n", "GHI#3\n", "JKL#4\n"}, ""},
         {"blank and one-character lines are skipped", "\r\nA\r\n\nab\nx\nAB#1\r\n", 80,
          {"ab\n", "AB#1\n"}, ""},
         {"a last line without line end is never returned", "A#1\r\nB#2", 80, {"A#1\n"}, "B#2"},
-        {"a line ending in CR alone at the end", "A#1\r", 80, {}, "A#1\r"},
-        {"a lone CR stays inside the line", "A\rB#1\n", 80, {"A\rB#1\n"}, ""},
+        {"a line ending in CR alone at the end", "A#1\r", 80, {"A#1\n"}, ""},
+        {"a lone CR never joins two records", "A#1\rB#1\n", 80, {"A#1\n", "B#1\n"}, ""},
         {"zero bytes are left out", std::string("A\0BC#1\n", 7), 80, {"ABC#1\n"}, ""},
         {"a long line comes in pieces of 79", long100 + "\r\n", 80,
          {std::string(79, 'x'), std::string(21, 'x') + "\n"}, ""},

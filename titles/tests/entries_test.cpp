@@ -263,6 +263,18 @@ TEST_F(titlesEntries, DeleteRemovesEveryEntryOfTheTitle) {
     EXPECT_EQ(state.discFound, 0);
 }
 
+TEST_F(titlesEntries, DeleteInFilesWithLoneCrLineEndsRemovesOnlyThatTitle) {
+    // Files edited on a system that ends lines with CR alone.
+    writeDb("A#1\rB#1\rC#1\r", "A#a#x#100\rB#b#y#200\rC#c#w#300\r");
+    bool found = false;
+    ASSERT_EQ(deleteEntry("A", &found), dbOk);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(readFile("KORVA.TIT"), crlf("B#1\nC#1\n"));
+    EXPECT_EQ(readFile("KORVA.DET"), crlf("B#b#y#200\nC#c#w#300\n"));
+    ASSERT_EQ(deleteEntry("A", &found), dbOk);
+    EXPECT_FALSE(found);
+}
+
 TEST_F(titlesEntries, DeleteOfATitleWithoutDetailLinesRewritesTheTitlesOnly) {
     writeDb("\nBARE#2\nLOW TIDE#2\n", "\nLOW TIDE#Harbour #Third Band#300\n\n");
     std::string details = readFile("KORVA.DET");

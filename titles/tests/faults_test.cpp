@@ -302,3 +302,52 @@ TEST_F(titlesFaults, ALeftoverWorkFileIsRemovedAndAMarkedChangeFinished) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(titlesFaults, AFifoOrADeviceAsADatabaseFileIsRefusedWithoutWaiting) {
+    writeDb(exampleTitles, exampleDetails);
+    for (const char* name : {"KORVA.TIT", "KORVA.DET"}) {
+        std::string kept = readFile(name);
+        ASSERT_EQ(unlink(path(name).c_str()), 0);
+        ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0);
+        // Opened blocking, the FIFO would hold every operation (and the lock) for ever; the
+        // alarm ends the child then.
+        int status = inChild([this] {
+            alarm(10);
+            setDisc({300, 67});
+            if (lookupDisc() != dbCantOpen || dbLastError != EINVAL) return 1;
+            if (saveEntry("CHANGED", "a\tb\r\n") != dbCantOpen) return 2;
+            if (deleteEntry("LOW TIDE") != dbCantOpen) return 3;
+            char found[64];
+            if (searchEntry("LOW TIDE", found, sizeof found) != dbCantOpen) return 4;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << name;
+        struct stat st;
+        ASSERT_EQ(lstat(path(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+        ASSERT_EQ(unlink(path(name).c_str()), 0);
+        writeFile(name, kept);
+    }
+}
+
+TEST_F(titlesFaults, ALinkedDatabaseFileIsReplacedWhereItLies) {
+    writeDb(exampleTitles, exampleDetails);
+    ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(rename(path("KORVA.TIT").c_str(), path("elsewhere/titles").c_str()), 0);
+    ASSERT_EQ(symlink(path("elsewhere/titles").c_str(), path("KORVA.TIT").c_str()), 0);
+    setDisc({300, 67});
+    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(saveEntry("CHANGED", "a\tb\r\n"), dbOk);
+    struct stat st;
+    ASSERT_EQ(lstat(path("KORVA.TIT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(readFile("elsewhere/titles").find("CHANGED#2\r\n"), std::string::npos);
+    EXPECT_EQ(readFile("elsewhere/titles").find("LOW TIDE"), std::string::npos);
+    setDisc({300, 67});
+    ASSERT_EQ(lookupDisc(), dbOk);
+    EXPECT_STREQ(state.discTitle, "CD: CHANGED");
+}
+
+}  // namespace

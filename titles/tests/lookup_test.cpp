@@ -161,10 +161,31 @@ TEST_F(titlesLookup, TellsApartTwoEntriesOfOneTitleOnlyWhenSeparated) {
     EXPECT_TRUE(found({100, 200}));
 }
 
-TEST_F(titlesLookup, ATitleWithoutBlockHidesTheEntriesAfterIt) {
-    writeDb("A#1\nMISSING#1\nB#1\n", "A#a#x#100\nB#b#y#200\n");
-    EXPECT_TRUE(found({100}));
-    EXPECT_FALSE(found({200}));
+TEST_F(titlesLookup, AMalformedEntryIsPassedOverAndTheEntriesAfterItFound) {
+    const std::string longTitle(100, 'L');
+    const struct {
+        const char* what;
+        std::string titles, details;
+    } cases[] = {
+        {"a title without a block", "A#1\nMISSING#1\nB#1\n", "A#a#x#100\nB#b#y#200\n"},
+        {"a title line over the line length", "A#1\n" + longTitle + "#1\nB#1\n",
+         "A#a#x#100\n" + longTitle + "#l#z#300\nB#b#y#200\n"},
+        {"a title longer than any writer makes", "A#1\n" + std::string(60, 'M') + "#1\nB#1\n",
+         "A#a#x#100\n" + std::string(60, 'M') + "#m#z#300\nB#b#y#200\n"},
+    };
+    for (const auto& c : cases) {
+        writeDb(c.titles, c.details);
+        EXPECT_TRUE(found({100})) << c.what;
+        EXPECT_TRUE(found({200})) << c.what;
+        expectTrack(0, "Track: B", "Artist: Y", 200);
+    }
+}
+
+TEST_F(titlesLookup, RecordsEndedByALoneCrStaySeparate) {
+    writeDb("A#1\rB#1\rC#1\r", "A#a#x#100\rB#b#y#200\rC#c#w#300\r");
+    EXPECT_TRUE(found({200}));
+    expectTrack(0, "Track: B", "Artist: Y", 200);
+    EXPECT_TRUE(found({300}));
 }
 
 TEST_F(titlesLookup, ReadsAtMostTwentyLinesOfABlock) {

@@ -207,6 +207,7 @@ private:
 
     // ---- steps
     Go file(const Step& s);
+    Go directory(const Step& s);
     Go setting(const Step& s);
     Go drive(const Step& s);
     Go deviceStep(const Step& s);
@@ -293,6 +294,7 @@ private:
 const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
     static const std::unordered_map<std::string, Handler> table = {
         {"file", &Runner::file},
+        {"directory", &Runner::directory},
         {"setting", &Runner::setting},
         {"drive", &Runner::drive},
         {"device", &Runner::deviceStep},
@@ -449,6 +451,14 @@ Go Runner::file(const Step& s) {
     out << s.args[1].text;
     out.close();
     if (!out) return cannot(s, "the file " + s.args[0].text + " written", "an error writing it");
+    return Go::on;
+}
+
+Go Runner::directory(const Step& s) {
+    std::error_code error;
+    fs::path path = programDir_ / s.args[0].text;
+    fs::remove(path, error);
+    if (!fs::create_directory(path, error)) return cannot(s, "the directory " + s.args[0].text + " made", error.message());
     return Go::on;
 }
 

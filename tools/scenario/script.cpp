@@ -51,6 +51,7 @@ const std::vector<Form>& forms() {
     static const std::vector<Form> table = {
         // Before and around the start.
         {"file", {{Kind::FileName, "NAME"}, {Kind::Text, "TEXT"}}},
+        {"directory", {{Kind::FileName, "NAME"}}},
         {"setting", {{Kind::Word, "KEY"}, {Kind::Text, "VALUE"}}},
         {"drive", {{Kind::Choice, "sim|none|demo"}}},
         {"drive", {{Kind::Choice, "image"}, {Kind::Path, "PATH"}}},

@@ -28,7 +28,10 @@ const char usage[] =
     "  search TITLE      prints the stored tracks of every entry titled exactly TITLE\n"
     "                    (track, TAB, artist a line)\n"
     "  delete TITLE      removes every entry titled exactly TITLE from both files\n"
-    "  --help            shows this text\n";
+    "  --help            shows this text\n"
+    "\n"
+    "Exits with 1, saying why on stderr, when the database cannot be read or changed and\n"
+    "when nothing matched (no entry for the disc, none with the title).\n";
 
 int fail(const char* message) {
     fprintf(stderr, "korva-titles: %s\n", message);
@@ -79,6 +82,7 @@ int lookup(int count, char** lengths, const std::string& dir) {
     for (int j = 0; j < count; j++) {
         printf("%s\n%s\n", state.trackInfo[j].trackText, state.trackInfo[j].artistText);
     }
+    if (!state.discFound) return fail(("no entry for this disc in " + dir).c_str());
     return 0;
 }
 
@@ -119,14 +123,17 @@ int main(int argc, char** argv) {
     if (command == "search" || command == "delete") {
         if (rest != 1) return fail((command + " needs one TITLE").c_str());
         DbResult result;
+        bool found = false;
         if (command == "search") {
-            char found[2049];
-            result = searchEntry(argv[at], found, sizeof found);
-            if (result == dbOk) fputs(found, stdout);
+            char text[2049];
+            result = searchEntry(argv[at], text, sizeof text, &found);
+            if (result == dbOk) fputs(text, stdout);
         } else {
-            result = deleteEntry(argv[at]);
+            result = deleteEntry(argv[at], &found);
         }
-        return result == dbOk ? 0 : failOn(result, dir);
+        if (result != dbOk) return failOn(result, dir);
+        if (!found) return fail((std::string("no entry titled '") + argv[at] + "' in " + dir).c_str());
+        return 0;
     }
     fprintf(stderr, "korva-titles: unknown command '%s'\n\n%s", command.c_str(), usage);
     return 1;

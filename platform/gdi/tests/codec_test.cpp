@@ -159,6 +159,27 @@ TEST(Ico, MalformedFilesGiveNoIcon) {
     }
 }
 
+// A program started again and again in one process loads its class icon each time: every
+// load is the one shared icon, not a new copy that nothing frees.
+TEST(Resources, AProgramsIconIsLoadedOnceHoweverOftenItIsAskedFor) {
+    static const std::vector<uint8_t> ico =
+        gditest::makeIco(32, 32, gditest::vga(), std::vector<uint32_t>(1024, 0), std::vector<uint32_t>(1024, 1));
+    static const korva::res::ImageResource icons[] = {{"SHARED", {ico.data(), ico.size()}}};
+    static const korva::res::ResourceTable table{"shared icon test", {}, {}, {}, {}, icons, {}};
+    korva::res::registerTable(&table);
+    HINSTANCE inst(1);
+    HICON first = LoadIcon(inst, "Shared");
+    ASSERT_TRUE(first);
+    for (int start = 0; start < 100; ++start) {
+        HICON again = LoadIcon(inst, "SHARED");
+        EXPECT_EQ(again.value, first.value);
+        // A program destroying what it loaded does not take the icon from the others.
+        DestroyIcon(again);
+    }
+    EXPECT_EQ(LoadIcon(inst, "shared").value, first.value);
+    korva::res::unregisterTable(&table);
+}
+
 TEST(Resources, LoadBitmapAndLoadIconFindNamesWithoutRegardToCase) {
     static const std::vector<uint8_t> bmp = gditest::makeBmp(3, 2, 4, gditest::vga(), ramp(6, 16));
     static const std::vector<uint8_t> ico =

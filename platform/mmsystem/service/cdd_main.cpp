@@ -21,7 +21,8 @@ namespace {
 
 using namespace korva::cdd;
 
-// A log left by services started in the background is cut when it grows past this.
+// A log left by services started in the background is cut when it grows past this, at
+// the start and while the service runs.
 constexpr off_t kMaxLog = 1 << 20;
 
 Server* gServer = nullptr;
@@ -35,7 +36,8 @@ void usage(FILE* to) {
         "Usage: korva-cdd [--runtime-dir DIR] [--idle-exit-ms MS] [--ready-fd FD]\n"
         "The CD audio service of KORVA. The player and korva-cd start it when it is not\n"
         "running; it plays on after they close and ends by itself when idle.\n"
-        "  --runtime-dir DIR   listen in DIR (default $XDG_RUNTIME_DIR/korva)\n"
+        "  --runtime-dir DIR   listen in DIR (default $XDG_RUNTIME_DIR/korva, without\n"
+        "                      XDG_RUNTIME_DIR ~/.cache/korva)\n"
         "  --idle-exit-ms MS   end MS milliseconds after the last client has gone and\n"
         "                      nothing plays (default 60000; 0 never)\n"
         "  --ready-fd FD       write one line on FD once listening, then close it\n",
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
     }
 
     auto device = DeviceService::create();
-    Server server(std::move(listener), *device, ServerOptions{idleMs});
+    Server server(std::move(listener), *device, ServerOptions{.idleExitMs = idleMs, .maxLogBytes = kMaxLog});
     device->attach(server);
 
     gServer = &server;

@@ -1,11 +1,14 @@
 #include "platform/mmsystem/service/device_service.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/module.h"
@@ -16,6 +19,18 @@
 namespace korva::cdd {
 
 namespace {
+
+// Opening a drive or an image runs beside the loop (a real drive may take seconds to spin
+// up); a client waits for it this long at most.
+constexpr int64_t kOpenLimitMs = 10000;
+// A drive value that failed is tried again only this long after, not at every open (the
+// player retries its open every two seconds).
+constexpr int64_t kRetryFailedMs = 10000;
+
+int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::string trimmed(const std::string& v) {
     size_t a = v.find_first_not_of(" \t\r\n"), b = v.find_last_not_of(" \t\r\n");
@@ -44,6 +59,15 @@ public:
     }
 
     ~Service() override {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            server_ = nullptr;
+        }
+        // A selection still hanging on a drive is left to end with the process.
+        if (selector_.joinable()) {
+            if (selecting_) selector_.detach();
+            else selector_.join();
+        }
         mm::setNotifyHook({});
         for (auto& [client, devices] : devicesOf_)
             for (uint16_t d : devices) backend().close(d);
@@ -53,6 +77,7 @@ public:
     void attach(Server& server) override {
         std::lock_guard<std::mutex> g(lock_);
         server_ = &server;
+        loopServer_ = &server;
     }
 
     bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
@@ -60,7 +85,11 @@ public:
         case Op::Open: {
             OpenRequest req;
             if (!get(args, req) || !args.complete()) return false;
-            put(reply, open(client, req));
+            if (!loopServer_) {
+                put(reply, openSelected(client));
+                return true;
+            }
+            open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + kOpenLimitMs});
             return true;
         }
         case Op::Close: {
@@ -125,6 +154,7 @@ public:
 
     // A client that goes without closing its devices has them closed; the disc plays on.
     void disconnected(ClientId client) override {
+        std::erase_if(waiting_, [client](const PendingOpen& p) { return p.token.client == client; });
         auto it = devicesOf_.find(client);
         if (it == devicesOf_.end()) return;
         std::set<uint16_t> devices = it->second;
@@ -133,6 +163,7 @@ public:
     }
 
     bool busy() override {
+        if (selecting_ || !waiting_.empty()) return true;
         if (!monitor_) return false;
         mm::DeviceCommand status;
         status.message = MCI_STATUS;
@@ -145,10 +176,12 @@ public:
 
     int64_t runDue() override {
         clock::runDueAlarms();
+        int64_t untilLimit = answerLateOpens();
         uint64_t next = clock::nextAlarmMs();
-        if (next == UINT64_MAX) return -1;
+        if (next == UINT64_MAX) return untilLimit;
         uint64_t now = clock::nowMs();
-        return next <= now ? 0 : static_cast<int64_t>(next - now);
+        int64_t due = next <= now ? 0 : static_cast<int64_t>(next - now);
+        return untilLimit < 0 ? due : std::min(due, untilLimit);
     }
 
 private:
@@ -166,12 +199,30 @@ private:
         return false;
     }
 
-    OpenReply open(ClientId client, const OpenRequest& req) {
-        OpenReply out;
+    struct PendingOpen {
+        Server::ReplyToken token;
+        ClientId client;
+        OpenRequest req;
+        int64_t deadline;
+    };
+
+    void answer(const PendingOpen& p, const OpenReply& r) {
+        Writer fields;
+        put(fields, r);
+        loopServer_->sendReply(p.token, fields);
+    }
+
+    // Answers at once when the drive asked for is the one selected (or failed a moment
+    // ago); else selects it beside the loop and answers when that has ended.
+    void open(PendingOpen p) {
+        if (selecting_) {
+            waiting_.push_back(std::move(p));
+            return;
+        }
         // No preference takes the drive the service has, or at first the service's own
         // SYSTEM.INI value. Another drive is selected unless another program is using the
         // one the service has: selecting replaces the drive and ends what it plays.
-        std::string value = req.drive, base = req.baseDir;
+        std::string value = p.req.drive, base = p.req.baseDir;
         if (trimmed(value).empty()) {
             if (selected_) {
                 value = selectedDrive_;
@@ -182,29 +233,73 @@ private:
             }
         }
         std::string key = driveKey(value, base);
-        // A value that failed is tried again at each open: the drive or image may have
-        // appeared since (the player retries its open every two seconds).
-        if (!selected_ || key != selectedKey_ || !selectError_.empty()) {
-            if (selected_ && selectError_.empty() && othersHoldDevices(client)) {
-                out.error = MCIERR_DEVICE_OPEN;
-                out.message = "the CD audio service is playing drive \"" + selectedDrive_ +
-                              "\" for another program; close it first";
-                return out;
-            }
-            if (monitor_) {
-                backend().close(monitor_);
-                monitor_ = 0;
-            }
-            std::string error = mm::selectDrive(value, base);
-            // Said once, not at every retry.
-            if (!error.empty() && (error != selectError_ || key != selectedKey_))
-                std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
-            selectError_ = error;
-            selected_ = true;
-            selectedKey_ = key;
-            selectedDrive_ = value;
-            selectedBase_ = base;
+        bool failedLongAgo = !selectError_.empty() && steadyMs() - selectedAt_ >= kRetryFailedMs;
+        if (selected_ && key == selectedKey_ && !failedLongAgo) {
+            answer(p, openSelected(p.client));
+            return;
         }
+        if (selected_ && selectError_.empty() && othersHoldDevices(p.client)) {
+            OpenReply out;
+            out.error = MCIERR_DEVICE_OPEN;
+            out.message = "the CD audio service is playing drive \"" + selectedDrive_ +
+                          "\" for another program; close it first";
+            answer(p, out);
+            return;
+        }
+        if (monitor_) {
+            backend().close(monitor_);
+            monitor_ = 0;
+        }
+        selecting_ = true;
+        waiting_.push_back(std::move(p));
+        if (selector_.joinable()) selector_.join();
+        selector_ = std::thread([this, value, base, key] {
+            std::string error = mm::selectDrive(value, base);
+            std::lock_guard<std::mutex> g(lock_);
+            if (server_) server_->post([this, value, base, key, error] { selected(value, base, key, error); });
+        });
+    }
+
+    // Loop thread: a selection has ended; the opens that waited for it go on.
+    void selected(const std::string& value, const std::string& base, const std::string& key,
+                  const std::string& error) {
+        selecting_ = false;
+        // Said once, not at every retry.
+        if (!error.empty() && (error != selectError_ || key != selectedKey_))
+            std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
+        selectError_ = error;
+        selected_ = true;
+        selectedKey_ = key;
+        selectedDrive_ = value;
+        selectedBase_ = base;
+        selectedAt_ = steadyMs();
+        std::vector<PendingOpen> waiting;
+        waiting.swap(waiting_);
+        for (PendingOpen& p : waiting) open(std::move(p));
+    }
+
+    // Opens that waited past the limit are answered; returns the milliseconds until the
+    // next limit, or -1.
+    int64_t answerLateOpens() {
+        int64_t now = steadyMs(), next = -1;
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (it->deadline <= now) {
+                OpenReply out;
+                out.error = MCIERR_DEVICE_OPEN;
+                out.message = "the drive did not answer within " + std::to_string(kOpenLimitMs / 1000) + " seconds";
+                answer(*it, out);
+                it = waiting_.erase(it);
+            } else {
+                next = next < 0 ? it->deadline - now : std::min(next, it->deadline - now);
+                ++it;
+            }
+        }
+        return next;
+    }
+
+    // An open on the drive selected.
+    OpenReply openSelected(ClientId client) {
+        OpenReply out;
         if (selected_ && !selectError_.empty()) {
             out.error = MCIERR_CANNOT_LOAD_DRIVER;
             out.message = "[cdaudio] drive=" + selectedDrive_ + ": " + selectError_;
@@ -245,6 +340,13 @@ private:
     std::mutex lock_;  // guards owner_ and server_: the notify hook comes from any thread
     std::map<uint16_t, ClientId> owner_;
     Server* server_ = nullptr;
+    Server* loopServer_ = nullptr;  // the same, for the loop thread's own use
+
+    // The drive selection running beside the loop, and the opens waiting for it.
+    std::thread selector_;
+    bool selecting_ = false;
+    std::vector<PendingOpen> waiting_;
+    int64_t selectedAt_ = 0;
 
     std::map<ClientId, std::set<uint16_t>> devicesOf_;
     bool selected_ = false;

@@ -1,5 +1,6 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,10 +15,18 @@ namespace korva::cdd {
 
 namespace {
 
+// Without XDG_RUNTIME_DIR the service lives under the user's home, which no other user
+// can occupy (a fixed name in /tmp could be taken first by anyone).
 std::string baseDir() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/korva";
-    return "/tmp/korva-" + std::to_string(::getuid());
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+    if (home.empty()) return "";
+    std::string cache = home + "/.cache";
+    ::mkdir(cache.c_str(), 0700);  // an existing one stays as it is
+    return cache + "/korva";
 }
 
 }  // namespace
@@ -58,7 +67,12 @@ bool prepareServiceDir(const std::string& dir, ServicePaths& out, std::string& e
 }
 
 bool resolveServicePaths(ServicePaths& out, std::string& error) {
-    return prepareServiceDir(baseDir(), out, error);
+    std::string dir = baseDir();
+    if (dir.empty()) {
+        error = "no directory for the service: neither XDG_RUNTIME_DIR nor a home directory is known";
+        return false;
+    }
+    return prepareServiceDir(dir, out, error);
 }
 
 }  // namespace korva::cdd

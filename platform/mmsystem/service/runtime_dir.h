@@ -1,4 +1,4 @@
-// Where the CD audio service listens: $XDG_RUNTIME_DIR/korva, else /tmp/korva-UID. The
+// Where the CD audio service listens: $XDG_RUNTIME_DIR/korva, else ~/.cache/korva. The
 // directory is created owner-only; one owned by another user or open to others is refused.
 #pragma once
 

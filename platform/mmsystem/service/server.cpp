@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,14 @@ namespace {
 
 // A client that does not read its replies is dropped before it costs real memory.
 constexpr size_t kMaxPendingOut = 256 * 1024;
+// A client's requests are read only while its queued replies stay below this, and at most
+// this much of its input is taken in one turn, so that one client never holds the loop.
+constexpr size_t kMaxQueuedReplies = 64 * 1024;
+constexpr size_t kReadPerTurn = 16 * 1024;
+// With descriptors used up, accepting pauses this long (or until a client leaves).
+constexpr int64_t kAcceptPauseMs = 1000;
+// How often the log's size is looked at.
+constexpr int64_t kLogCheckMs = 1000;
 // With no client but a disc playing, look again this often whether it still plays.
 constexpr int64_t kBusyRecheckMs = 1000;
 
@@ -34,7 +43,9 @@ struct Conn {
     UniqueFd fd;
     FrameBuffer in;
     std::vector<uint8_t> out;
+    int64_t connectedAt = 0;
     bool greeted = false;
+    bool awaitingReply = false;  // a deferred reply is still to come
     bool closeAfterFlush = false;
     bool dead = false;
 };
@@ -54,9 +65,19 @@ struct Server::Impl {
     std::map<ClientId, Conn> conns;
     ClientId nextId = 1;
 
+    int64_t acceptPausedUntil = -1;  // descriptors ran out: not accepting until then
+    bool toldNoDescriptors = false;
+    int64_t logCheckedAt = -1;
+
     std::thread::id loopThread;
-    std::mutex lock;  // guards `queued`
+    std::mutex lock;  // guards `queued` and `posted`
     std::vector<PendingNotify> queued;
+    std::vector<std::function<void()>> posted;
+
+    // The request being handled, while handle() runs; `deferred` once the handler has
+    // taken its reply on itself.
+    Server::ReplyToken serving;
+    bool deferred = false;
 
     Impl(UniqueFd l, RequestHandler& h, ServerOptions o)
         : listener(std::move(l)), wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), handler(h),
@@ -70,8 +91,18 @@ struct Server::Impl {
             int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // The connection stays queued and the listener readable: polling it now
+                    // would spin. Pause, and say so once.
+                    if (!toldNoDescriptors)
+                        std::fprintf(stderr, "korva-cdd: cannot accept a client: %s; waiting for one to leave\n",
+                                     std::strerror(errno));
+                    toldNoDescriptors = true;
+                    acceptPausedUntil = steadyMs() + kAcceptPauseMs;
+                }
                 return;  // EAGAIN, or a transient failure; poll will say when to retry
             }
+            toldNoDescriptors = false;
             UniqueFd conn(fd);
             uid_t uid;
             if (!peerUid(fd, uid) || uid != ::getuid()) {
@@ -79,7 +110,9 @@ struct Server::Impl {
                              static_cast<long>(peerUid(fd, uid) ? uid : -1));
                 continue;  // closed by the destructor before a byte is read
             }
-            conns[nextId++].fd = std::move(conn);
+            Conn& c = conns[nextId++];
+            c.fd = std::move(conn);
+            c.connectedAt = steadyMs();
         }
     }
 
@@ -129,17 +162,49 @@ struct Server::Impl {
         }
         Writer reply(Kind::Reply);
         reply.u32(seq);
-        if (!handler.handle(id, op, r, reply) || !r.complete() ||
-            reply.body().size() > kMaxBody) {
+        serving = {id, seq};
+        deferred = false;
+        bool ok = handler.handle(id, op, r, reply);
+        serving = {};
+        if (!ok || !r.complete() || (!deferred && reply.body().size() > kMaxBody)) {
             drop(id, c, "malformed request");
             return;
         }
-        queueOut(c, reply);
+        if (!deferred) queueOut(c, reply);
     }
 
+    void sendReply(Server::ReplyToken token, const Writer& fields) {
+        auto it = conns.find(token.client);
+        if (it == conns.end() || it->second.dead) return;
+        Writer reply(Kind::Reply);
+        reply.u32(token.seq).append(fields);
+        queueOut(it->second, reply);
+        it->second.awaitingReply = false;
+    }
+
+    bool roomForReplies(const Conn& c) const { return !c.awaitingReply && c.out.size() < kMaxQueuedReplies; }
+
+    // Serves the whole requests already read, while the client's replies can be queued.
+    void serveBuffered(ClientId id, Conn& c) {
+        std::vector<uint8_t> body;
+        while (!c.dead && !c.closeAfterFlush && roomForReplies(c)) {
+            auto state = c.in.next(body);
+            if (state == FrameBuffer::State::NeedMore) return;
+            if (state == FrameBuffer::State::BadLength) {
+                drop(id, c, "bad message length");
+                return;
+            }
+            if (c.greeted) serve(id, c, body);
+            else greet(id, c, body);
+        }
+    }
+
+    // Reads a bounded share of the client's input and serves it. Nothing is read while its
+    // replies cannot be queued (or after a refusal): its requests wait in its socket.
     void readFrom(ClientId id, Conn& c) {
         uint8_t buf[4096];
-        for (;;) {
+        size_t taken = 0;
+        while (taken < kReadPerTurn && !c.dead && !c.closeAfterFlush && roomForReplies(c)) {
             ssize_t n = ::recv(c.fd.get(), buf, sizeof buf, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -147,21 +212,36 @@ struct Server::Impl {
                 drop(id, c, nullptr);
                 return;
             }
+            taken += static_cast<size_t>(n);
             c.in.append(buf, static_cast<size_t>(n));
-            std::vector<uint8_t> body;
-            for (;;) {
-                auto state = c.in.next(body);
-                if (state == FrameBuffer::State::NeedMore) break;
-                if (state == FrameBuffer::State::BadLength) {
-                    drop(id, c, "bad message length");
-                    return;
-                }
-                // After a refusal nothing more is read from this client.
-                if (c.closeAfterFlush) return;
-                if (c.greeted) serve(id, c, body);
-                else greet(id, c, body);
-                if (c.dead) return;
-            }
+            serveBuffered(id, c);
+        }
+    }
+
+    // Whether the client may be read from this turn.
+    bool wantsInput(const Conn& c) const { return !c.closeAfterFlush && roomForReplies(c); }
+
+    // Drops clients that have not said hello in time; returns the milliseconds until the
+    // next such deadline, or -1.
+    int64_t dropSilent(int64_t now) {
+        int64_t next = -1;
+        for (auto& [id, c] : conns) {
+            if (c.greeted || c.dead || options.helloTimeoutMs == 0) continue;
+            int64_t left = c.connectedAt + static_cast<int64_t>(options.helloTimeoutMs) - now;
+            if (left <= 0) drop(id, c, "said no hello");
+            else next = next < 0 ? left : std::min(next, left);
+        }
+        return next;
+    }
+
+    // Cuts the log (standard error, when it is a file) once it has grown past its bound.
+    void capLog(int64_t now) {
+        if (options.maxLogBytes == 0 || (logCheckedAt >= 0 && now - logCheckedAt < kLogCheckMs)) return;
+        logCheckedAt = now;
+        struct stat st {};
+        if (::fstat(2, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > options.maxLogBytes) {
+            [[maybe_unused]] int cut = ::ftruncate(2, 0);
+            std::fprintf(stderr, "korva-cdd: log cut at %llu bytes\n", static_cast<unsigned long long>(st.st_size));
         }
     }
 
@@ -185,11 +265,14 @@ struct Server::Impl {
         uint64_t count = 0;
         if (::read(wake.get(), &count, sizeof count) != sizeof count) count = 0;
         std::vector<PendingNotify> items;
+        std::vector<std::function<void()>> work;
         {
             std::lock_guard<std::mutex> g(lock);
             items.swap(queued);
+            work.swap(posted);
         }
         for (const auto& n : items) deliver(n);
+        for (auto& w : work) w();
         return count < kStopMark;
     }
 
@@ -207,6 +290,7 @@ struct Server::Impl {
                 ClientId id = it->first;
                 it = conns.erase(it);
                 handler.disconnected(id);
+                acceptPausedUntil = -1;  // a descriptor is free again
             } else {
                 ++it;
             }
@@ -235,13 +319,22 @@ struct Server::Impl {
             } else {
                 idleSince = -1;
             }
+            capLog(now);
+            int64_t silent = dropSilent(now);
+            if (silent >= 0) timeout = timeout < 0 ? silent : std::min(timeout, silent);
+            reap();
+            bool accepting = acceptPausedUntil < 0 || now >= acceptPausedUntil;
+            if (!accepting) {
+                int64_t left = acceptPausedUntil - now;
+                timeout = timeout < 0 ? left : std::min(timeout, left);
+            }
 
             std::vector<pollfd> fds;
             std::vector<ClientId> ids;
-            fds.push_back({listener.get(), POLLIN, 0});
+            fds.push_back({listener.get(), static_cast<short>(accepting ? POLLIN : 0), 0});
             fds.push_back({wake.get(), POLLIN, 0});
             for (auto& [id, c] : conns) {
-                short ev = POLLIN;
+                short ev = wantsInput(c) ? POLLIN : 0;
                 if (!c.out.empty()) ev |= POLLOUT;
                 fds.push_back({c.fd.get(), ev, 0});
                 ids.push_back(id);
@@ -258,8 +351,10 @@ struct Server::Impl {
             for (size_t i = 0; i < ids.size(); ++i) {
                 auto& c = conns[ids[i]];
                 short re = fds[i + 2].revents;
-                if (re & (POLLIN | POLLHUP | POLLERR)) readFrom(ids[i], c);
+                if ((re & POLLIN) || ((re & (POLLHUP | POLLERR)) && wantsInput(c))) readFrom(ids[i], c);
                 if (!c.dead) writeTo(ids[i], c);
+                // Requests that waited for room go on once replies have left.
+                if (!c.dead) serveBuffered(ids[i], c);
             }
             // Notifications queued while requests were served go out at once.
             for (auto& [id, c] : conns)
@@ -298,5 +393,23 @@ void Server::notify(ClientId client, uint16_t window, uint16_t code, uint16_t de
 }
 
 size_t Server::clientCount() const { return impl_->conns.size(); }
+
+Server::ReplyToken Server::deferReply() {
+    impl_->deferred = true;
+    auto it = impl_->conns.find(impl_->serving.client);
+    if (it != impl_->conns.end()) it->second.awaitingReply = true;
+    return impl_->serving;
+}
+
+void Server::sendReply(ReplyToken token, const Writer& fields) { impl_->sendReply(token, fields); }
+
+void Server::post(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        impl_->posted.push_back(std::move(work));
+    }
+    uint64_t v = 1;
+    [[maybe_unused]] auto n = ::write(impl_->wake.get(), &v, sizeof v);
+}
 
 }  // namespace korva::cdd

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/mmsystem/service/unique_fd.h"
@@ -31,6 +32,10 @@ struct RequestHandler {
 struct ServerOptions {
     // Exit this long after the service is idle with no client; 0 never.
     uint64_t idleExitMs = 60000;
+    // A client that has not said hello this long after connecting is dropped.
+    uint64_t helloTimeoutMs = 5000;
+    // The log (standard error, when it is a file) is cut when it grows past this; 0 never.
+    uint64_t maxLogBytes = 1 << 20;
 };
 
 class Server {
@@ -48,6 +53,20 @@ public:
     void notify(ClientId client, uint16_t window, uint16_t code, uint16_t device);
     // Number of connected clients (loop thread).
     size_t clientCount() const;
+
+    // A reply the handler gives later, for work that must not hold the loop (opening a
+    // drive). Called on the loop thread inside handle(): no reply is sent for the request
+    // now, and the client's further requests wait until it has been sent.
+    struct ReplyToken {
+        ClientId client = 0;
+        uint32_t seq = 0;
+    };
+    ReplyToken deferReply();
+    // Loop thread: sends the reply fields (after the sequence number) for a deferred
+    // request; nothing when the client has gone.
+    void sendReply(ReplyToken token, const Writer& fields);
+    // Thread-safe: runs `work` on the loop thread soon.
+    void post(std::function<void()> work);
 
 private:
     struct Impl;

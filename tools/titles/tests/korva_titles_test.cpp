@@ -85,8 +85,9 @@ TEST_F(titlesTool, LookupPrintsTheTextsAsTheLookupLeavesThem) {
               "Track: Lanterns\nArtist: First Band\n"
               "Track: Night Bus\nArtist: Second Band\n");
     r = run({"--dir", dir, "lookup", "300", "68"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "CD: No Title\nTrack: Track1\nArtist: Unknown\nTrack: Track2\nArtist: Unknown\n");
+    EXPECT_EQ(r.err, "korva-titles: no entry for this disc in " + dir + "\n");
 }
 
 TEST_F(titlesTool, SearchAndDeleteWorkOnTheFiles) {
@@ -97,9 +98,16 @@ TEST_F(titlesTool, SearchAndDeleteWorkOnTheFiles) {
     r = run({"--dir", dir, "delete", "LOW TIDE"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(dir + "/KORVA.TIT"), "EVENING SONGS#3\r\n");
-    r = run({"--dir", dir, "search", "LOW TIDE"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
+    // Nothing matched: said so, with a failing exit status, and nothing changed.
+    std::string tit = slurp(dir + "/KORVA.TIT"), det = slurp(dir + "/KORVA.DET");
+    for (const char* command : {"search", "delete"}) {
+        r = run({"--dir", dir, command, "LOW TIDE"});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_EQ(r.err, "korva-titles: no entry titled 'LOW TIDE' in " + dir + "\n") << command;
+    }
+    EXPECT_EQ(slurp(dir + "/KORVA.TIT"), tit);
+    EXPECT_EQ(slurp(dir + "/KORVA.DET"), det);
 }
 
 TEST_F(titlesTool, UsesTheProgramsDirectoryByDefault) {

@@ -220,6 +220,26 @@ TEST_F(Service, BadDriveValueFailsTheOpenWithAMessageAndTheServiceGoesOn) {
     EXPECT_TRUE(c.conn->alive());
 }
 
+TEST_F(Service, AnImageNamingAFifoFailsItsOpenOnceAndHoldsNoOtherClient) {
+    std::string fifo = root_ + "/track.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string toc = root_ + "/disc.toc";
+    std::ofstream(toc) << "CD_DA\nTRACK AUDIO\nFILE \"track.bin\" 0\n";
+    TestClient c, other;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        OpenReply bad = c.open(toc);
+        EXPECT_NE(bad.error, 0u);
+        EXPECT_NE(bad.message.find("disc.toc"), std::string::npos) << bad.message;
+    }
+    // The player's retries do not open the image again and again: said once in the log.
+    std::stringstream text(log());
+    size_t said = 0;
+    for (std::string line; std::getline(text, line);) said += line.find("disc.toc") != std::string::npos;
+    EXPECT_EQ(said, 1u) << log();
+    EXPECT_EQ(other.open("demo").error, 0u);
+    EXPECT_EQ(other.status(MCI_STATUS_MEDIA_PRESENT) != 0, true);
+}
+
 TEST_F(Service, AnotherDriveIsRefusedWhileAnotherProgramHoldsTheDevice) {
     TestClient holder, other;
     ASSERT_EQ(holder.open("demo").error, 0u);

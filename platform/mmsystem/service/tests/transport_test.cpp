@@ -2,6 +2,8 @@
 // the idle exit and the runtime directory's checks.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr uint16_t kOpEcho = 1;     // u32 -> u32 + 1
 constexpr uint16_t kOpNotify = 2;   // u16 window, u16 code: notifies the caller
+constexpr uint16_t kOpSlow = 3;     // u32 -> u32 + 1, answered beside the loop once released
 constexpr uid_t kNobody = 65534;
 
 // Echoes numbers and notifies on demand; "plays" while `playing` is set.
@@ -38,6 +42,23 @@ struct FakeDevice : RequestHandler {
     std::atomic<bool> playing{false};
     std::atomic<int> gone{0};
     std::atomic<int> requests{0};
+    std::atomic<int> turns{0};  // turns of the loop
+    // The slow requests' helpers wait here until `released`.
+    std::vector<std::thread> slow;
+    std::mutex slowLock;
+    std::condition_variable slowGo;
+    bool released = false;
+    void release() {
+        {
+            std::lock_guard<std::mutex> g(slowLock);
+            released = true;
+        }
+        slowGo.notify_all();
+    }
+    ~FakeDevice() {
+        release();
+        for (auto& t : slow) t.join();
+    }
 
     bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
         ++requests;
@@ -45,6 +66,21 @@ struct FakeDevice : RequestHandler {
             uint32_t v = args.u32();
             if (!args.complete()) return false;
             reply.u32(v + 1);
+            return true;
+        }
+        if (op == kOpSlow) {
+            uint32_t v = args.u32();
+            if (!args.complete()) return false;
+            Server::ReplyToken token = server->deferReply();
+            slow.emplace_back([this, token, v] {
+                std::unique_lock<std::mutex> g(slowLock);
+                slowGo.wait(g, [this] { return released; });
+                server->post([this, token, v] {
+                    Writer fields;
+                    fields.u32(v + 1);
+                    server->sendReply(token, fields);
+                });
+            });
             return true;
         }
         if (op == kOpNotify) {
@@ -57,7 +93,10 @@ struct FakeDevice : RequestHandler {
     }
     void disconnected(ClientId) override { ++gone; }
     bool busy() override { return playing; }
-    int64_t runDue() override { return -1; }
+    int64_t runDue() override {
+        ++turns;
+        return -1;
+    }
 };
 
 // A runtime directory of its own, the fake device and the loop on a thread.
@@ -79,15 +118,27 @@ protected:
     // With `queueClient`, a raw connection waits in the listener's queue before the loop
     // starts (held in `queued_`), so the loop has a client from its first turn.
     void startServer(uint64_t idleExitMs = 0, bool queueClient = false) {
+        makeServer(idleExitMs, queueClient ? 1 : 0);
+        runLoop();
+    }
+    // The server, with `queued` raw connections waiting in the listener's queue (kept in
+    // `waiting_`, the first also as `queued_`).
+    void makeServer(uint64_t idleExitMs, int queued) {
         std::string error;
         UniqueFd listener = listenAt(paths_.socket, error);
         ASSERT_TRUE(listener) << error;
-        if (queueClient) {
-            queued_ = connectTo(paths_.socket, error);
-            ASSERT_TRUE(queued_) << error;
+        for (int i = 0; i < queued; ++i) {
+            UniqueFd fd = connectTo(paths_.socket, error);
+            ASSERT_TRUE(fd) << error;
+            if (i == 0) queued_ = std::move(fd);
+            else waiting_.push_back(std::move(fd));
         }
-        server_ = std::make_unique<Server>(std::move(listener), device_, ServerOptions{idleExitMs});
+        server_ = std::make_unique<Server>(
+            std::move(listener), device_,
+            ServerOptions{.idleExitMs = idleExitMs, .helloTimeoutMs = helloTimeoutMs_, .maxLogBytes = 0});
         device_.server = server_.get();
+    }
+    void runLoop() {
         loop_ = std::thread([this] {
             server_->run();
             finished_ = true;
@@ -143,7 +194,9 @@ protected:
     ServicePaths paths_;
     FakeDevice device_;
     std::unique_ptr<Server> server_;
+    uint64_t helloTimeoutMs_ = 5000;
     UniqueFd queued_;
+    std::vector<UniqueFd> waiting_;
     std::thread loop_;
     std::atomic<bool> finished_{false};
 };
@@ -370,6 +423,174 @@ TEST_F(Transport, AnotherUserIsRefused) {
               }),
               0);
     EXPECT_TRUE(echo(*good, 5));
+}
+
+TEST_F(Transport, AClientFloodingRequestsWithoutReadingStarvesNoOther) {
+    startServer();
+    UniqueFd flooder = rawSocket();
+    ASSERT_TRUE(sendAll(flooder.get(), helloFrame()));
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 4096; ++i) {
+        Writer w(Kind::Request);
+        w.u32(static_cast<uint32_t>(i)).u16(kOpEcho).u32(1);
+        burst = concat(std::move(burst), w.frame());
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long long> sent{0};
+    std::thread flood([&] {
+        while (!stop && sendAll(flooder.get(), burst)) sent += static_cast<long long>(burst.size());
+    });
+    auto good = connect();
+    ASSERT_TRUE(good);
+    for (uint32_t v = 0; v < 20; ++v) EXPECT_TRUE(echo(*good, v)) << "call " << v;
+    // The flooder's requests are read only as far as its replies can be queued: it is held
+    // up in its own socket, and the service's memory for it stays bounded.
+    EXPECT_LT(device_.requests.load(), 100000);
+    stop = true;
+    ::shutdown(flooder.get(), SHUT_RDWR);
+    flood.join();
+    EXPECT_TRUE(echo(*good, 99));
+}
+
+TEST_F(Transport, AReplyGivenBesideTheLoopHoldsNoOtherClient) {
+    startServer();
+    auto waiting = connect();
+    auto other = connect();
+    ASSERT_TRUE(waiting && other);
+    std::atomic<bool> answered{false};
+    std::thread call([&] {
+        Writer args;
+        args.u32(41);
+        std::vector<uint8_t> reply;
+        if (waiting->call(kOpSlow, args, reply)) {
+            Reader r(reply);
+            answered = r.u32() == 42 && r.complete();
+        }
+    });
+    // While the slow request is open, another client is served at once.
+    for (uint32_t v = 0; v < 5; ++v) EXPECT_TRUE(echo(*other, v));
+    EXPECT_FALSE(answered);
+    device_.release();
+    call.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(echo(*waiting, 7));
+}
+
+TEST_F(Transport, AClientThatSaysNoHelloIsDroppedAndTheServiceStillLeaves) {
+    helloTimeoutMs_ = 200;
+    startServer(300);
+    UniqueFd silent = rawSocket();
+    auto greeted = connect();
+    ASSERT_TRUE(greeted);
+    EXPECT_TRUE(closedByPeer(silent.get()));
+    // A client that said hello stays however long it is quiet.
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(echo(*greeted, 1));
+    greeted.reset();
+    silent.reset();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!finished_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(finished_);
+}
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) n++;
+    return n;
+}
+
+TEST_F(Transport, RunningOutOfDescriptorsPausesAcceptingAndSaysSoOnce) {
+    // The log of this test, in a file of its own.
+    std::string logPath = root_ + "/log";
+    UniqueFd log(::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(log);
+    UniqueFd savedErr(::dup(2));
+    std::fflush(stderr);
+    ::dup2(log.get(), 2);
+
+    makeServer(0, 6);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Room for two of the six waiting clients, as under a small `ulimit -n`.
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(openDescriptors() + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    runLoop();
+    std::this_thread::sleep_for(200ms);
+    int before = device_.turns;
+    std::this_thread::sleep_for(2500ms);
+    int turns = device_.turns - before;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    // A spinning loop turns hundreds of thousands of times in this while; a paused one
+    // turns when its pause ends.
+    EXPECT_LT(turns, 50);
+    // Descriptors back: the waiting clients are taken on, and served.
+    auto c = connect();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(echo(*c, 3));
+
+    std::fflush(stderr);
+    ::dup2(savedErr.get(), 2);
+    std::ifstream in(logPath);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t said = 0;
+    for (size_t at = text.find("cannot accept"); at != std::string::npos; at = text.find("cannot accept", at + 1)) said++;
+    EXPECT_EQ(said, 1u) << text;
+}
+
+TEST_F(Transport, TheLogIsCutWhileTheServiceRuns) {
+    std::string logPath = root_ + "/log";
+    UniqueFd log(::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600));
+    ASSERT_TRUE(log);
+    UniqueFd savedErr(::dup(2));
+    std::fflush(stderr);
+    ::dup2(log.get(), 2);
+    std::string error;
+    UniqueFd listener = listenAt(paths_.socket, error);
+    ASSERT_TRUE(listener) << error;
+    server_ = std::make_unique<Server>(std::move(listener), device_,
+                                       ServerOptions{.idleExitMs = 0, .maxLogBytes = 4096});
+    device_.server = server_.get();
+    runLoop();
+    // A client dropped again and again would fill the log without end.
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool cut = false;
+    while (!cut && std::chrono::steady_clock::now() < deadline) {
+        UniqueFd raw = rawSocket();
+        sendAll(raw.get(), {'n', 'o', 'i', 's', 'e', '!', '!', '!'});
+        closedByPeer(raw.get());
+        std::ifstream in(logPath);
+        cut = std::string(std::istreambuf_iterator<char>(in), {}).find("log cut") != std::string::npos;
+    }
+    std::fflush(stderr);
+    ::dup2(savedErr.get(), 2);
+    EXPECT_TRUE(cut);
+    EXPECT_LT(fs::file_size(logPath), 2 * 4096u);
+}
+
+TEST(RuntimeDir, WithoutXdgRuntimeDirTheServiceLivesUnderTheHome) {
+    char tmpl[] = "/tmp/korva-home-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string home = tmpl;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedXdg = xdg ? xdg : "";
+    const char* oldHome = std::getenv("HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+    ServicePaths p;
+    std::string error;
+    bool ok = resolveServicePaths(p, error);
+    if (xdg) ::setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(p.dir, home + "/.cache/korva");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    fs::remove_all(home);
 }
 
 TEST(RuntimeDir, CreatesOwnerOnlyAndRefusesUnsafeOnes) {
