@@ -10,9 +10,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the layer links
   libfreetype-dev libpng-dev libsdl2-dev
-  libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev
+  libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev libpulse-dev
   # the fonts GDI loads
   fonts-wine fonts-dejavu-core
+  # the sound output's test through a sound server of its own (a null sink's monitor)
+  pulseaudio pulseaudio-utils
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
   # xauth for xvfb-run
   xvfb x11-utils xdotool imagemagick xauth

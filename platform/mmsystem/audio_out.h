@@ -1,5 +1,11 @@
-// Sound output: SDL2 audio at 44100 Hz, 16-bit stereo, or, when no sound device opens, a
-// null sink that takes the samples at the pace of the real clock and drops them.
+// Sound output at 44100 Hz, 16-bit stereo: the sound server's own client library with a
+// large buffer (cheap: it wakes a few times a second), SDL2 audio when SDL_AUDIODRIVER is
+// set (the tests capture with its disk driver) or when no sound server answers, a capture
+// of a large buffer's output for tests, and else a null sink that takes the samples at the pace of the real clock and drops them.
+//
+// A large buffer must not be heard: stop() drops what is queued at once, pending() says how
+// much of what was taken has not yet been heard, and the end of a play is reported when its
+// last sample has been heard, not when it was taken.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +14,16 @@
 
 namespace korva::mm {
 
-// Fills `samples` interleaved stereo samples; called on the output's own thread.
-using RenderFn = std::function<void(int16_t* out, size_t samples)>;
+struct Rendered {
+    size_t samples = 0;  // stereo samples written
+    bool end = false;    // the play ends with these: nothing more until the next start()
+};
+// Fills up to `samples` interleaved stereo samples; called on the output's own thread.
+// Fewer (even none) when the drive is behind.
+using RenderFn = std::function<Rendered(int16_t* out, size_t samples)>;
+// Called on the output's thread once the last sample before an end has been heard, or
+// with `failed` when the output was lost during the play.
+using DrainedFn = std::function<void(bool failed)>;
 
 class AudioSink {
 public:
@@ -18,10 +32,27 @@ public:
     // the engine waits for the drive as long as it takes.
     virtual bool capture() const = 0;
     virtual const char* name() const = 0;
+    // Starts taking samples for a new play (after stop()).
+    virtual void start() {}
+    // Drops every sample taken and not yet heard and takes no more until start(); returns
+    // how many of those taken since start() were dropped. Never called from the output's
+    // thread; render() is not running when it returns.
+    virtual uint64_t stop() { return 0; }
+    // Stereo samples taken since start() and not yet heard. Thread-safe, never blocks.
+    virtual uint64_t pending() const { return 0; }
+    // True when the output applies the volume itself, to what is queued as well.
+    virtual bool ownVolume() const { return false; }
+    virtual void setVolume(uint16_t /*left*/, uint16_t /*right*/) {}
 };
 
-// SDL2 audio if a device opens, else the null sink.
-std::unique_ptr<AudioSink> openAudioSink(RenderFn render);
-std::unique_ptr<AudioSink> openNullSink(RenderFn render);
+// KORVA_AUDIO_CAPTURE=FILE: the capture sink; else SDL audio when SDL_AUDIODRIVER is set;
+// else the sound server, else SDL audio, else the null sink.
+std::unique_ptr<AudioSink> openAudioSink(RenderFn render, DrainedFn drained);
+// What a device with the sound server's large buffer would play, appended to `path` as it
+// is played at the pace of the real clock; nothing is written while the output starves.
+std::unique_ptr<AudioSink> openCaptureSink(const char* path, RenderFn render, DrainedFn drained);
+std::unique_ptr<AudioSink> openNullSink(RenderFn render, DrainedFn drained);
+std::unique_ptr<AudioSink> openSdlSink(RenderFn render, DrainedFn drained);
+std::unique_ptr<AudioSink> openPulseSink(RenderFn render, DrainedFn drained);
 
 }  // namespace korva::mm

@@ -4,157 +4,201 @@
 #include <array>
 #include <cmath>
 
+#include "platform/mmsystem/demo_songs.h"
+
 namespace korva::mm {
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr double kTwoPi = 6.283185307179586;
+using namespace demo;
 
-// One piece: a key, a chord progression of one chord a bar, a melody drawn from each bar's
-// chord with a pattern of steps, a bass line and a drum pattern, all as plain data. Every
-// sample is a closed-form function of time, so any sector can be made on its own.
-struct Song {
-    const char* title;
-    double bpm;
-    int beatsPerBar;
-    int root;                      // MIDI note of the key's tonic
-    bool minor;
-    std::array<int, 4> chords;     // scale degree of each bar's chord (0-based)
-    // Melody steps per eighth note over two bars (the first 4 * beatsPerBar are used), in
-    // scale steps above the chord's root; -1 is a rest, -2 holds the previous note.
-    std::array<int, 16> melodyA;
-    std::array<int, 16> melodyB;
-    const char* kick;   // per sixteenth of one bar: 'x' hit, '.' none
-    const char* snare;
-    const char* hat;
-    double seconds;
-    double brightness;  // harmonics of the lead
-};
+// The synthesis, each sample the same function of time as ever, made cheaply: within a
+// sector, a tone whose phase grows by the same step each sample turns by a rotation, and a
+// decay is multiplied by its factor each sample; both start again exactly at each sector,
+// at each new note or beat, so any sector is made on its own and the samples come out as
+// the closed form's, but for the last bit now and then.
 
-const std::array<Song, 5> kSongs = {{
-    {"Morning", 96, 4, 60, false, {0, 4, 5, 3},
-     {4, -2, 2, 0, 2, -2, 4, 7, 6, -2, 4, -1, 2, 4, 2, 1},
-     {7, -2, 6, 4, 2, -2, 4, -2, 0, -2, 1, 2, 0, -2, -1, -1},
-     "x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", 32, 0.5},
-    {"Dusk", 76, 4, 57, true, {0, 5, 2, 6},
-     {0, -2, -2, 2, 4, -2, -2, -1, 4, -2, 2, -2, 1, -2, -2, -1},
-     {7, -2, -2, 6, 4, -2, 2, -2, 0, -2, -2, -2, -1, -1, -1, -1},
-     "x.......x.......", "....x.......x...", "..x...x...x...x.", 36, 0.3},
-    {"Waltz", 132, 3, 65, false, {0, 3, 4, 0},
-     {0, 2, 4, -2, 4, 2, 7, -2, 6, 4, 2, -2, 0, 0, 0, 0},
-     {4, 5, 7, -2, 6, 4, 2, -2, 1, 2, 0, -2, -1, -1, -1, -1},
-     "x...........", "....x...x...", "..x.x.x.x.x.", 28, 0.7},
-    {"Run", 120, 4, 62, false, {0, 5, 1, 4},
-     {0, 2, 4, 2, 7, 4, 2, 4, 1, 3, 5, 3, 6, 5, 4, 2},
-     {4, -2, 7, -2, 6, 4, 5, 6, 7, -2, 4, -2, 2, 1, 0, -1},
-     "x.....x.x.......", "....x.......x..x", "xxxxxxxxxxxxxxxx", 26, 0.9},
-    {"Lullaby", 66, 4, 67, false, {0, 2, 3, 4},
-     {4, -2, -2, -2, 2, -2, 0, -2, 2, -2, -2, -2, 4, -2, -2, -1},
-     {5, -2, -2, 4, 2, -2, -2, -2, 1, -2, -2, -2, 0, -2, -2, -1},
-     "................", "................", "................", 30, 0.2},
-}};
+constexpr uint64_t kSectorSamples = 588;
 
-constexpr std::array<int, 7> kMajor = {0, 2, 4, 5, 7, 9, 11};
-constexpr std::array<int, 7> kMinor = {0, 2, 3, 5, 7, 8, 10};
+// The frequency of every MIDI note.
+const std::array<double, 128>& noteFrequencies() {
+    static const std::array<double, 128> table = [] {
+        std::array<double, 128> t{};
+        for (int m = 0; m < 128; ++m) t[size_t(m)] = 440.0 * std::pow(2.0, (m - 69) / 12.0);
+        return t;
+    }();
+    return table;
+}
+double freqOf(int midi) { return noteFrequencies()[size_t(std::clamp(midi, 0, 127))]; }
 
-// The MIDI note of scale step `step` (any integer) in a song's key.
-int noteOf(const Song& s, int step) {
-    const auto& scale = s.minor ? kMinor : kMajor;
-    int octave = (step >= 0 ? step / 7 : (step - 6) / 7);
-    return s.root + 12 * octave + scale[size_t(step - 7 * octave)];
+// Whether sample `n` carries on from `last` under the same `key` without a fresh start.
+bool carriesOn(uint64_t key, uint64_t n, uint64_t lastKey, uint64_t last) {
+    return key == lastKey && n == last + 1 && n % kSectorSamples != 0;
 }
 
-double freqOf(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
-
-// Deterministic noise in [-1, 1] from a sample number.
-double noise(uint64_t n) {
-    n ^= n >> 33;
-    n *= 0xff51afd7ed558ccdULL;
-    n ^= n >> 33;
-    n *= 0xc4ceb9fe1a85ec53ULL;
-    n ^= n >> 33;
-    return double(n & 0xFFFFFF) / double(0x7FFFFF) - 1.0;
-}
-
-double tone(double freq, double t, double bright) {
-    double p = kTwoPi * freq * t;
-    return std::sin(p) + bright * 0.45 * std::sin(2 * p) + bright * 0.2 * std::sin(3 * p);
-}
-
-struct Stereo {
-    double l = 0, r = 0;
-    void add(double v, double pan) {  // pan -1 left .. 1 right
-        l += v * (1 - pan) * 0.5;
-        r += v * (1 + pan) * 0.5;
+// exp(rate * x), x growing by one sample's time each sample under one key.
+struct Decay {
+    uint64_t key = UINT64_MAX, last = UINT64_MAX;
+    double value = 0, factor = 0;
+    double at(uint64_t k, uint64_t n, double x, double rate) {
+        if (carriesOn(k, n, key, last)) {
+            value *= factor;
+        } else {
+            value = std::exp(rate * x);
+            factor = std::exp(rate / kRate);
+            key = k;
+        }
+        last = n;
+        return value;
     }
 };
 
-Stereo songSample(const Song& s, uint64_t n) {
-    double t = double(n) / kRate;
-    double beatLen = 60.0 / s.bpm;
-    double beat = t / beatLen;
-    int bar = int(beat / s.beatsPerBar);
-    double inBar = beat - bar * s.beatsPerBar;  // beats into the bar
-    int chord = s.chords[size_t(bar % 4)];
-    Stereo out;
-
-    // Pad: the bar's triad, swelling in and fading over the bar.
-    double barT = inBar * beatLen;
-    double padEnv = std::min(1.0, barT / 0.25) * (0.6 + 0.4 * std::exp(-barT * 1.5));
-    for (int k = 0; k < 3; ++k) {
-        int midi = noteOf(s, chord + 2 * k) - 12 * (k == 0);
-        out.add(0.07 * padEnv * tone(freqOf(midi), t, 0.3), k - 1.0);
+// sin and cos of a phase growing by `step` each sample under one key.
+struct Rotor {
+    uint64_t key = UINT64_MAX, last = UINT64_MAX;
+    double s = 0, c = 1, ds = 0, dc = 1;
+    void at(uint64_t k, uint64_t n, double phase, double step) {
+        if (carriesOn(k, n, key, last)) {
+            double s2 = s * dc + c * ds;
+            c = c * dc - s * ds;
+            s = s2;
+        } else {
+            s = std::sin(phase);
+            c = std::cos(phase);
+            ds = std::sin(step);
+            dc = std::cos(step);
+            key = k;
+        }
+        last = n;
     }
+};
 
-    // Bass: the chord's root on every beat, plucked.
-    double beatT = (inBar - std::floor(inBar)) * beatLen;
-    out.add(0.22 * std::exp(-beatT * 5) * tone(freqOf(noteOf(s, chord) - 24), beatT, 0.6), 0.0);
-
-    // Melody: eighth notes over two-bar phrases, alternating two patterns.
-    int eighth = int(beat * 2);
-    int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
-    int phrasePos = eighth % phraseLen;
-    const auto& pattern = (bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
-    int start = phrasePos;
-    while (start > 0 && pattern[size_t(start)] == -2) --start;
-    int step = pattern[size_t(start)];
-    if (step >= 0) {
-        int onset = eighth - phrasePos + start;
-        int onsetChord = s.chords[size_t((onset / (2 * s.beatsPerBar)) % 4)];
-        double noteT = t - double(onset) * beatLen / 2;
-        double env = std::min(1.0, noteT / 0.01) * std::exp(-noteT * 2.2);
-        double vibrato = 1.0 + 0.003 * std::sin(kTwoPi * 5.5 * noteT);
-        double f = freqOf(noteOf(s, onsetChord + step) + 12) * vibrato;
-        out.add(0.16 * env * tone(f, noteT, s.brightness), 0.25);
-        // A soft echo of the melody, three eighths later, on the other side.
-        double echoT = noteT - 1.5 * beatLen;
-        if (echoT > 0) out.add(0.05 * std::exp(-echoT * 2.2) * std::sin(kTwoPi * f * echoT), -0.5);
-    }
-
-    // Drums, from one bar's pattern of sixteenths.
-    int sixteenth = int(inBar * 4);
-    double hitT = (inBar * 4 - sixteenth) * beatLen / 4;
-    if (s.kick[sixteenth] == 'x') {
-        double f = 45 + 80 * std::exp(-hitT * 30);
-        out.add(0.35 * std::exp(-hitT * 9) * std::sin(kTwoPi * f * hitT), 0.0);
-    }
-    if (s.snare[sixteenth] == 'x')
-        out.add(std::exp(-hitT * 22) * (0.12 * noise(n) + 0.08 * std::sin(kTwoPi * 185 * hitT)), 0.1);
-    if (s.hat[sixteenth] == 'x') out.add(0.035 * std::exp(-hitT * 70) * (noise(n) - noise(n + 1)), -0.3);
-
-    // Fade in and out at the ends of the piece.
-    double fade = std::min({1.0, t / 0.3, std::max(0.0, (s.seconds - 1.5 - t) / 2.5)});
-    out.l *= fade;
-    out.r *= fade;
-    return out;
+// sin p + 0.45 b sin 2p + 0.2 b sin 3p from sin p and cos p.
+double toneOf(double s, double c, double bright) {
+    return s + bright * 0.45 * (2 * s * c) + bright * 0.2 * (s * (3 - 4 * s * s));
 }
 
+// tanh by cubic Hermite interpolation in a table (its slope is 1 - tanh^2).
+double softLimit(double x) {
+    constexpr int kSteps = 1024;  // per unit
+    constexpr double kTop = 8;
+    static const std::array<double, size_t(kTop * kSteps) + 2> table = [] {
+        std::array<double, size_t(kTop * kSteps) + 2> t{};
+        for (size_t i = 0; i < t.size(); ++i) t[i] = std::tanh(double(i) / kSteps);
+        return t;
+    }();
+    double a = std::fabs(x);
+    if (a >= kTop) return std::tanh(x);
+    double pos = a * kSteps;
+    auto i = size_t(pos);
+    double u = pos - double(i), h = 1.0 / kSteps;
+    double y0 = table[i], y1 = table[i + 1];
+    double d0 = 1 - y0 * y0, d1 = 1 - y1 * y1;
+    double u2 = u * u, u3 = u2 * u;
+    double y = (2 * u3 - 3 * u2 + 1) * y0 + (u3 - 2 * u2 + u) * h * d0 + (-2 * u3 + 3 * u2) * y1 + (u3 - u2) * h * d1;
+    return x < 0 ? -y : y;
+}
+
+// Rounded half away from zero, as lround does, without its call.
 int16_t toSample(double v) {
-    v = std::tanh(v * 1.8);  // soft limit
-    return int16_t(std::lround(v * 30000));
+    double x = softLimit(v * 1.8) * 30000;
+    return int16_t(x < 0 ? -int(0.5 - x) : int(x + 0.5));
 }
 
-uint32_t songFrames(const Song& s) { return uint32_t(s.seconds * 75); }
+// The state a song's samples carry from one to the next.
+struct Voice {
+    std::array<Rotor, 3> pad;
+    Decay padSwell, bassPluck, noteDecay, echoDecay, kickPitch, kickDecay, snareDecay, hatDecay;
+    Rotor bass, vibrato, snareTone;
+    int chord_ = -1000, bassMidi_ = 0;
+    std::array<int, 3> padMidi_{};
+    int eighth_ = -1, step_ = -1, onset_ = 0;
+    double melodyFreq_ = 0;
+
+    Stereo sample(const Song& s, uint64_t n) {
+        double t = double(n) / kRate;
+        double beatLen = 60.0 / s.bpm;
+        double beat = t / beatLen;
+        int bar = int(beat / s.beatsPerBar);
+        double inBar = beat - bar * s.beatsPerBar;  // beats into the bar
+        int chord = s.chords[size_t(bar % 4)];
+        Stereo out;
+
+        // Pad: the bar's triad, swelling in and fading over the bar.
+        double barT = inBar * beatLen;
+        double padEnv = std::min(1.0, barT * 4) * (0.6 + 0.4 * padSwell.at(uint64_t(bar), n, barT, -1.5));
+        if (chord != chord_) {  // the notes of a new chord
+            chord_ = chord;
+            for (int k = 0; k < 3; ++k) padMidi_[size_t(k)] = noteOf(s, chord + 2 * k) - 12 * (k == 0);
+            bassMidi_ = noteOf(s, chord) - 24;
+        }
+        for (int k = 0; k < 3; ++k) {
+            int midi = padMidi_[size_t(k)];
+            double f = freqOf(midi);
+            Rotor& r = pad[size_t(k)];
+            r.at(uint64_t(midi), n, kTwoPi * f * t, kTwoPi * f / kRate);
+            out.add(0.07 * padEnv * toneOf(r.s, r.c, 0.3), k - 1.0);
+        }
+
+        // Bass: the chord's root on every beat, plucked.
+        double whole = std::floor(inBar);
+        double beatT = (inBar - whole) * beatLen;
+        uint64_t beatKey = uint64_t(bar) * 16 + uint64_t(whole);
+        double fb = freqOf(bassMidi_);
+        bass.at(beatKey, n, kTwoPi * fb * beatT, kTwoPi * fb / kRate);
+        out.add(0.22 * bassPluck.at(beatKey, n, beatT, -5) * toneOf(bass.s, bass.c, 0.6), 0.0);
+
+        // Melody: eighth notes over two-bar phrases, alternating two patterns.
+        int eighth = int(beat * 2);
+        if (eighth != eighth_) {  // the note sounding in a new eighth
+            eighth_ = eighth;
+            int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
+            int phrasePos = eighth % phraseLen;
+            const auto& pattern = (bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
+            int start = phrasePos;
+            while (start > 0 && pattern[size_t(start)] == -2) --start;
+            step_ = pattern[size_t(start)];
+            onset_ = eighth - phrasePos + start;
+            if (step_ >= 0) {
+                int onsetChord = s.chords[size_t((onset_ / (2 * s.beatsPerBar)) % 4)];
+                melodyFreq_ = freqOf(noteOf(s, onsetChord + step_) + 12);
+            }
+        }
+        if (step_ >= 0) {
+            int onset = onset_;
+            auto noteKey = uint64_t(onset);
+            double noteT = t - double(onset) * beatLen / 2;
+            double env = std::min(1.0, noteT * 100) * noteDecay.at(noteKey, n, noteT, -2.2);
+            vibrato.at(noteKey, n, kTwoPi * 5.5 * noteT, kTwoPi * 5.5 / kRate);
+            double f = melodyFreq_ * (1.0 + 0.003 * vibrato.s);
+            double p = kTwoPi * f * noteT;
+            out.add(0.16 * env * toneOf(std::sin(p), std::cos(p), s.brightness), 0.25);
+            // A soft echo of the melody, three eighths later, on the other side.
+            double echoT = noteT - 1.5 * beatLen;
+            if (echoT > 0)
+                out.add(0.05 * echoDecay.at(noteKey, n, echoT, -2.2) * std::sin(kTwoPi * f * echoT), -0.5);
+        }
+
+        // Drums, from one bar's pattern of sixteenths.
+        int sixteenth = int(inBar * 4);
+        double hitT = (inBar * 4 - sixteenth) * beatLen / 4;
+        uint64_t hitKey = uint64_t(bar) * 64 + uint64_t(sixteenth);
+        if (s.kick[sixteenth] == 'x') {
+            double f = 45 + 80 * kickPitch.at(hitKey, n, hitT, -30);
+            out.add(0.35 * kickDecay.at(hitKey, n, hitT, -9) * std::sin(kTwoPi * f * hitT), 0.0);
+        }
+        if (s.snare[sixteenth] == 'x') {
+            snareTone.at(hitKey, n, kTwoPi * 185 * hitT, kTwoPi * 185 / kRate);
+            out.add(snareDecay.at(hitKey, n, hitT, -22) * (0.12 * noise(n) + 0.08 * snareTone.s), 0.1);
+        }
+        if (s.hat[sixteenth] == 'x') out.add(0.035 * hatDecay.at(hitKey, n, hitT, -70) * (noise(n) - noise(n + 1)), -0.3);
+
+        // Fade in and out at the ends of the piece.
+        double fade = std::min({1.0, t * (1 / 0.3), std::max(0.0, (s.seconds - 1.5 - t) * 0.4)});
+        out.l *= fade;
+        out.r *= fade;
+        return out;
+    }
+};
 
 Media demoMedia(void*) { return Media::Present; }
 
@@ -199,6 +243,7 @@ void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out) {
     uint64_t total = uint64_t(count) * kSamplesPerFrame;
     size_t song = 0;
     uint64_t songStart = 0;
+    Voice voice;
     for (uint64_t i = 0; i < total; ++i) {
         uint64_t n = first + i;
         while (song < kSongs.size() && n >= songStart + uint64_t(songFrames(kSongs[song])) * kSamplesPerFrame) {
@@ -209,7 +254,7 @@ void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out) {
             out[2 * i] = out[2 * i + 1] = 0;
             continue;
         }
-        Stereo v = songSample(kSongs[song], n - songStart);
+        Stereo v = voice.sample(kSongs[song], n - songStart);
         out[2 * i] = toSample(v.l);
         out[2 * i + 1] = toSample(v.r);
     }

@@ -9,8 +9,8 @@
 
 namespace korva::mm {
 namespace {
-// Two seconds of audio read ahead of the output.
-constexpr uint32_t kReadAheadFrames = 150;
+// Four seconds of audio read ahead of the output, refilled two seconds at a time.
+constexpr uint32_t kReadAheadFrames = 300;
 
 bool sameDisc(const Toc& a, const Toc& b) {
     if (a.leadout != b.leadout || a.tracks.size() != b.tracks.size()) return false;
@@ -78,7 +78,10 @@ uint32_t Engine::positionLocked(uint64_t now) const {
         uint64_t frames = (now - std::min(now, startMs_)) * kFramesPerSecond / 1000;
         return uint32_t(std::min<uint64_t>(uint64_t(from_) + frames, to_));
     }
-    return uint32_t(std::min<uint64_t>(uint64_t(from_) + rendered_ / kSamplesPerFrame, to_));
+    // Where the listener is: what the output holds and has not played is not yet heard.
+    uint64_t queued = sink_ ? sink_->pending() : 0;
+    uint64_t heard = rendered_ - std::min(rendered_, queued);
+    return uint32_t(std::min<uint64_t>(uint64_t(from_) + heard / kSamplesPerFrame, to_));
 }
 
 void Engine::settleLocked(uint64_t now) {
@@ -97,6 +100,22 @@ void Engine::haltLocked() {
     stoppedAt_ = positionLocked(clock::nowMs());
     playing_ = false;
     if (reader_) reader_->halt();
+}
+
+void Engine::silence(AudioSink* sink, bool keepPosition) {
+    if (!sink) return;
+    uint64_t play;
+    {
+        std::lock_guard g(lock_);
+        play = play_;
+    }
+    uint64_t dropped = sink->stop();
+    if (!keepPosition) return;
+    // The play stopped where the listener was: what the output dropped was never heard.
+    std::lock_guard g(lock_);
+    if (playing_ || play_ != play) return;
+    uint64_t heard = rendered_ - std::min(rendered_, dropped);
+    stoppedAt_ = uint32_t(std::min<uint64_t>(uint64_t(from_) + heard / kSamplesPerFrame, to_));
 }
 
 EngineMode Engine::mode() {
@@ -124,7 +143,7 @@ uint32_t Engine::position() {
 }
 
 uint64_t Engine::play(uint32_t from, uint32_t to) {
-    std::lock_guard g(lock_);
+    std::unique_lock g(lock_);
     refreshLocked();
     if (!ready_) return 0;
     uint64_t now = clock::nowMs();
@@ -140,45 +159,77 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
         finishLocked(false);
         return play_;
     }
-    if (pacing_ == Pacing::Rendered) {
-        ensureOutputLocked();
-        reader_->start(play_, from_, to_, toc_);
+    renderedToEnd_ = false;
+    endFailed_ = false;
+    if (pacing_ != Pacing::Rendered) return play_;
+    ensureOutputLocked();
+    reader_->start(play_, from_, to_, toc_);
+    AudioSink* sink = sink_.get();
+    uint64_t id = play_;
+    accepting_ = !sink;
+    if (!sink) return id;
+    // The output drops what it holds of the last play, then takes this one from its start.
+    g.unlock();
+    sink->stop();
+    g.lock();
+    if (play_ == id && playing_) {
+        accepting_ = true;
+        g.unlock();
+        sink->start();
+        g.lock();
     }
-    return play_;
+    return id;
 }
 
 void Engine::ensureOutputLocked() {
     if (!reader_) reader_ = std::make_unique<ReadAhead>(drive_, kReadAheadFrames);
     // The output opens at the first play, so that what it hears starts with the play.
     if (!sink_ && output_ == Output::Sound) {
-        sink_ = openAudioSink([this](int16_t* out, size_t n) { render(out, n); });
+        sink_ = openAudioSink([this](int16_t* out, size_t n) { return render(out, n); },
+                              [this](bool failed) { drained(failed); });
         captureOutput_ = sink_->capture();
+        if (sink_->ownVolume()) sink_->setVolume(left_.load(), right_.load());
     }
 }
 
 void Engine::pause() {
-    std::lock_guard g(lock_);
-    settleLocked(clock::nowMs());
-    haltLocked();
+    AudioSink* sink;
+    {
+        std::lock_guard g(lock_);
+        settleLocked(clock::nowMs());
+        haltLocked();
+        sink = sink_.get();
+    }
+    silence(sink, true);
 }
 
 void Engine::stop() {
-    std::lock_guard g(lock_);
-    settleLocked(clock::nowMs());
-    haltLocked();
-    if (ready_) stoppedAt_ = toc_.firstSector();
+    AudioSink* sink;
+    {
+        std::lock_guard g(lock_);
+        settleLocked(clock::nowMs());
+        haltLocked();
+        if (ready_) stoppedAt_ = toc_.firstSector();
+        sink = sink_.get();
+    }
+    silence(sink, false);
 }
 
 bool Engine::openTray() {
-    std::lock_guard g(lock_);
-    settleLocked(clock::nowMs());
-    haltLocked();
+    AudioSink* sink;
     bool ok = true;
-    if (drive_->cls().virtualTray)
-        virtualTrayOpen_ = true;
-    else
-        ok = drive_->eject();
-    refreshLocked();
+    {
+        std::lock_guard g(lock_);
+        settleLocked(clock::nowMs());
+        haltLocked();
+        if (drive_->cls().virtualTray)
+            virtualTrayOpen_ = true;
+        else
+            ok = drive_->eject();
+        refreshLocked();
+        sink = sink_.get();
+    }
+    silence(sink, false);
     return ok;
 }
 
@@ -196,25 +247,45 @@ bool Engine::closeTray() {
 void Engine::setVolume(uint16_t left, uint16_t right) {
     left_ = left;
     right_ = right;
+    AudioSink* sink;
+    {
+        std::lock_guard g(lock_);
+        sink = sink_.get();
+    }
+    // An output that applies the volume itself applies it to what it holds as well.
+    if (sink && sink->ownVolume()) sink->setVolume(left, right);
 }
 
 void Engine::mediaChanged() {
-    std::lock_guard g(lock_);
-    settleLocked(clock::nowMs());
-    refreshLocked();
-    // Another disc may have taken the place of the one read: read it again.
-    Toc toc;
-    if (ready_ && drive_->readToc(&toc) && toc.valid() && !sameDisc(toc, toc_)) {
-        if (playing_) finishLocked(true);
-        toc_ = std::move(toc);
-        stoppedAt_ = toc_.firstSector();
+    AudioSink* sink = nullptr;
+    {
+        std::lock_guard g(lock_);
+        settleLocked(clock::nowMs());
+        bool was = playing_;
+        refreshLocked();
+        // Another disc may have taken the place of the one read: read it again.
+        Toc toc;
+        if (ready_ && drive_->readToc(&toc) && toc.valid() && !sameDisc(toc, toc_)) {
+            if (playing_) finishLocked(true);
+            toc_ = std::move(toc);
+            stoppedAt_ = toc_.firstSector();
+        }
+        if (was && !playing_) sink = sink_.get();
     }
+    silence(sink, false);
 }
 
 void Engine::failPlay() {
-    std::lock_guard g(lock_);
-    settleLocked(clock::nowMs());
-    if (playing_) finishLocked(true);
+    AudioSink* sink = nullptr;
+    {
+        std::lock_guard g(lock_);
+        settleLocked(clock::nowMs());
+        if (playing_) {
+            finishLocked(true);
+            sink = sink_.get();
+        }
+    }
+    silence(sink, true);
 }
 
 std::vector<EngineEvent> Engine::takeEvents() {
@@ -229,18 +300,20 @@ uint64_t Engine::nextWakeMs() {
     return playEndMs(startMs_, to_ - from_);
 }
 
-void Engine::render(int16_t* out, size_t samples) {
+Rendered Engine::render(int16_t* out, size_t samples) {
     std::memset(out, 0, samples * 2 * sizeof(int16_t));
     uint64_t play;
     std::chrono::milliseconds wait;
+    bool ownVolume;
     {
         std::lock_guard g(lock_);
-        if (!playing_ || !reader_) return;
+        if (!playing_ || !reader_ || !accepting_ || renderedToEnd_) return {};
         play = play_;
         // A live device would rather hear a moment of silence than wait long; a capture
         // must get every sample.
         wait = (captureOutput_ || output_ == Output::Manual) ? std::chrono::milliseconds(5000)
                                                               : std::chrono::milliseconds(40);
+        ownVolume = sink_ && sink_->ownVolume();
     }
     size_t done = 0;
     bool ended = false;
@@ -255,16 +328,37 @@ void Engine::render(int16_t* out, size_t samples) {
         }
         if (t.samples == 0) break;  // the drive is behind: the rest is silence
     }
-    applyVolume(out, done, left_.load(), right_.load());
+    if (!ownVolume) applyVolume(out, done, left_.load(), right_.load());
+    std::function<void()> wake;
+    Rendered r{.samples = done};
+    {
+        std::lock_guard g(lock_);
+        if (!playing_ || play_ != play) return {};
+        rendered_ += done;
+        if (ended || failed) {
+            r.end = true;
+            if (!sink_) {
+                finishLocked(failed);
+                wake = wake_;
+            } else {
+                // The output says when the last sample has been heard.
+                renderedToEnd_ = true;
+                endFailed_ = failed;
+            }
+        }
+    }
+    if (wake) wake();
+    return r;
+}
+
+void Engine::drained(bool failed) {
     std::function<void()> wake;
     {
         std::lock_guard g(lock_);
-        if (!playing_ || play_ != play) return;
-        rendered_ += done;
-        if (ended || failed) {
-            finishLocked(failed);
-            wake = wake_;
-        }
+        // Only from the output as restarted for the play under way.
+        if (!playing_ || !accepting_ || (!renderedToEnd_ && !failed)) return;
+        finishLocked(failed || endFailed_);
+        wake = wake_;
     }
     if (wake) wake();
 }

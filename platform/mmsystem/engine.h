@@ -80,9 +80,11 @@ public:
     // Clock pacing: the clock time at which the play under way ends; UINT64_MAX if none.
     uint64_t nextWakeMs();
 
-    // Rendered pacing: `samples` stereo samples of the play, volume applied; silence when
-    // nothing plays. Called by the sound output, or by a test with Output::Manual.
-    void render(int16_t* out, size_t samples);
+    // Rendered pacing: up to `samples` stereo samples of the play, volume applied unless
+    // the output applies it; the rest of `out` is silence. Called by the sound output, or
+    // by a test with Output::Manual (where the play ends as its last sample is rendered;
+    // with an output, once that sample has been heard).
+    Rendered render(int16_t* out, size_t samples);
 
 private:
     void refreshLocked();
@@ -91,6 +93,10 @@ private:
     void finishLocked(bool failed);
     void haltLocked();
     void ensureOutputLocked();
+    // The output's part of a halt, with no lock held: what is queued is dropped, and with
+    // `keepPosition` the stopped position is where the listener was.
+    void silence(AudioSink* sink, bool keepPosition);
+    void drained(bool failed);
 
     std::shared_ptr<Drive> drive_;
     const Pacing pacing_;
@@ -111,6 +117,9 @@ private:
     uint32_t stoppedAt_ = 0;
     uint64_t startMs_ = 0;      // Clock pacing: when the play began
     uint64_t rendered_ = 0;     // Rendered pacing: stereo samples taken since `from_`
+    bool renderedToEnd_ = false;  // the last sample was taken; the play ends once heard
+    bool endFailed_ = false;      // ... and it ended with a read error
+    bool accepting_ = false;      // the output has been restarted for the play under way
     std::vector<EngineEvent> events_;
 
     std::atomic<uint16_t> left_{65535};

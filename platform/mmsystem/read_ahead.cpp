@@ -35,6 +35,7 @@ void ReadAhead::start(uint64_t play, uint32_t from, uint32_t to, const Toc& toc)
         failed_ = false;
         head_ = 0;
         filled_ = 0;
+        refilling_ = true;
     }
     changed_.notify_all();
 }
@@ -61,13 +62,16 @@ ReadAhead::Taken ReadAhead::take(uint64_t play, int16_t* out, size_t n, std::chr
         head_ = (head_ + run) % capacity_;
         done += run;
     }
+    // The reader is woken when the buffer runs down to half, not at every take.
+    bool wake = !refilling_ && filled_ > capacity_ / 2 && filled_ - k <= capacity_ / 2;
     filled_ -= k;
     remaining_ -= k;
     t.samples = k;
     t.end = remaining_ == 0;
     t.failed = failed_ && filled_ == 0 && !t.end;
+    if (wake) refilling_ = true;
     g.unlock();
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     return t;
 }
 
@@ -75,11 +79,13 @@ void ReadAhead::run() {
     std::vector<int16_t> chunk(size_t(kChunkFrames) * kSamplesPerFrame * 2);
     std::unique_lock g(lock_);
     for (;;) {
+        if (filled_ + kSamplesPerFrame > capacity_ || readAt_ >= to_) refilling_ = false;
         changed_.wait(g, [&] {
-            return quit_ || (play_ != 0 && !failed_ && readAt_ < to_ &&
-                             filled_ + kSamplesPerFrame <= capacity_);
+            return quit_ || (play_ != 0 && !failed_ && readAt_ < to_ && filled_ + kSamplesPerFrame <= capacity_ &&
+                             (refilling_ || filled_ <= capacity_ / 2));
         });
         if (quit_) return;
+        refilling_ = true;
         uint64_t play = play_;
         uint32_t at = readAt_;
         uint32_t count = std::min<uint32_t>({kChunkFrames, to_ - at, uint32_t((capacity_ - filled_) / kSamplesPerFrame)});

@@ -1,5 +1,6 @@
 // Reads a play range's audio ahead of the sound output on a thread of its own, so that a
-// slow drive never holds up the output's callback.
+// slow drive never holds up the output's callback. It refills in one burst when the buffer
+// has run down to half, and sleeps between bursts.
 #pragma once
 
 #include <chrono>
@@ -52,6 +53,7 @@ private:
     size_t capacity_ = 0;        // in stereo samples
     size_t head_ = 0;
     size_t filled_ = 0;
+    bool refilling_ = false;  // reading until the buffer is full
     std::thread thread_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/mmsystem/service/client_backend.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -19,6 +20,15 @@ namespace {
 struct OpenDevice {
     uint16_t serviceId;
     uint64_t generation;  // of the connection it was opened on
+    OpenRequest request;  // to open it again on a new service
+    uint32_t timeFormat = 0;  // set by the caller; 0 for the device's own
+};
+
+// Notify commands sent for a device and not yet notified: a service that dies with one
+// pending has it end in failure.
+struct PendingNotify {
+    int count = 0;
+    uint16_t window = 0;
 };
 
 struct ClientState {
@@ -31,6 +41,8 @@ struct ClientState {
     // waits for its reply: (generation, service id) -> the caller's id.
     std::mutex notifyLock;
     std::map<std::pair<uint64_t, uint16_t>, uint16_t> callerIds;
+    std::map<uint16_t, PendingNotify> pendingNotify;  // by the caller's id
+    std::map<uint16_t, uint32_t> auxVolumes;  // the volume last set or read, per aux device
     ConnectOptions options;
     std::optional<std::string> drive, baseDir;  // unset: SYSTEM.INI's
     std::string lastMessage;
@@ -69,7 +81,14 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
             auto it = s.callerIds.find({gen, device});
             if (it != s.callerIds.end()) id = it->second;
         }
-        if (id) mm::deliverNotify(id, window, code);
+        if (id) {
+            {
+                std::lock_guard<std::mutex> g(s.notifyLock);
+                auto p = s.pendingNotify.find(id);
+                if (p != s.pendingNotify.end() && --p->second.count <= 0) s.pendingNotify.erase(p);
+            }
+            mm::deliverNotify(id, window, code);
+        }
     });
     return true;
 }
@@ -84,6 +103,64 @@ void report(ClientState& s, const std::string& message) {
     if (message == s.lastPrinted) return;
     s.lastPrinted = message;
     std::fprintf(stderr, "%s: CD audio: %s\n", program_invocation_short_name, message.c_str());
+}
+
+// One device opened again on the service now connected, as the caller had it.
+bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
+    Writer args;
+    put(args, dev.request);
+    std::vector<uint8_t> body;
+    if (!call(s, Op::Open, args, body)) return false;
+    OpenReply reply;
+    Reader r(body);
+    if (!get(r, reply) || !r.complete() || reply.error != 0) return false;
+    dev.serviceId = reply.device;
+    dev.generation = s.generation;
+    {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        s.callerIds[{s.generation, reply.device}] = id;
+    }
+    if (dev.timeFormat) {
+        Writer set;
+        set.u16(dev.serviceId);
+        put(set, mm::DeviceCommand{.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT | MCI_WAIT,
+                                   .hasBlock = true, .timeFormat = dev.timeFormat});
+        body.clear();
+        call(s, Op::Command, set, body);
+    }
+    return true;
+}
+
+// After the service has died: a new one (started if need be) with the caller's devices
+// open again and the volume as it was. The notifications the dead service owed are
+// returned, to be delivered with no lock held.
+bool revive(ClientState& s, std::vector<std::array<uint16_t, 2>>& failed) {
+    std::string error;
+    if (!connected(s) && !reconnect(s, true, error)) {
+        report(s, error);
+        return false;
+    }
+    bool ok = true;
+    for (auto& [id, dev] : s.devices) {
+        if (dev.generation == s.generation) continue;
+        {
+            std::lock_guard<std::mutex> n(s.notifyLock);
+            s.callerIds.erase({dev.generation, dev.serviceId});
+            auto p = s.pendingNotify.find(id);
+            if (p != s.pendingNotify.end()) {
+                failed.push_back({id, p->second.window});
+                s.pendingNotify.erase(p);
+            }
+        }
+        if (!reopen(s, id, dev)) ok = false;
+    }
+    for (auto& [aux, volume] : s.auxVolumes) {
+        Writer args;
+        args.u16(aux).u32(volume);
+        std::vector<uint8_t> body;
+        call(s, Op::AuxSetVolume, args, body);
+    }
+    return ok && connected(s);
 }
 
 uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
@@ -122,7 +199,7 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     uint16_t id = s.nextId;
     while (id == 0 || s.devices.count(id)) ++id;
     s.nextId = static_cast<uint16_t>(id + 1);
-    s.devices[id] = {reply.device, s.generation};
+    s.devices[id] = {reply.device, s.generation, req};
     s.lastMessage.clear();
     s.lastPrinted.clear();
     {
@@ -143,6 +220,7 @@ uint32_t clientClose(uint16_t deviceId) {
         std::lock_guard<std::mutex> n(s.notifyLock);
         auto it = s.devices.find(deviceId);
         s.callerIds.erase({it->second.generation, it->second.serviceId});
+        s.pendingNotify.erase(deviceId);
     }
     s.devices.erase(deviceId);
     // With the service gone the device has gone too: closing it succeeds.
@@ -158,43 +236,80 @@ uint32_t clientClose(uint16_t deviceId) {
 
 mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
     ClientState& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    mm::DeviceReply out;
+    std::unique_lock<std::mutex> g(s.lock);
+    mm::DeviceReply out{MCIERR_HARDWARE, 0};
     if (!s.devices.count(deviceId)) {
         out.error = MCIERR_INVALID_DEVICE_ID;
         return out;
     }
-    const OpenDevice* dev = live(s, deviceId);
-    if (!dev) {
-        out.error = MCIERR_HARDWARE;
-        return out;
+    std::vector<std::array<uint16_t, 2>> failed;
+    bool notify = (cmd.flags & MCI_NOTIFY) != 0;
+    // A connection that looks alive may belong to a service that has just died: then the
+    // command goes to a new one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const OpenDevice* dev = live(s, deviceId);
+        if (!dev && revive(s, failed)) dev = live(s, deviceId);
+        if (!dev) break;
+        Writer args;
+        args.u16(dev->serviceId);
+        put(args, cmd);
+        // Counted before the call: the notification may come ahead of the reply.
+        if (notify) {
+            std::lock_guard<std::mutex> n(s.notifyLock);
+            auto& p = s.pendingNotify[deviceId];
+            ++p.count;
+            p.window = cmd.window;
+        }
+        std::vector<uint8_t> body;
+        bool sent = call(s, Op::Command, args, body);
+        Reader r(body);
+        if (sent && !(get(r, out) && r.complete())) out = {MCIERR_HARDWARE, 0};
+        if (notify && (!sent || out.error != 0)) {
+            std::lock_guard<std::mutex> n(s.notifyLock);
+            auto p = s.pendingNotify.find(deviceId);
+            if (p != s.pendingNotify.end() && --p->second.count <= 0) s.pendingNotify.erase(p);
+        }
+        if (!sent) continue;
+        if (out.error == 0 && cmd.message == MCI_SET && (cmd.flags & MCI_SET_TIME_FORMAT))
+            s.devices[deviceId].timeFormat = cmd.timeFormat;
+        break;
     }
-    Writer args;
-    args.u16(dev->serviceId);
-    put(args, cmd);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::Command, args, body)) {
-        out.error = MCIERR_HARDWARE;
-        return out;
-    }
-    Reader r(body);
-    if (!get(r, out) || !r.complete()) out = {MCIERR_HARDWARE, 0};
+    g.unlock();
+    for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
     return out;
 }
 
-// The aux calls use the service this client talks to, or a running one; they never start
-// one (the open does that).
-bool auxCall(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& body) {
-    std::string error;
-    if (!connected(s) && !reconnect(s, false, error)) return false;
-    return call(s, op, args, body);
+// The aux calls use the service this client talks to, or a running one; they start one
+// only for a client whose devices were open on a service that has died.
+bool auxCall(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& body,
+             std::vector<std::array<uint16_t, 2>>& failed) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string error;
+        if (!connected(s)) {
+            bool ok = s.devices.empty() ? reconnect(s, false, error) : revive(s, failed);
+            if (!ok) return false;
+        }
+        if (call(s, op, args, body)) return true;
+        body.clear();
+    }
+    return false;
+}
+
+void deliverFailed(const std::vector<std::array<uint16_t, 2>>& failed) {
+    for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
 }
 
 uint16_t clientAuxGetNumDevs() {
     ClientState& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    std::vector<std::array<uint16_t, 2>> failed;
     std::vector<uint8_t> body;
-    if (!auxCall(s, Op::AuxNumDevs, Writer(), body)) return 0;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        ok = auxCall(s, Op::AuxNumDevs, Writer(), body, failed);
+    }
+    deliverFailed(failed);
+    if (!ok) return 0;
     Reader r(body);
     uint16_t n = r.u16();
     return r.complete() ? n : 0;
@@ -202,11 +317,17 @@ uint16_t clientAuxGetNumDevs() {
 
 uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
     ClientState& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
     Writer args;
     args.u16(device);
+    std::vector<std::array<uint16_t, 2>> failed;
     std::vector<uint8_t> body;
-    if (!auxCall(s, Op::AuxGetDevCaps, args, body)) return MMSYSERR_NODRIVER;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        ok = auxCall(s, Op::AuxGetDevCaps, args, body, failed);
+    }
+    deliverFailed(failed);
+    if (!ok) return MMSYSERR_NODRIVER;
     Reader r(body);
     uint16_t rc = r.u16();
     AUXCAPS got{};
@@ -217,29 +338,47 @@ uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
 
 uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
     ClientState& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
     Writer args;
     args.u16(device);
+    std::vector<std::array<uint16_t, 2>> failed;
     std::vector<uint8_t> body;
-    if (!auxCall(s, Op::AuxGetVolume, args, body)) return MMSYSERR_NODRIVER;
-    Reader r(body);
-    uint16_t rc = r.u16();
-    uint32_t v = r.u32();
-    if (!r.complete()) return MMSYSERR_ERROR;
-    if (rc == MMSYSERR_NOERROR && volume) *volume = v;
+    uint16_t rc = MMSYSERR_NODRIVER;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (auxCall(s, Op::AuxGetVolume, args, body, failed)) {
+            Reader r(body);
+            rc = r.u16();
+            uint32_t v = r.u32();
+            if (!r.complete()) {
+                rc = MMSYSERR_ERROR;
+            } else if (rc == MMSYSERR_NOERROR) {
+                s.auxVolumes[device] = v;
+                if (volume) *volume = v;
+            }
+        }
+    }
+    deliverFailed(failed);
     return rc;
 }
 
 uint16_t clientAuxSetVolume(uint16_t device, uint32_t volume) {
     ClientState& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
     Writer args;
     args.u16(device).u32(volume);
+    std::vector<std::array<uint16_t, 2>> failed;
     std::vector<uint8_t> body;
-    if (!auxCall(s, Op::AuxSetVolume, args, body)) return MMSYSERR_NODRIVER;
-    Reader r(body);
-    uint16_t rc = r.u16();
-    return r.complete() ? rc : MMSYSERR_ERROR;
+    uint16_t rc = MMSYSERR_NODRIVER;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (auxCall(s, Op::AuxSetVolume, args, body, failed)) {
+            Reader r(body);
+            rc = r.u16();
+            if (!r.complete()) rc = MMSYSERR_ERROR;
+            else if (rc == MMSYSERR_NOERROR) s.auxVolumes[device] = volume;
+        }
+    }
+    deliverFailed(failed);
+    return rc;
 }
 
 uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text) {

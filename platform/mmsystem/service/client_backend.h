@@ -1,7 +1,10 @@
 // The client of the CD audio service as the MCI layer's device backend: the player's and
 // korva-cd's MCI and aux calls travel to korva-cdd, which is started by the first open if it
-// is not running. When the service dies, every command of the devices opened through it
-// fails (MCIERR_HARDWARE, value 0) and the next open connects anew.
+// is not running. When the service dies (killed, crashed), the next call of a client that
+// has devices open starts a new service and opens them again as they were (drive, time
+// format, the volume last known): the disc is then stopped, and a play of the dead
+// service that was to notify notifies failure. Only when no new service can be had does a
+// command fail (MCIERR_HARDWARE, value 0).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/mmsystem/service/device_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -164,14 +165,20 @@ public:
 
     bool busy() override {
         if (selecting_ || !waiting_.empty()) return true;
-        if (!monitor_) return false;
-        mm::DeviceCommand status;
-        status.message = MCI_STATUS;
-        status.flags = MCI_STATUS_ITEM | MCI_WAIT;
-        status.hasBlock = true;
-        status.item = MCI_STATUS_MODE;
-        mm::DeviceReply r = backend().command(monitor_, status);
-        return r.error == 0 && r.value == MCI_MODE_PLAY;
+        uint32_t mode = 0;
+        return monitorStatus(MCI_STATUS_MODE, 0, &mode) && mode == MCI_MODE_PLAY;
+    }
+
+    // A play ends at the end of a track at the soonest (plays from a track's middle to a
+    // point within one are rare; then the idle exit only comes later).
+    int64_t busyRecheckMs() override {
+        if (selecting_ || !waiting_.empty()) return 1000;
+        uint32_t at = 0, track = 0, start = 0, length = 0;
+        if (!monitorStatus(MCI_STATUS_POSITION, 0, &at) || !monitorStatus(MCI_STATUS_CURRENT_TRACK, 0, &track) ||
+            !monitorStatus(MCI_STATUS_POSITION, track, &start) || !monitorStatus(MCI_STATUS_LENGTH, track, &length))
+            return 1000;
+        int64_t left = int64_t(start) + int64_t(length) - int64_t(at);
+        return std::max<int64_t>(left, 0) + 100;
     }
 
     int64_t runDue() override {
@@ -186,6 +193,20 @@ public:
 
 private:
     static const mm::DeviceBackend& backend() { return mm::inProcessBackend(); }
+
+    // A status item of the service's own device (in milliseconds); `track` 0 for none.
+    bool monitorStatus(uint32_t item, uint32_t track, uint32_t* value) {
+        if (!monitor_) return false;
+        mm::DeviceCommand status;
+        status.message = MCI_STATUS;
+        status.flags = MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0);
+        status.hasBlock = true;
+        status.item = item;
+        status.track = track;
+        mm::DeviceReply r = backend().command(monitor_, status);
+        *value = r.value;
+        return r.error == 0;
+    }
 
     bool owns(ClientId client, uint16_t device) const {
         auto it = devicesOf_.find(client);
@@ -324,7 +345,18 @@ private:
         devicesOf_[client].insert(device);
         // A device of the service's own tells whether a disc still plays once every client
         // has gone, for the idle exit.
-        if (!monitor_ && backend().open(true, &monitor_) != 0) monitor_ = 0;
+        if (!monitor_) {
+            if (backend().open(true, &monitor_) != 0) {
+                monitor_ = 0;
+            } else {
+                mm::DeviceCommand set;
+                set.message = MCI_SET;
+                set.flags = MCI_SET_TIME_FORMAT | MCI_WAIT;
+                set.hasBlock = true;
+                set.timeFormat = MCI_FORMAT_MILLISECONDS;
+                backend().command(monitor_, set);
+            }
+        }
         return out;
     }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,8 +32,6 @@ constexpr size_t kReadPerTurn = 16 * 1024;
 constexpr int64_t kAcceptPauseMs = 1000;
 // How often the log's size is looked at.
 constexpr int64_t kLogCheckMs = 1000;
-// With no client but a disc playing, look again this often whether it still plays.
-constexpr int64_t kBusyRecheckMs = 1000;
 
 int64_t steadyMs() {
     using namespace std::chrono;
@@ -314,7 +313,9 @@ struct Server::Impl {
                     }
                 } else {
                     idleSince = -1;
-                    timeout = timeout < 0 ? kBusyRecheckMs : std::min(timeout, kBusyRecheckMs);
+                    // With no client but a disc playing, look again when the play may end.
+                    int64_t recheck = std::max<int64_t>(handler.busyRecheckMs(), 10);
+                    timeout = timeout < 0 ? recheck : std::min(timeout, recheck);
                 }
             } else {
                 idleSince = -1;

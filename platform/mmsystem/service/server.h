@@ -24,6 +24,9 @@ struct RequestHandler {
     virtual void disconnected(ClientId client) = 0;
     // True while something plays: the service stays up for it with no client connected.
     virtual bool busy() = 0;
+    // While busy() with no client: milliseconds until busy() is worth asking again (the
+    // play cannot end sooner), so the loop sleeps until then.
+    virtual int64_t busyRecheckMs() { return 1000; }
     // Time-driven work of the device (the end of a play range); returns how many
     // milliseconds from now it wants to be called again, or -1 for not before some event.
     virtual int64_t runDue() = 0;

@@ -274,39 +274,90 @@ TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
     }
 }
 
-TEST_F(Service, KilledServiceFailsTheNextCallAndTheNextOpenStartsANewOne) {
+TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     setClientDrive("demo", root_);
+    std::mutex m;
+    std::vector<std::array<uint16_t, 3>> got;
+    mm::setNotifyHook([&](uint16_t device, uint16_t window, uint16_t code) {
+        std::lock_guard<std::mutex> g(m);
+        got.push_back({device, window, code});
+    });
     const mm::DeviceBackend& b = serviceBackend();
     uint16_t device = 0;
     ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
+    ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
+                                 .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    const uint32_t volume = 0x4000C000;
+    ASSERT_EQ(b.auxSetVolume(0, volume), MMSYSERR_NOERROR);
     mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
                            .hasBlock = true, .item = MCI_STATUS_MODE};
-    EXPECT_EQ(b.command(device, mode).error, 0u);
+    mm::DeviceCommand position{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
+                               .hasBlock = true, .item = MCI_STATUS_POSITION};
+    mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_NOTIFY, .hasBlock = true,
+                           .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0)};
+    ASSERT_EQ(b.command(device, play).error, 0u);
+    EXPECT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
     pid_t first = servicePid();
     ASSERT_GT(first, 0);
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitGone(first));
 
+    // The next poll: a new service, the disc stopped at its start, in the caller's format.
+    mm::DeviceReply r = b.command(device, mode);
+    EXPECT_EQ(r.error, 0u);
+    EXPECT_EQ(r.value, uint32_t(MCI_MODE_STOP));
+    pid_t second = servicePid();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(processGone(second));
+    r = b.command(device, position);
+    EXPECT_EQ(r.error, 0u);
+    EXPECT_EQ(r.value, MCI_MAKE_TMSF(1, 0, 0, 0));
+    uint32_t now = 0;
+    EXPECT_EQ(b.auxGetVolume(0, &now), MMSYSERR_NOERROR);
+    EXPECT_EQ(now, volume);
+    {
+        std::lock_guard<std::mutex> g(m);
+        std::vector<std::array<uint16_t, 3>> failure = {{device, kWindow, uint16_t(MCI_NOTIFY_FAILURE)}};
+        EXPECT_EQ(got, failure) << "the play of the dead service did not end in failure";
+    }
+
+    // Play plays again, and the device ids stay the caller's.
+    ASSERT_EQ(b.command(device, play).error, 0u);
+    EXPECT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
+    r = b.command(device, position);
+    EXPECT_EQ(MCI_TMSF_TRACK(r.value), 2u);
+    uint16_t another = 0;
+    ASSERT_EQ(b.open(false, &another), 0u) << lastOpenMessage();
+    EXPECT_NE(another, device);
+    EXPECT_EQ(servicePid(), second);
+    EXPECT_EQ(b.close(another), 0u);
+    EXPECT_EQ(b.close(device), 0u);
+    EXPECT_EQ(b.close(device), static_cast<uint32_t>(MCIERR_INVALID_DEVICE_ID));
+    mm::setNotifyHook({});
+}
+
+TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
+    setClientDrive("demo", root_);
+    const mm::DeviceBackend& b = serviceBackend();
+    uint16_t device = 0;
+    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
+    pid_t first = servicePid();
+    ASSERT_GT(first, 0);
+    // No new service may be started.
+    setClientConnectOptions(ConnectOptions{.autoStart = false});
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitGone(first));
+    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
+                           .hasBlock = true, .item = MCI_STATUS_MODE};
     auto start = Clock::now();
     mm::DeviceReply r = b.command(device, mode);
     EXPECT_EQ(r.error, static_cast<uint32_t>(MCIERR_HARDWARE));
     EXPECT_EQ(r.value, 0u);
     EXPECT_LT(Clock::now() - start, 5s) << "the call waited for a dead service";
-    EXPECT_EQ(b.command(device, mode).error, static_cast<uint32_t>(MCIERR_HARDWARE));
     uint32_t volume = 0;
     EXPECT_EQ(b.auxGetVolume(0, &volume), MMSYSERR_NODRIVER);
-
-    uint16_t again = 0;
-    ASSERT_EQ(b.open(false, &again), 0u) << lastOpenMessage();
-    pid_t second = servicePid();
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(processGone(second));
-    EXPECT_EQ(b.command(again, mode).error, 0u);
-    EXPECT_NE(again, device) << "a new device took the id of one that vanished";
-    EXPECT_EQ(b.command(device, mode).error, static_cast<uint32_t>(MCIERR_HARDWARE));
     EXPECT_EQ(b.close(device), 0u);  // it went with its service
-    EXPECT_EQ(b.close(again), 0u);
-    EXPECT_EQ(b.close(again), static_cast<uint32_t>(MCIERR_INVALID_DEVICE_ID));
+    setClientConnectOptions(ConnectOptions{});
 }
 
 TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
