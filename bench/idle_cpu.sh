@@ -2,13 +2,15 @@
 # Measures what an idle windowed program costs: runs korva-demo (one window, a 500 ms
 # timer) on a private Xvfb server for a while and reports its CPU time and its wakeups
 # (context switches) per second, over all its threads.
-# Usage: bench/idle_cpu.sh [PATH/TO/korva-demo] [SECONDS]
+# Usage: bench/idle_cpu.sh [PATH/TO/korva-demo] [SECONDS] [openbox]
+# With openbox, a window manager runs on the server too (its own cost is not counted).
 # Build the demo without sanitizers for figures that mean something, for instance:
 #   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build --target korva-demo
 set -euo pipefail
 
 demo=${1:-build/tools/demo/korva-demo}
 seconds=${2:-10}
+wm=${3:-none}
 [[ -x $demo ]] || { echo "no program at $demo" >&2; exit 1; }
 for tool in Xvfb xdpyinfo; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -17,9 +19,11 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 demo_pid=
+wm_pid=
 cleanup() {
     set +e  # a killed program's status must not stop the cleanup half-way
     if [[ -n $demo_pid ]]; then kill "$demo_pid" 2>/dev/null; wait "$demo_pid" 2>/dev/null; fi
+    if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
     if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
     rm -rf "$work"
 }
@@ -33,6 +37,11 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export XDG_RUNTIME_DIR=$work/run  # the instance lock of a copy running elsewhere is not ours
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
+if [[ $wm == openbox ]]; then
+    openbox --config-file "$(dirname "$0")/../tests/desktop/openbox-rc.xml" >/dev/null 2>&1 &
+    wm_pid=$!
+    until [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; do sleep 0.1; done
+fi
 
 "$demo" >"$work/out" 2>"$work/err" &
 demo_pid=$!

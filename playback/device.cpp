@@ -70,6 +70,9 @@ uint16_t findCdVolumeDevice() {
             return 1;
         }
     }
+    // No CD volume device: the index past the last device, so that the poll's read-back
+    // fails (and says so on the left slider) rather than showing another device's volume.
+    state.auxDevice = static_cast<uint16_t>(count);
     state.auxAvailable = 0;
     return 0;
 }

@@ -77,7 +77,12 @@ void clearAbMarks() {
     }
 }
 
-void resumePlay() { playTo(trackEndTmsf(state.curTrack)); }
+// The last counted track plays on to the disc's end (on a disc of more than 20 tracks,
+// through the tracks past it), so it resumes to there, not to the end of its own track.
+void resumePlay() {
+    if (state.curTrack >= state.numTracks) playNotify();
+    else playTo(trackEndTmsf(state.curTrack));
+}
 
 void cancelAb() {
     state.abJustCancelled = 1;

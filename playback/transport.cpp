@@ -13,6 +13,9 @@ bool commandClearsAbMarks(int id) {
 }
 
 LRESULT onTrackButton(HWND hwnd, uint16_t track) {
+    // Without a device the announced buttons 1 to 12 are enabled but nothing can play:
+    // the press neither retires a track nor claims that play has started.
+    if (state.noDevice) return 0;
     retireCurrentTrack();
     state.playing = 1;
     playTrack(hwnd, track);

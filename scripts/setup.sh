@@ -18,7 +18,7 @@ packages=(
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
   # xauth for xvfb-run
   xvfb x11-utils xdotool imagemagick xauth
-  # a window manager for the player's real run under Xvfb
+  # a light window manager for the native-window tests (xwininfo and xprop come with x11-utils)
   openbox
 )
 

@@ -177,9 +177,15 @@ LRESULT pollTick(HWND hwnd) {
 
     if (shown == 2) {
         if (!showPlaying(hwnd)) return -1;
-    } else if (!state.paused) {
-        blankReadouts();
-        if (shown == 0 && on) blinkReadouts(true);
+    } else {
+        // A cue runs only while the disc plays: a target left by a release that no
+        // playing tick followed (a pause or stop just after it) is dropped, so that a
+        // later press while stopped or paused plays nothing.
+        if (!endCue(hwnd)) return -1;
+        if (!state.paused) {
+            blankReadouts();
+            if (shown == 0 && on) blinkReadouts(true);
+        }
     }
     volumeReadBack();
     return 0;

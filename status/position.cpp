@@ -14,7 +14,12 @@ LRESULT onHScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
     HWND bar = HWND(HIWORD(lParam));
     int id = GetDlgCtrlID(bar);
     if (id == IDC_POSBAR) {
-        if (mode != MCI_MODE_PLAY) return DefDlgProc(hwnd, WM_HSCROLL, code, lParam);
+        if (mode != MCI_MODE_PLAY) {
+            // A move that the disc's stopping cut short ends here without a seek; the
+            // poll takes the thumb and the LED back when play starts again.
+            if (code == SB_THUMBPOSITION || code == SB_ENDSCROLL) state.sliderActive = 0;
+            return DefDlgProc(hwnd, WM_HSCROLL, code, lParam);
+        }
         return onPositionScroll(hwnd, code, lParam);
     }
     if (id == IDC_VOLLEFT || id == IDC_VOLRIGHT) return onVolumeScroll(hwnd, code, lParam, bar);

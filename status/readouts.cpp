@@ -46,6 +46,13 @@ void playTrack(HWND hwnd, uint16_t t) {
     if (t > maxTracks) return;  // no such entry in the track tables
     state.paused = 0;
     state.curTrack = t;
+    // Switching scan or A-B repeat off lets the play then under way go on once; a track
+    // started afresh replaces that play, so its end is sequenced as any other.
+    state.scanJustOff = 0;
+    state.abJustCancelled = 0;
+    // A cue target is a second of the track it was taken in; held on into a new track,
+    // the cue starts again from that track's position.
+    state.seekTarget = -1;
     showTrackReadouts(t);
     DrawLedTime("00:00");
     refreshInfoLine();

@@ -1,6 +1,8 @@
-// The SDL2 backend: one window showing the whole virtual screen, integer-scaled with
-// nearest-neighbour sampling. present() uploads only the dirty rectangle; wait() blocks
-// in SDL_WaitEventTimeout, so an idle program sleeps until input, a wake or its deadline.
+// The SDL2 backend on a real desktop: every visible top-level window of the layer is a
+// native undecorated window of its own (sdl_windows.cpp), and the virtual screen is the
+// size of the real display, so that the layer's positions are the desktop's. present()
+// copies only what changed into the windows it touches; wait() blocks in
+// SDL_WaitEventTimeout, so an idle program sleeps until input, a wake or its deadline.
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,32 +20,31 @@
 #include "platform/display/sdl_input.h"
 #include "platform/display/sdl_probe.h"
 #include "platform/display/sdl_testing.h"
+#include "platform/display/sdl_windows.h"
+#include "platform/display/top_levels.h"
 #include "platform/kernel/clock.h"
 
 namespace korva::display {
 
 namespace {
 
-// Room left for the window manager's title bar when choosing the scale.
-constexpr int decorationAllowance = 48;
+// The smallest screen the layer is laid out for: a display this many times as large (a
+// high-density one) shows every window at that integer scale.
+constexpr int baseWidth = 1024, baseHeight = 768;
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;  // the texture's size: the virtual screen's
-    bool uploadAll = true;      // the texture lost its contents or was never filled
+struct State {
+    bool open = false;
     bool presented = false;     // the first present printed the ready line
     bool videoStarted = false;  // this backend started SDL's video subsystem
     uint16_t keyMod = 0;        // the modifiers as of the latest key event handled
 };
 
-// Touched only by the thread that opened the window (the message loop's).
-Window win;
+// Touched only by the thread that opened the backend (the message loop's).
+State state;
 
 // wake() may come from any thread: it reads these under the mutex, close() clears them.
 std::mutex wakeMutex;
-Uint32 wakeEventType = 0;  // 0 while no window is open
+Uint32 wakeEventType = 0;  // 0 while the backend is closed
 std::thread::id windowThread;
 std::atomic<bool> wakePending{false};
 
@@ -54,35 +55,14 @@ void fail(const std::string& line) {
     std::fflush(stderr);
 }
 
-bool createTexture(int width, int height) {
-    if (win.texture) SDL_DestroyTexture(win.texture);
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!win.texture) return false;
-    win.width = width;
-    win.height = height;
-    win.uploadAll = true;
-    SDL_RenderSetLogicalSize(win.renderer, width, height);
-    SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
-    return true;
-}
-
-void render() {
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-    SDL_RenderPresent(win.renderer);
-}
-
 void closeSdl() {
     {
         std::lock_guard lock(wakeMutex);
         wakeEventType = 0;
     }
-    if (win.texture) SDL_DestroyTexture(win.texture);
-    if (win.renderer) SDL_DestroyRenderer(win.renderer);
-    if (win.window) SDL_DestroyWindow(win.window);
-    if (win.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    win = Window{};
+    sdlwindows::closeAll();
+    if (state.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state = State{};
 }
 
 bool openSdl() {
@@ -97,47 +77,50 @@ bool openSdl() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // SDL's own software renderer, shown through shared memory: a screen of this size
-    // costs about 2 ms a frame, and nothing else runs. An OpenGL renderer on a software
-    // rasteriser (a virtual display, a machine without a GPU driver) keeps a dozen threads
-    // that wake at every frame. The user's SDL_RENDER_DRIVER still wins over these.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The program decides what closing a window means (WM_CLOSE); closing the last one
+    // does not end it behind its back.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The pointer is held for the layer while one of its windows has the capture
+    // (sdl_windows.cpp); SDL's own hold of it while a button is down would end that hold
+    // at the button's release.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // The windows place themselves on the screen: on a Wayland desktop that needs
+    // XWayland, where a client may position its windows. The user's SDL_VIDEODRIVER wins.
+    if (env.display && *env.display && env.waylandDisplay && *env.waylandDisplay)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Window surfaces drawn in memory and shown through shared memory: an OpenGL surface
+    // on a software rasteriser (a virtual display, a machine without a GPU driver) keeps
+    // a dozen threads that wake at every frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fail(sdlprobe::noDisplayMessage(std::string("cannot start video: ") + SDL_GetError()));
         return false;
     }
-    win.videoStarted = true;
+    state.videoStarted = true;
     if (std::string reason = sdlprobe::missingDisplay(env, SDL_GetCurrentVideoDriver()); !reason.empty()) {
         fail(sdlprobe::noDisplayMessage(reason));
         closeSdl();
         return false;
     }
 
-    const Screen& s = screen();
-    SDL_Rect area{0, 0, s.width, s.height};
-    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
-    int scale = sdlprobe::fitScale(area.w, area.h - decorationAllowance, s.width, s.height);
+    // The layer's screen is the display's, at the scale that keeps it at least the base
+    // size; the work area is what the desktop's panels leave of it.
+    SDL_Rect bounds{0, 0, baseWidth, baseHeight};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        bounds = SDL_Rect{0, 0, baseWidth, baseHeight};
+    SDL_Rect usable = bounds;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
+    int scale = sdlprobe::fitScale(bounds.w, bounds.h, baseWidth, baseHeight);
+    sdlwindows::setGeometry(bounds.x, bounds.y, scale);
+    resetScreen(bounds.w / scale, bounds.h / scale);
+    int left = (usable.x - bounds.x + scale - 1) / scale, top = (usable.y - bounds.y + scale - 1) / scale;
+    setWorkArea(RECT{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                     static_cast<int16_t>((usable.x - bounds.x + usable.w) / scale),
+                     static_cast<int16_t>((usable.y - bounds.y + usable.h) / scale)});
 
-    win.window = SDL_CreateWindow("KORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width * scale,
-                                  s.height * scale, SDL_WINDOW_SHOWN);
-    if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    if (win.window && !win.renderer) {
-        // Some video drivers (Wayland's) have no window surface of their own for the
-        // software renderer: take what SDL offers then.
-        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    }
-    if (!win.renderer || !createTexture(s.width, s.height)) {
-        fail(std::string("korva: cannot create the window: ") + SDL_GetError());
-        closeSdl();
-        return false;
-    }
     Uint32 type = SDL_RegisterEvents(1);
     if (type == static_cast<Uint32>(-1)) {
-        fail(std::string("korva: cannot create the window: ") + SDL_GetError());
+        fail(std::string("korva: cannot start the display: ") + SDL_GetError());
         closeSdl();
         return false;
     }
@@ -147,59 +130,104 @@ bool openSdl() {
         windowThread = std::this_thread::get_id();
         wakePending = false;
     }
+    state.open = true;
     SDL_StartTextInput();
-    win.keyMod = static_cast<uint16_t>(SDL_GetModState());
+    state.keyMod = static_cast<uint16_t>(SDL_GetModState());
     return true;
 }
 
 void presentSdl() {
-    if (!win.renderer) return;
-    Screen& s = screen();
-    RECT dirty = takeDirty();
-    if (s.pixels.size() < static_cast<size_t>(s.width) * s.height) return;
-    if ((s.width != win.width || s.height != win.height) && !createTexture(s.width, s.height)) return;
-
-    SDL_Rect r = sdlUploadRect(dirty, win.width, win.height);
-    if (win.uploadAll) r = SDL_Rect{0, 0, win.width, win.height};
-    bool changed = r.w > 0 && r.h > 0;
-    if (changed) {
-        const uint32_t* first = s.pixels.data() + static_cast<size_t>(r.y) * s.width + r.x;
-        SDL_UpdateTexture(win.texture, &r, first, s.width * static_cast<int>(sizeof(uint32_t)));
-        win.uploadAll = false;
-    }
-    if (changed || !win.presented) render();
-    if (!win.presented) {
-        win.presented = true;
+    if (!state.open) return;
+    bool drawn = sdlwindows::present();
+    if (drawn && !state.presented) {
+        state.presented = true;
         std::printf("korva: ready\n");
         std::fflush(stdout);
     }
 }
 
-// Handles one SDL event; true when the window needs drawing again.
+void pushWindowEvent(InputEvent::Kind kind, uint16_t window, std::vector<InputEvent>& inputs, int x = 0, int y = 0) {
+    InputEvent e{.kind = kind, .x = x, .y = y};
+    e.window = window;
+    inputs.push_back(e);
+}
+
+// The SDL window an event came from, 0 for none.
+Uint32 windowOf(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_MOUSEMOTION: return ev.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return ev.button.windowID;
+    default: return 0;
+    }
+}
+
+// Handles one SDL event; true when a window needs drawing again.
 bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
     if (ev.type == wakeEventType) {
         wakePending = false;
         return false;
     }
+    using Kind = InputEvent::Kind;
     switch (ev.type) {
-    case SDL_WINDOWEVENT:
-        return ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-               ev.window.event == SDL_WINDOWEVENT_RESTORED;
-    case SDL_RENDER_TARGETS_RESET:
-        win.uploadAll = true;
-        return true;
-    case SDL_RENDER_DEVICE_RESET:
-        createTexture(win.width, win.height);
-        return true;
-    default:
-        win.keyMod = sdlinput::modifiersAfter(ev, win.keyMod);
-        sdlinput::translate(ev, win.keyMod, win.width, win.height, inputs);
+    case SDL_WINDOWEVENT: {
+        Uint32 id = ev.window.windowID;
+        sdlwindows::Found f;
+        bool known = sdlwindows::find(id, f);
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sdlwindows::redrawWhole(id);
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (known && f.id) pushWindowEvent(Kind::close, f.id, inputs);
+            return false;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (known && f.id && sdlwindows::focusFromDesktop(id)) pushWindowEvent(Kind::activate, f.id, inputs);
+            return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (known && sdlwindows::minimizedByDesktop(id)) pushWindowEvent(Kind::minimize, f.id, inputs);
+            return false;
+        case SDL_WINDOWEVENT_MOVED: {
+            int x = 0, y = 0;
+            if (known && sdlwindows::moveFromDesktop(id, ev.window.data1, ev.window.data2, x, y))
+                pushWindowEvent(Kind::moved, f.id, inputs, x, y);
+            return false;
+        }
+        default: return false;
+        }
+    }
+    default: {
+        state.keyMod = sdlinput::modifiersAfter(ev, state.keyMod);
+        const Screen& s = screen();
+        sdlinput::PointerSpace space{.scale = sdlwindows::scale(), .width = s.width, .height = s.height};
+        sdlwindows::Found f;
+        SDL_Event at = ev;
+        Uint32 id = windowOf(ev);
+        if (id && sdlwindows::find(id, f)) {
+            space.originX = f.originX;
+            space.originY = f.originY;
+            space.window = f.id;
+        }
+        int x = 0, y = 0;
+        bool pointer = ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
+        if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
+            space.originX = space.originY = 0;
+            if (ev.type == SDL_MOUSEMOTION)
+                at.motion.x = x, at.motion.y = y;
+            else
+                at.button.x = x, at.button.y = y;
+        }
+        sdlinput::translate(at, state.keyMod, space, inputs);
         return false;
+    }
     }
 }
 
 void waitSdl(uint64_t deadlineMs) {
-    if (!win.renderer) return;
+    if (!state.open) return;
     SDL_Event ev;
     int got;
     if (deadlineMs == UINT64_MAX) {
@@ -216,18 +244,15 @@ void waitSdl(uint64_t deadlineMs) {
                   : SDL_PollEvent(&ev);
     }
     std::vector<InputEvent> inputs;
-    bool redraw = false;
+    bool redraw = false, windowEvents = false;
     while (got) {
         redraw |= handleEvent(ev, inputs);
+        windowEvents |= ev.type == SDL_WINDOWEVENT;
         got = SDL_PollEvent(&ev);
     }
+    if (windowEvents) sdlwindows::renewGrab();
     for (const InputEvent& in : inputs) pushInput(in);
-    if (redraw) {
-        if (win.uploadAll)
-            presentSdl();
-        else
-            render();
-    }
+    if (redraw) presentSdl();
 }
 
 void wakeSdl() {
@@ -243,23 +268,8 @@ void wakeSdl() {
 
 }  // namespace
 
-SDL_Rect sdlUploadRect(const RECT& dirty, int width, int height) {
-    int left = std::max<int>(dirty.left, 0), top = std::max<int>(dirty.top, 0);
-    int right = std::min<int>(dirty.right, width), bottom = std::min<int>(dirty.bottom, height);
-    if (right <= left || bottom <= top) return SDL_Rect{0, 0, 0, 0};
-    return SDL_Rect{left, top, right - left, bottom - top};
-}
-
-bool sdlReadWindow(std::vector<uint32_t>& pixels) {
-    if (!win.renderer) return false;
-    pixels.assign(static_cast<size_t>(win.width) * win.height, 0);
-    // Read the frame before it is presented: after a present the back buffer is undefined.
-    SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-    bool ok = SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, pixels.data(),
-                                   win.width * static_cast<int>(sizeof(uint32_t))) == 0;
-    SDL_RenderPresent(win.renderer);
-    return ok;
+bool sdlReadWindow(uint16_t window, std::vector<uint32_t>& pixels, int& width, int& height) {
+    return sdlwindows::read(window, pixels, width, height);
 }
 
 const Backend sdlBackend = {

@@ -44,6 +44,9 @@ uint8_t cp1252Of(uint32_t cp) {
 
 int clampTo(int v, int size) { return std::clamp(v, 0, std::max(size - 1, 0)); }
 
+// Rounds toward minus infinity, so that a point just left of a scaled window maps left of it.
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 int buttonNumber(uint8_t sdlButton) {
     switch (sdlButton) {
     case SDL_BUTTON_LEFT: return 1;
@@ -107,11 +110,38 @@ uint16_t modifiersAfter(const SDL_Event& ev, uint16_t mod) {
     return ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP ? static_cast<uint16_t>(ev.key.keysym.mod) : mod;
 }
 
+std::string fromCp1252(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        uint32_t cp = c < 0x80 ? c : c < 0xA0 ? cp1252High[c - 0x80] : c;
+        if (cp == 0) continue;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
 void translate(const SDL_Event& ev, uint16_t mod, int width, int height, std::vector<InputEvent>& out) {
+    translate(ev, mod, PointerSpace{.width = width, .height = height}, out);
+}
+
+void translate(const SDL_Event& ev, uint16_t mod, const PointerSpace& space, std::vector<InputEvent>& out) {
     using Kind = InputEvent::Kind;
+    int scale = std::max(space.scale, 1);
+    auto screenX = [&](int x) { return clampTo(space.originX + floorDiv(x, scale), space.width); };
+    auto screenY = [&](int y) { return clampTo(space.originY + floorDiv(y, scale), space.height); };
     switch (ev.type) {
     case SDL_MOUSEMOTION: {
-        InputEvent e{.kind = Kind::mouseMove, .x = clampTo(ev.motion.x, width), .y = clampTo(ev.motion.y, height)};
+        InputEvent e{.kind = Kind::mouseMove, .x = screenX(ev.motion.x), .y = screenY(ev.motion.y)};
+        e.window = space.window;
         out.push_back(e);
         break;
     }
@@ -120,9 +150,10 @@ void translate(const SDL_Event& ev, uint16_t mod, int width, int height, std::ve
         int button = buttonNumber(ev.button.button);
         if (button == 0) break;
         InputEvent e{.kind = ev.type == SDL_MOUSEBUTTONDOWN ? Kind::buttonDown : Kind::buttonUp,
-                     .x = clampTo(ev.button.x, width),
-                     .y = clampTo(ev.button.y, height),
+                     .x = screenX(ev.button.x),
+                     .y = screenY(ev.button.y),
                      .button = button};
+        e.window = space.window;
         out.push_back(e);
         break;
     }

@@ -10,11 +10,8 @@
 
 namespace korva::display {
 
-// The part of the texture that a dirty rectangle updates: clipped to the screen, empty
-// (zero size) when nothing is left.
-SDL_Rect sdlUploadRect(const RECT& dirty, int width, int height);
-
-// Reads back what the open window shows, one 0x00RRGGBB value a virtual-screen pixel.
-bool sdlReadWindow(std::vector<uint32_t>& pixels);
+// Reads back what the native window of a layer window holds, one 0x00RRGGBB value a
+// native pixel, and its size in native pixels.
+bool sdlReadWindow(uint16_t window, std::vector<uint32_t>& pixels, int& width, int& height);
 
 }  // namespace korva::display

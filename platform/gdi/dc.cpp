@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/display/screen.h"
+#include "platform/display/top_levels.h"
 #include "platform/gdi/window_dc.h"
 #include "platform/win16/user.h"
 
@@ -117,6 +118,7 @@ bool resolveTarget(DC& dc, Target& t) {
             if (dc.paintClip) t.clip.intersect(*dc.paintClip);
         } else {
             t.clip = Region::of(bounds);
+            t.desktopInk = dc.s.rop2 == R2_NOT || dc.s.rop2 == R2_XORPEN;
         }
     }
     if (dc.s.clip) {
@@ -133,6 +135,8 @@ bool resolveTarget(DC& dc, Target& t) {
 
 void finish(Target& t) {
     if (t.isScreen && !rectEmpty(t.touched)) display::markDirty(t.touched);
+    // A backend that does not show the desktop shows what was inverted on it (an outline).
+    if (t.desktopInk && !rectEmpty(t.touched)) display::toggleInk(t.touched);
 }
 
 void setWindowSurfaces(const WindowSurfaces& hooks) {

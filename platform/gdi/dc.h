@@ -55,6 +55,7 @@ struct Target {
     int originX = 0, originY = 0;  // device position of logical (0, 0)
     Region clip;                   // device coordinates
     bool isScreen = false;
+    bool desktopInk = false;       // drawn on the desktop's DC with a pen that inverts
     RECT touched{0, 0, 0, 0};      // device rectangle changed so far
 
     bool indexed() const { return bitsPixel <= 8; }

@@ -208,3 +208,24 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
     finish(t);
     return TRUE;
 }
+
+namespace korva::gdi {
+
+bool iconPixels(HICON icon, std::vector<uint32_t>& argb) {
+    IconObject* o = icons().get(icon.value);
+    if (!o) return false;
+    const IconImage& img = o->image;
+    size_t n = size_t(img.width) * size_t(img.height);
+    if (img.width <= 0 || img.height <= 0 || img.color.pixels.size() < n || img.mask.size() < n) return false;
+    argb.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t v = img.color.pixels[i];
+        uint32_t c = img.color.indexed() ? (v < img.color.palette.size() ? img.color.palette[v] : 0) : v;
+        // Where the mask keeps the background and the colour adds nothing, the icon is clear.
+        if (img.mask[i] && (c & 0xFFFFFF) == 0) continue;
+        argb[i] = 0xFF000000u | (c & 0xFFFFFF);
+    }
+    return true;
+}
+
+}  // namespace korva::gdi

@@ -5,6 +5,7 @@
 
 #include "platform/display/input.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/native_windows.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 #include "platform/user/rects.h"
@@ -59,6 +60,26 @@ HWND hitChild(HWND parent, POINT p, int& hit) {
     return 0;
 }
 
+// The window under the point within one top-level window (itself or a child), 0 when the
+// point is outside it.
+HWND hitTopLevel(HWND top, POINT p, int& hit) {
+    Window* tw = win(top);
+    if (!tw || !(tw->style & WS_VISIBLE) || !contains(windowRectOnScreen(*tw), p)) return 0;
+    if (tw->style & WS_DISABLED) {
+        hit = HTERROR;
+        return top;
+    }
+    if (!tw->iconic && contains(clientRectOnScreen(*tw), p)) {
+        int childHit = HTNOWHERE;
+        if (HWND deeper = hitChild(top, p, childHit)) {
+            hit = childHit;
+            return deeper;
+        }
+    }
+    hit = static_cast<int>(static_cast<int16_t>(send(top, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y))));
+    return hit == HTTRANSPARENT ? HWND(0) : top;
+}
+
 UINT keyFlags() {
     UINT f = 0;
     if (keysDown[VK_LBUTTON]) f |= MK_LBUTTON;
@@ -85,6 +106,10 @@ bool mouseMessage(const display::InputEvent& ev, MSG& out) {
         target = captureWnd;
     } else {
         target = hitChild(desktop(), p, hit);
+        // A native window shows only its own top-level window: what the person pointed
+        // at is that window, even where the layer's order has another one above it.
+        if (ev.window && IsWindow(HWND(ev.window)) && topLevelOf(target) != HWND(ev.window))
+            target = hitTopLevel(HWND(ev.window), p, hit);
         if (!target) return false;
     }
     if (hit == HTERROR) {
@@ -186,6 +211,14 @@ bool translateInputAt(const display::InputEvent& ev, MSG& out) {
                 return true;
             }
             PostQuitMessage(0);
+            return false;
+        case K::activate:
+            desktopActivated(HWND(static_cast<uint16_t>(ev.window)));
+            return false;
+        case K::close: return desktopClosed(HWND(static_cast<uint16_t>(ev.window)), out);
+        case K::minimize: return desktopMinimized(HWND(static_cast<uint16_t>(ev.window)), out);
+        case K::moved:
+            desktopMoved(HWND(static_cast<uint16_t>(ev.window)), ev.x, ev.y);
             return false;
         case K::endSession: {
             // The session ends: every top-level window hears it, then the program goes,

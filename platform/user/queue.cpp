@@ -9,6 +9,7 @@
 #include "platform/display/input.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/loop.h"
+#include "platform/user/native_windows.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -160,6 +161,7 @@ void waitForWork(HWND filter, UINT first, UINT last) {
         l.waiting = false;
         return;
     }
+    publishTopLevels();
     display::backend().present();
     {
         std::unique_lock<std::mutex> g(l.lock);

@@ -53,6 +53,18 @@ TEST_F(Sequence, TheLastTrackLeftIsTheOneChosen) {
     EXPECT_EQ(state.played[3], 1);
 }
 
+// Each track equally likely: a draw from the top of the range that does not fill a whole
+// block of n values (32766 and 32767 for 3 tracks) is thrown away and the next one taken.
+TEST_F(Sequence, DrawsThatWouldFavourLowTracksAreThrownAway) {
+    state.numTracks = 3;
+    // From this state the generator draws 32767, then 15401.
+    seedRandom(0xF01BF641u);
+    EXPECT_EQ(chooseRandomTrack(), 15401 % 3 + 1);
+    seedRandom(0xF01BF641u);
+    EXPECT_EQ(drawRandom(), 32767);
+    EXPECT_EQ(drawRandom(), 15401);
+}
+
 TEST_F(Sequence, NoTracksChoosesNothingAndNeverLoops) {
     state.numTracks = 0;
     EXPECT_EQ(chooseRandomTrack(), 0);

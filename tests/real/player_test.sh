@@ -87,12 +87,13 @@ sleep 1
 player_pid=$!
 ready() { grep -qx 'korva: ready' "$work/out" || { kill -0 "$player_pid" 2>/dev/null || fail "the player exited"; false; }; }
 waitFor 60 ready || fail "no 'korva: ready' line"
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KORVA' | head -1)
-[[ -n $wid ]] || fail "no visible window named KORVA"
+# The player's own window: 467 x 150, of the program's class (its title is the window text).
+wid=$(timeout 20 xdotool search --sync --onlyvisible --class '^korva$' | head -1)
+[[ -n $wid ]] || fail "no visible window of the class korva"
 
-# Points of the player's controls on its 1024 x 768 screen (the window centred on it).
-declare -A at=([play]="581 336" [stop]="623 336" [pause]="665 336" [next]="707 358"
-               [forward]="665 358" [track4]="435 347" [volume_page_left]="650 418")
+# Points of the player's controls in its window.
+declare -A at=([play]="303 27" [stop]="345 27" [pause]="387 27" [next]="429 49"
+               [forward]="387 49" [track4]="157 38" [volume_page_left]="372 109")
 click() { xdotool mousemove --window "$wid" ${at[$1]} click 1; }
 shot() { import -window "$wid" "$work/$1.png" 2>/dev/null; }
 # The LED, info line and track buttons change only on the poll: wait for a tick to show.
@@ -121,9 +122,9 @@ kill -0 "$player_pid" 2>/dev/null || fail "the player ended during the run"
 
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
-    # The window's face only: the player lies at (278, 309) on the screen, 467 x 150.
+    # The window is the player's face, 467 x 150.
     for s in adopted playing paused cueing; do
-        convert "$work/$s.png" -crop 467x150+278+309 +repage "$shots/player-$s.png"
+        convert "$work/$s.png" -crop 467x150+0+0 +repage "$shots/player-$s.png"
     done
 fi
 

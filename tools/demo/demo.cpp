@@ -1,7 +1,9 @@
 // korva-demo: a small program of the platform layer, until the player exists. One window
 // with a coloured square that changes colour when clicked, a line of text, and a marker
 // that a 500 ms timer moves along the bottom. It reports clicks and keys on stdout, one
-// line each, for the window test.
+// line each, for the window tests. Typed letters open the layer's other top-level
+// windows: m a message box, p a pop-up menu at (600, 300), t always on top (on and off),
+// i the icon; and the window reports where it moved to.
 #include <cstdarg>
 #include <cstdio>
 
@@ -13,12 +15,15 @@ constexpr int windowX = 112, windowY = 84, windowWidth = 800, windowHeight = 600
 constexpr RECT squareRect{40, 40, 440, 300};
 constexpr int markerSize = 16, markerY = 400, markerStep = 24, markerSteps = 20;
 constexpr UINT timerId = 1, timerMs = 500;
+constexpr int popupX = 600, popupY = 300;
+constexpr UINT firstCommand = 101, secondCommand = 102;
 
 const COLORREF squareColours[] = {RGB(0, 0, 192), RGB(192, 0, 0), RGB(0, 160, 0)};
 constexpr int colourCount = sizeof squareColours / sizeof squareColours[0];
 
 int colourIndex = 0;
 int markerPos = 0;
+bool onTop = false;
 
 void say(const char* format, ...) {
     va_list args;
@@ -78,13 +83,59 @@ void onTimer(HWND hwnd) {
     InvalidateRect(hwnd, &now, FALSE);
 }
 
+void openPopup(HWND hwnd) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, firstCommand, "&First");
+    AppendMenu(menu, MF_STRING, secondCommand, "&Second");
+    say("popup open");
+    TrackPopupMenu(menu, 0, popupX, popupY, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+    say("popup closed");
+}
+
+void onLetter(HWND hwnd, WPARAM ch) {
+    switch (ch) {
+    case 'm': {
+        say("message box open");
+        int rc = MessageBox(hwnd, "A message from the demo.", "Demo message", MB_OK);
+        say("message box closed %d", rc);
+        break;
+    }
+    case 'p': openPopup(hwnd); break;
+    case 't':
+        onTop = !onTop;
+        SetWindowPos(hwnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        say("topmost %d", onTop ? 1 : 0);
+        break;
+    case 'i':
+        ShowWindow(hwnd, SW_MINIMIZE);
+        say("minimised");
+        break;
+    }
+}
+
+void onMove(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    if (!IsIconic(hwnd)) say("moved %d %d", r.left, r.top);
+}
+
 LRESULT CALLBACK demoWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT: paintWindow(hwnd); return 0;
     case WM_LBUTTONDOWN: onClick(hwnd, lParam); return 0;
     case WM_TIMER: onTimer(hwnd); return 0;
     case WM_KEYDOWN: say("key %u", wParam); return 0;
-    case WM_CHAR: say("char %u", wParam); return 0;
+    case WM_CHAR:
+        say("char %u", wParam);
+        onLetter(hwnd, wParam);
+        return 0;
+    case WM_COMMAND: say("command %u", wParam); return 0;
+    case WM_MOVE: onMove(hwnd); return 0;
+    case WM_CLOSE:
+        say("close");
+        DestroyWindow(hwnd);
+        return 0;
     case WM_DESTROY:
         KillTimer(hwnd, timerId);
         PostQuitMessage(0);
@@ -105,6 +156,7 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int nCmd
     wc.lpfnWndProc = demoWndProc;
     wc.hInstance = hInstance;
     wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+    wc.hIcon = LoadIcon(0, IDI_APPLICATION);
     wc.lpszClassName = "KorvaDemo";
     if (!RegisterClass(&wc)) return 1;
 

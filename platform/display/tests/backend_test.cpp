@@ -11,6 +11,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/screen.h"
 #include "platform/display/sdl_testing.h"
+#include "platform/display/top_levels.h"
 #include "platform/kernel/clock.h"
 
 namespace korva::display {
@@ -23,50 +24,84 @@ void fill(uint32_t colour) {
 
 void put(int x, int y, uint32_t colour) { screen().pixels[static_cast<size_t>(y) * screen().width + x] = colour; }
 
-uint32_t shown(const std::vector<uint32_t>& window, int x, int y) {
-    return window[static_cast<size_t>(y) * screen().width + x] & 0xFFFFFF;
+// One top-level window of the layer as the backend gets it.
+TopLevel topLevel(uint16_t id, RECT rect, TopLevel::Kind kind = TopLevel::Kind::main) {
+    TopLevel t;
+    t.id = id;
+    t.kind = kind;
+    t.rect = rect;
+    t.title = "Window";
+    return t;
+}
+
+struct Shown {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+};
+
+Shown shownIn(uint16_t id) {
+    Shown s;
+    EXPECT_TRUE(sdlReadWindow(id, s.pixels, s.width, s.height)) << "no native window for " << id;
+    if (s.pixels.empty()) s.pixels.assign(1, 0), s.width = 1;
+    return s;
 }
 
 class SdlWindow : public testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        resetScreen(1024, 768);
         ASSERT_TRUE(sdlBackend.open());
     }
-    void TearDown() override { sdlBackend.close(); }
+    void TearDown() override {
+        setTopLevels(TopLevels{});
+        sdlBackend.close();
+    }
 };
 
-TEST_F(SdlWindow, PresentUploadsOnlyTheDirtyRectangle) {
+TEST_F(SdlWindow, TheScreenIsTheDisplaysAndEachWindowShowsItsOwnPartOfIt) {
+    // SDL's dummy display is 1024 x 768.
+    EXPECT_EQ(screen().width, 1024);
+    EXPECT_EQ(screen().height, 768);
     fill(0x102030);
+    put(100, 50, 0xFF0000);
+    put(699, 449, 0x00FF00);
     markDirty(RECT{0, 0, 1024, 768});
+    setTopLevels(TopLevels{{topLevel(7, RECT{600, 400, 700, 450}), topLevel(3, RECT{100, 50, 300, 150})}});
     sdlBackend.present();
-    std::vector<uint32_t> window;
-    ASSERT_TRUE(sdlReadWindow(window));
-    EXPECT_EQ(shown(window, 0, 0), 0x102030u);
-    EXPECT_EQ(shown(window, 1023, 767), 0x102030u);
 
-    // Two pixels change, but only the second lies in the dirty rectangle.
-    put(10, 10, 0xFF0000);
-    put(500, 400, 0x00FF00);
-    markDirty(RECT{490, 390, 510, 410});
-    sdlBackend.present();
-    ASSERT_TRUE(sdlReadWindow(window));
-    EXPECT_EQ(shown(window, 500, 400), 0x00FF00u);
-    EXPECT_EQ(shown(window, 10, 10), 0x102030u);
-    EXPECT_EQ(shown(window, 489, 400), 0x102030u);
+    Shown a = shownIn(3), b = shownIn(7);
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 100);
+    EXPECT_EQ(a.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(a.at(199, 99), 0x102030u);
+    EXPECT_EQ(b.width, 100);
+    EXPECT_EQ(b.at(99, 49), 0x00FF00u);
 
-    markDirty(RECT{10, 10, 11, 11});
+    // Both windows change on the screen, but only the second lies in the dirty rectangle.
+    put(101, 51, 0x0000FF);
+    put(650, 420, 0xFFFF00);
+    markDirty(RECT{640, 410, 660, 430});
     sdlBackend.present();
-    ASSERT_TRUE(sdlReadWindow(window));
-    EXPECT_EQ(shown(window, 10, 10), 0xFF0000u);
-    EXPECT_EQ(shown(window, 500, 400), 0x00FF00u);
+    EXPECT_EQ(shownIn(3).at(1, 1), 0x102030u);
+    EXPECT_EQ(shownIn(7).at(50, 20), 0xFFFF00u);
+
+    // A window that moves shows its new part of the screen; a window gone from the list
+    // has no native window any more.
+    setTopLevels(TopLevels{{topLevel(3, RECT{101, 51, 301, 151})}});
+    sdlBackend.present();
+    EXPECT_EQ(shownIn(3).at(0, 0), 0x0000FFu);
+    std::vector<uint32_t> none;
+    int w = 0, h = 0;
+    EXPECT_FALSE(sdlReadWindow(7, none, w, h));
 }
 
-TEST_F(SdlWindow, TheFirstPresentPrintsTheReadyLineOnce) {
+TEST_F(SdlWindow, TheFirstPresentWithAWindowPrintsTheReadyLineOnce) {
     testing::internal::CaptureStdout();
+    sdlBackend.present();  // nothing shown yet
+    setTopLevels(TopLevels{{topLevel(3, RECT{10, 10, 60, 40})}});
     sdlBackend.present();
-    markDirty(RECT{0, 0, 8, 8});
+    markDirty(RECT{0, 0, 80, 80});
     sdlBackend.present();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "korva: ready\n");
 }
@@ -90,27 +125,6 @@ TEST_F(SdlWindow, WakeFromAnotherThreadEndsTheWait) {
     uint64_t deadline = clock::nowMs() + 30;
     sdlBackend.wait(deadline);
     EXPECT_GE(clock::nowMs(), deadline);
-}
-
-TEST(SdlUploadRect, ClipsTheDirtyRectangleToTheScreen) {
-    struct Case {
-        RECT dirty;
-        SDL_Rect upload;
-    } cases[] = {
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},
-        {{10, 20, 30, 60}, {10, 20, 20, 40}},
-        {{-5, -5, 5, 5}, {0, 0, 5, 5}},
-        {{1000, 700, 1100, 800}, {1000, 700, 24, 68}},
-        {{2000, 10, 2100, 20}, {0, 0, 0, 0}},
-        {{30, 30, 20, 40}, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        SDL_Rect r = sdlUploadRect(c.dirty, 1024, 768);
-        EXPECT_EQ(r.x, c.upload.x);
-        EXPECT_EQ(r.y, c.upload.y);
-        EXPECT_EQ(r.w, c.upload.w);
-        EXPECT_EQ(r.h, c.upload.h);
-    }
 }
 
 TEST(Headless, WakeEndsTheWaitFromAnotherThread) {

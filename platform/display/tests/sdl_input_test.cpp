@@ -204,6 +204,40 @@ TEST(SdlPointer, ButtonsAndMotionInScreenCoordinatesClamped) {
     EXPECT_EQ(out[0].y, 767);
 }
 
+TEST(SdlPointer, ANativeWindowsPointerLiesAtItsPlaceOnTheScreenAtItsScale) {
+    // A window at (300, 200) of a 1280 x 1024 screen; native pixels at `scale` each.
+    struct Case {
+        int scale, localX, localY, screenX, screenY;
+    } cases[] = {
+        {1, 0, 0, 300, 200},
+        {1, 466, 149, 766, 349},
+        {2, 0, 0, 300, 200},
+        {2, 1, 1, 300, 200},     // both native pixels of one screen pixel
+        {2, 933, 299, 766, 349},
+        {2, -1, -3, 299, 198},   // just left of and above it (the pointer is grabbed)
+        {1, -400, 5000, 0, 1023},  // clamped to the screen
+    };
+    for (const Case& c : cases) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = c.localX;
+        ev.button.y = c.localY;
+        std::vector<InputEvent> out;
+        sdlinput::translate(ev, 0, sdlinput::PointerSpace{300, 200, c.scale, 1280, 1024, 42}, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].x, c.screenX) << c.scale << ": " << c.localX << "," << c.localY;
+        EXPECT_EQ(out[0].y, c.screenY) << c.scale << ": " << c.localX << "," << c.localY;
+        EXPECT_EQ(out[0].window, 42);
+    }
+}
+
+TEST(SdlText, WindowTitlesInCp1252BecomeUtf8) {
+    EXPECT_EQ(sdlinput::fromCp1252("Track 3  01:12"), "Track 3  01:12");
+    EXPECT_EQ(sdlinput::fromCp1252("Caf\xe9 \x80"), "Caf\xc3\xa9 \xe2\x82\xac");
+    EXPECT_EQ(sdlinput::fromCp1252("a\x81" "b"), "ab");  // unassigned in cp1252
+}
+
 TEST(SdlPointer, QuitBecomesAQuitEvent) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;

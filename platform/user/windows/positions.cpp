@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/display/screen.h"
+#include "platform/display/top_levels.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 #include "platform/user/rects.h"
@@ -12,11 +13,12 @@ namespace {
 constexpr int kIconSize = 36;
 constexpr int kIconSpacing = 75;
 
-// The next free icon slot along the bottom of the desktop, from the left.
+// The next free icon slot along the bottom of the work area, from the left.
 POINT iconSlot(HWND self) {
-    int screenH = display::screen().height;
+    RECT work = display::workArea();
     for (int slot = 0;; ++slot) {
-        POINT at = pointOf(slot * kIconSpacing + (kIconSpacing - kIconSize) / 2, screenH - kIconSize - 22);
+        POINT at = pointOf(work.left + slot * kIconSpacing + (kIconSpacing - kIconSize) / 2,
+                           work.bottom - kIconSize - 22);
         bool taken = false;
         for (HWND h : win(desktop())->children) {
             Window* o = win(h);

@@ -1,0 +1,25 @@
+// What SDL does not tell about the X server: where the pointer is now, and whether a
+// window manager runs.
+#pragma once
+
+#include <SDL.h>
+
+namespace korva::display::sdlx11 {
+
+// The pointer's position in display pixels (the root window's), asked of the display
+// server now; false when it cannot say.
+bool pointerPosition(SDL_Window* window, int& x, int& y);
+
+// Takes every pointer event of the display for the program (true) or gives them back:
+// events over the program's own windows still go to them, the rest to `window`. False
+// when the display refused.
+bool grabPointer(SDL_Window* window, bool grab);
+
+// Maps a window (a menu, an outline strip) without giving it the keyboard focus, which
+// SDL does where no window manager runs. False when not on X11: show it through SDL then.
+bool showWithoutFocus(SDL_Window* window);
+
+// Whether a window manager runs on the window's display (false when not on X11).
+bool windowManagerRunning(SDL_Window* window);
+
+}  // namespace korva::display::sdlx11
