@@ -89,6 +89,9 @@ xdotool type --delay 40 'real run'
 sleep 0.3
 clickAt 332 574
 waitFor 10 grep -q '^REAL RUN#' "$work/app/KORVA.TIT" || fail "the title was not saved: $(cat "$work/app/KORVA.TIT")"
+# The editor closes after the files are written; the Close key lies under it till then.
+editorGone() { (($(windowCount) == before)); }
+waitFor 10 editorGone || fail "the editor stayed open after SAVE: $(programWindows)"
 
 # Closed by its Close key; started again where it was, playing, with the saved title: the
 # same pixels on the info line as the headless player shows with the same files.
