@@ -21,7 +21,7 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/spawn.h"
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/service_runtime.h"
 
 namespace korva::cdd {
 namespace {
@@ -109,59 +109,21 @@ uint32_t framesOf(uint32_t tmsf) {
     return (MCI_TMSF_MINUTE(tmsf) * 60u + MCI_TMSF_SECOND(tmsf)) * 75u + MCI_TMSF_FRAME(tmsf);
 }
 
-bool processGone(pid_t pid) {
-    if (::kill(pid, 0) != 0) return errno == ESRCH;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-// Only a korva-cdd is ever signalled, even if the pid in a stale lock file was reused.
-bool isService(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string argv0;
-    std::getline(in, argv0, '\0');
-    return argv0.size() >= 9 && argv0.compare(argv0.size() - 9, 9, "korva-cdd") == 0;
-}
-
-bool waitGone(pid_t pid, std::chrono::milliseconds within = 10s) {
-    auto deadline = Clock::now() + within;
-    while (Clock::now() < deadline) {
-        if (processGone(pid)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
+using korva::testing::isService;
+using korva::testing::processGone;
+using korva::testing::waitGone;
 
 // A runtime directory of its own; every service started in it is ended at the end.
 class Service : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = dir_.path();
+        root_ = runtime_.path();
         ASSERT_FALSE(root_.empty());
-        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-        // The service inherits this: no sound card is needed, playback still runs in time.
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
         ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
     }
 
-    void TearDown() override {
-        pid_t pid = servicePid();
-        if (pid > 0 && !processGone(pid) && isService(pid)) {
-            ::kill(pid, SIGTERM);
-            if (!waitGone(pid, 5s)) ::kill(pid, SIGKILL);
-        }
-    }
-
-    // The running service's pid, from its lock file; 0 if none was started.
-    pid_t servicePid() {
-        std::ifstream in(paths_.lock);
-        long pid = 0;
-        in >> pid;
-        return static_cast<pid_t>(pid);
-    }
+    pid_t servicePid() { return runtime_.servicePid(); }
 
     std::string log() {
         std::ifstream in(paths_.log);
@@ -170,7 +132,7 @@ protected:
         return s.str();
     }
 
-    korva::testing::TempDir dir_;
+    korva::testing::ServiceRuntime runtime_;
     std::string root_;
     ServicePaths paths_;
 };
