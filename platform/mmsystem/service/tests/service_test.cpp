@@ -113,6 +113,27 @@ using korva::testing::isService;
 using korva::testing::processGone;
 using korva::testing::waitGone;
 
+// The notifications the device backend delivers, (device, window, code) each, recorded
+// while it lives.
+class Notified {
+public:
+    Notified() {
+        mm::setNotifyHook([this](uint16_t device, uint16_t window, uint16_t code) {
+            std::lock_guard<std::mutex> g(lock_);
+            got_.push_back({device, window, code});
+        });
+    }
+    ~Notified() { mm::setNotifyHook({}); }
+    std::vector<std::array<uint16_t, 3>> got() {
+        std::lock_guard<std::mutex> g(lock_);
+        return got_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::array<uint16_t, 3>> got_;
+};
+
 // A runtime directory of its own; every service started in it is ended at the end.
 class Service : public ::testing::Test {
 protected:
@@ -124,6 +145,14 @@ protected:
     }
 
     pid_t servicePid() { return runtime_.servicePid(); }
+
+    // A device of the service backend on the demo disc, in TMSF.
+    void openDemoInTmsf(const mm::DeviceBackend& b, uint16_t& device) {
+        setClientDrive("demo", root_);
+        ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
+        ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
+                                     .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    }
 
     std::string log() {
         std::ifstream in(paths_.log);
@@ -237,18 +266,10 @@ TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
 }
 
 TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
-    setClientDrive("demo", root_);
-    std::mutex m;
-    std::vector<std::array<uint16_t, 3>> got;
-    mm::setNotifyHook([&](uint16_t device, uint16_t window, uint16_t code) {
-        std::lock_guard<std::mutex> g(m);
-        got.push_back({device, window, code});
-    });
+    Notified notified;
     const mm::DeviceBackend& b = serviceBackend();
     uint16_t device = 0;
-    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
-    ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
-                                 .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
     const uint32_t volume = 0x4000C000;
     ASSERT_EQ(b.auxSetVolume(0, volume), MMSYSERR_NOERROR);
     mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
@@ -277,11 +298,8 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     uint32_t now = 0;
     EXPECT_EQ(b.auxGetVolume(0, &now), MMSYSERR_NOERROR);
     EXPECT_EQ(now, volume);
-    {
-        std::lock_guard<std::mutex> g(m);
-        std::vector<std::array<uint16_t, 3>> failure = {{device, kWindow, uint16_t(MCI_NOTIFY_FAILURE)}};
-        EXPECT_EQ(got, failure) << "the play of the dead service did not end in failure";
-    }
+    std::vector<std::array<uint16_t, 3>> failure = {{device, kWindow, uint16_t(MCI_NOTIFY_FAILURE)}};
+    EXPECT_EQ(notified.got(), failure) << "the play of the dead service did not end in failure";
 
     // Play plays again, and the device ids stay the caller's.
     ASSERT_EQ(b.command(device, play).error, 0u);
@@ -295,7 +313,6 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     EXPECT_EQ(b.close(another), 0u);
     EXPECT_EQ(b.close(device), 0u);
     EXPECT_EQ(b.close(device), static_cast<uint32_t>(MCIERR_INVALID_DEVICE_ID));
-    mm::setNotifyHook({});
 }
 
 TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
@@ -323,18 +340,10 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
 }
 
 TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
-    setClientDrive("demo", root_);
-    std::mutex m;
-    std::vector<std::array<uint16_t, 3>> got;
-    mm::setNotifyHook([&](uint16_t device, uint16_t window, uint16_t code) {
-        std::lock_guard<std::mutex> g(m);
-        got.push_back({device, window, code});
-    });
+    Notified notified;
     const mm::DeviceBackend& b = serviceBackend();
     uint16_t device = 0;
-    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
-    ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
-                                 .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
     mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_TO | MCI_NOTIFY,
                            .hasBlock = true, .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0),
                            .to = MCI_MAKE_TMSF(2, 0, 0, 15)};
@@ -342,14 +351,8 @@ TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
     // A second notify play supersedes the first; then the second plays to its end.
     ASSERT_EQ(b.command(device, play).error, 0u);
     auto deadline = Clock::now() + 10s;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> g(m);
-            if (got.size() >= 2 || Clock::now() > deadline) break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    mm::setNotifyHook({});
+    while (notified.got().size() < 2 && Clock::now() <= deadline) std::this_thread::sleep_for(10ms);
+    std::vector<std::array<uint16_t, 3>> got = notified.got();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], (std::array<uint16_t, 3>{device, kWindow, MCI_NOTIFY_SUPERSEDED}));
     EXPECT_EQ(got[1], (std::array<uint16_t, 3>{device, kWindow, MCI_NOTIFY_SUCCESSFUL}));
