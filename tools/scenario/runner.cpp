@@ -1,7 +1,12 @@
 #include "tools/scenario/runner.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,6 +222,7 @@ private:
     // ---- steps
     Go file(const Step& s);
     Go directory(const Step& s);
+    Go readOnly(const Step& s);
     Go setting(const Step& s);
     Go drive(const Step& s);
     Go deviceStep(const Step& s);
@@ -300,6 +306,7 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
     static const std::unordered_map<std::string, Handler> table = {
         {"file", &Runner::file},
         {"directory", &Runner::directory},
+        {"read-only", &Runner::readOnly},
         {"setting", &Runner::setting},
         {"drive", &Runner::drive},
         {"device", &Runner::deviceStep},
@@ -383,6 +390,7 @@ Runner::~Runner() {
         return;
     }
     std::error_code ec;
+    fs::permissions(programDir_, fs::perms::owner_all, fs::perm_options::add, ec);  // after read-only
     fs::remove_all(programDir_, ec);
 }
 
@@ -460,6 +468,26 @@ Go Runner::directory(const Step& s) {
     fs::path path = programDir_ / s.args[0].text;
     fs::remove(path, error);
     if (!fs::create_directory(path, error)) return cannot(s, "the directory " + s.args[0].text + " made", error.message());
+    return Go::on;
+}
+
+// Root writes anywhere: the runner then goes on as nobody, who is given the directory (so
+// that it can still read it and clear it at the end) but may not write in it.
+Go Runner::readOnly(const Step& s) {
+    std::error_code error;
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(programDir_, error))
+            if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return cannot(s, "the program's files given to nobody", std::strerror(errno));
+        if (::chown(programDir_.c_str(), 65534, 65534) != 0) return cannot(s, "the program's directory given to nobody", std::strerror(errno));
+    }
+    fs::permissions(programDir_, fs::perms::owner_read | fs::perms::owner_exec, error);
+    if (error) return cannot(s, "the program's directory made read-only", error.message());
+    if (::geteuid() == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            return cannot(s, "the runner running as nobody", std::strerror(errno));
+        ::prctl(PR_SET_DUMPABLE, 1);  // the leak checker looks at the process's threads
+    }
+    if (::access(programDir_.c_str(), W_OK) == 0) return cannot(s, "the program's directory read-only", "it can be written");
     return Go::on;
 }
 

@@ -52,6 +52,7 @@ const std::vector<Form>& forms() {
         // Before and around the start.
         {"file", {{Kind::FileName, "NAME"}, {Kind::Text, "TEXT"}}},
         {"directory", {{Kind::FileName, "NAME"}}},
+        {"read-only", {}},
         {"setting", {{Kind::Word, "KEY"}, {Kind::Text, "VALUE"}}},
         {"drive", {{Kind::Choice, "sim|none|demo"}}},
         {"drive", {{Kind::Choice, "image"}, {Kind::Path, "PATH"}}},
