@@ -201,6 +201,15 @@ private:
         if (running()) return Go::on;
         return cannot(s, "a running player", harness_ ? "a program that has ended" : "no player started");
     }
+    // The running program's control named by the step's first argument, in c; Go::stop
+    // (reported) when the program is not running or the active window has no such control.
+    Go needControl(const Step& s, HWND& c) {
+        if (needRunning(s) == Go::stop) return Go::stop;
+        long long id = s.args[0].number;
+        c = control(id);
+        if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
+        return Go::on;
+    }
 
     // A device change made from outside: on the program's thread while it runs, so that a
     // notification it causes is posted from there.
@@ -261,6 +270,10 @@ private:
     Go expectNoDialog(const Step& s);
     Go expectChecked(const Step& s);
     Go expectControls(const Step& s);
+    Go expectLine(const Step& s);
+    Go expectPopupAt(const Step& s);
+    Go expectNoPopup(const Step& s);
+    Go expectLines(const Step& s);
     Go expectMode(const Step& s);
     Go expectPosition(const Step& s);
     Go expectAuxVolume(const Step& s);
@@ -352,6 +365,10 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect no-dialog", &Runner::expectNoDialog},
         {"expect checked", &Runner::expectChecked},
         {"expect controls", &Runner::expectControls},
+        {"expect line", &Runner::expectLine},
+        {"expect popup-at", &Runner::expectPopupAt},
+        {"expect no-popup", &Runner::expectNoPopup},
+        {"expect lines", &Runner::expectLines},
         {"expect mode", &Runner::expectMode},
         {"expect position", &Runner::expectPosition},
         {"expect aux-volume", &Runner::expectAuxVolume},
@@ -648,10 +665,9 @@ Go Runner::close(const Step& s) {
 // ---- input
 
 Go Runner::pointerOnControl(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     std::string part = s.args.size() > 1 ? s.args[1].text : "";
     std::string what = str(id) + " " + part;
     POINT p{};
@@ -682,10 +698,9 @@ Go Runner::pointerOnControl(const Step& s) {
 }
 
 Go Runner::dragThumb(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     int pos = static_cast<int>(s.args[1].number);
     int lo = 0, hi = 0;
     POINT from{}, to{};
@@ -703,10 +718,9 @@ Go Runner::dragThumb(const Step& s) {
 }
 
 Go Runner::listLine(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     int index = static_cast<int>(s.args[1].number);
     POINT p{};
     bool ok = false;
@@ -762,10 +776,8 @@ Go Runner::type(const Step& s) {
 }
 
 Go Runner::caret(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
-    long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     auto start = static_cast<WORD>(s.args[1].number), end = static_cast<WORD>(s.args[2].number);
     harness_->call([&] { SendMessage(c, EM_SETSEL, 0, MAKELPARAM(start, end)); });
     return Go::on;
@@ -830,6 +842,58 @@ Go Runner::expectText(const Step& s) {
         if (user::Window* w = user::win(c)) text = w->text;
     });
     return check(s, text == s.args[1].text, "text of " + str(id) + " " + quoteText(s.args[1].text), quoteText(text));
+}
+
+// The open popup menu's top-left corner is its first item's, less the frame.
+Go Runner::expectPopupAt(const Step& s) {
+    std::string want = "a popup menu at " + str(s.args[0].number) + " " + str(s.args[1].number);
+    bool open = false;
+    RECT r{};
+    onProgram([&] {
+        std::optional<menu::OpenPopup> popup = menu::openPopup();
+        if (!popup) return;
+        open = true;
+        GetWindowRect(popup->window, &r);
+    });
+    if (!open) return check(s, false, want, "no popup menu");
+    return check(s, r.left == s.args[0].number && r.top == s.args[1].number, want,
+                 "one at " + str(r.left) + " " + str(r.top));
+}
+
+Go Runner::expectNoPopup(const Step& s) {
+    bool open = false;
+    onProgram([&] { open = menu::openPopup().has_value(); });
+    return check(s, !open, "no popup menu", "one open");
+}
+
+Go Runner::expectLine(const Step& s) {
+    long long id = s.args[0].number;
+    long long index = s.args[1].number;
+    HWND c = control(id);
+    std::string want = "line " + str(index) + " of " + str(id) + " " + quoteText(s.args[2].text);
+    if (!c) return check(s, false, want, "no control " + str(id));
+    std::string text;
+    bool there = false;
+    onProgram([&] {
+        LRESULT length = SendMessage(c, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (length < 0) return;
+        std::string line(static_cast<size_t>(length) + 1, '\0');
+        SendMessage(c, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
+        line.resize(static_cast<size_t>(length));
+        text = line;
+        there = true;
+    });
+    if (!there) return check(s, false, want, "no such line");
+    return check(s, text == s.args[2].text, want, quoteText(text));
+}
+
+Go Runner::expectLines(const Step& s) {
+    long long id = s.args[0].number;
+    HWND c = control(id);
+    if (!c) return check(s, false, str(s.args[1].number) + " lines in " + str(id), "no control " + str(id));
+    LRESULT count = 0;
+    onProgram([&] { count = SendMessage(c, LB_GETCOUNT, 0, 0); });
+    return check(s, count == s.args[1].number, str(s.args[1].number) + " lines in " + str(id), str(count));
 }
 
 Go Runner::expectWindowText(const Step& s) {
