@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "app/menus.h"
 #include "playback/sequence.h"
 #include "playback/transport.h"
 #include "resources/ids.h"
@@ -28,7 +29,16 @@ LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         case IDC_MARK_B: return onMarkB(hwnd);
         case IDC_MINIMIZE: return onMinimizeButton(hwnd);
         case IDC_CLOSE: return onCloseButton(hwnd);
-        // The dialogs and menus: IDC_RESET, IDC_MENU, IDC_PROGRAM and IDM_RESTORE to IDM_HELP.
+        case IDC_RESET: return onResetButton(hwnd);
+        case IDC_MENU: return onMenuButton(hwnd);
+        case IDC_PROGRAM: return onProgramButton(hwnd);
+        case IDM_RESTORE:
+        case IDM_MINIMIZE:
+        case IDM_CLOSE:
+        case IDM_AUTOPLAY:
+        case IDM_ONTOP:
+        case IDM_ABOUT:
+        case IDM_HELP: return onMenuCommand(hwnd, id);
     }
     return DefDlgProc(hwnd, WM_COMMAND, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/menus.h"
 #include "app/settings.h"
 #include "app/state.h"
 #include "playback/device.h"
@@ -13,6 +14,8 @@
 #include "resources/ids.h"
 #include "skin/buttons.h"
 #include "skin/panels.h"
+#include "skin/pointer.h"
+#include "status/minimised.h"
 #include "status/poll.h"
 #include "status/position.h"
 
@@ -58,6 +61,11 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER: return pollTick(hwnd);
         case WM_HSCROLL: return onHScroll(hwnd, wParam, lParam);
         case MM_MCINOTIFY: return onMciNotify(hwnd, wParam, lParam);
+        case WM_SYSCOMMAND: return onSysCommand(hwnd, wParam, lParam);
+        case WM_LBUTTONDOWN: return onLButtonDown(hwnd, lParam);
+        case WM_MOUSEMOVE: return onMouseMove(hwnd, lParam);
+        case WM_LBUTTONUP: return onLButtonUp(hwnd);
+        case WM_NCLBUTTONDOWN: return onNcLButtonDown(hwnd, wParam, lParam);
     }
     return DefDlgProc(hwnd, msg, wParam, lParam);
 }

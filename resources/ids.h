@@ -83,3 +83,41 @@ constexpr int IDM_AUTOPLAY = 254;
 constexpr int IDM_ONTOP = 255;
 constexpr int IDM_ABOUT = 256;
 constexpr int IDM_HELP = 257;
+
+// ---- The About box "AboutBox" ----
+constexpr int IDC_ABOUT_VERSION = 191;  // the version line; 192-195 the other four lines
+constexpr int IDC_ABOUT_PANEL = 100;    // placeholder of the black text panel
+constexpr int IDC_ABOUT_FACE = 190;     // placeholder of the whole face
+constexpr int IDC_ABOUT_FONT = 101;     // the control the enlarged font is sent to
+
+// ---- The play-list dialog "Program" ----
+constexpr int IDC_PROG_TRACKS = 200;  // the disc's tracks, sorted
+constexpr int IDC_PROG_LIST = 201;    // the play list, in play order
+constexpr int IDC_PROG_CANCEL = 202;
+constexpr int IDC_PROG_PLAY = 203;
+constexpr int IDC_PROG_ADDALL = 204;
+constexpr int IDC_PROG_CLEAR = 205;
+constexpr int IDC_PROG_STOP = 206;
+constexpr int IDC_PROG_DONE = 207;
+constexpr int IDC_PROG_FRAME_TRACKS = 211;  // frame placeholders, measured and destroyed
+constexpr int IDC_PROG_FRAME_LIST = 212;
+constexpr int IDC_PROG_FRAME_FACE = 213;
+constexpr int IDC_PROG_FRAME_TOTAL = 214;
+constexpr int IDC_PROG_TOTAL = 230;  // the play list's total time
+constexpr int IDC_PROG_LABEL_TRACKS = 220;  // "Track List"; 221 "Play List", 222 "Total Time"
+constexpr int IDC_PROG_LABEL_TOTAL = 222;
+
+// ---- The disc editor "EditCd" ----
+constexpr int IDC_EDIT_TITLE = 170;  // the disc title
+constexpr int IDC_EDIT_LIST = 171;   // the track list: title TAB artist CR LF a track
+constexpr int IDC_EDIT_SAVE = 172;
+constexpr int IDC_EDIT_CANCEL = 173;
+constexpr int IDC_EDIT_SINGLE = 174;  // SINGLE ARTIST
+constexpr int IDC_EDIT_SEARCH = 175;  // SEARCH CD TITLE
+constexpr int IDC_EDIT_DELETE = 176;  // DELETE CD TITLE
+constexpr int IDC_EDIT_CURRENT = 177;
+constexpr int IDC_EDIT_FRAME_TITLE = 180;  // frame placeholders, measured and destroyed
+constexpr int IDC_EDIT_FRAME_LIST = 181;
+constexpr int IDC_EDIT_FRAME_FACE = 182;
+constexpr int IDC_EDIT_LABEL_TITLE = 183;
+constexpr int IDC_EDIT_LABEL_LIST = 184;

@@ -38,6 +38,13 @@ void DrawPanelFrame(HDC dc, const RECT* r, HBRUSH brush) {
     DeleteObject(dark);
 }
 
+void DrawDialogGroove(HDC dc, const RECT* client, HBRUSH brush) {
+    RECT groove = *client;
+    groove.top = static_cast<int>(client->bottom * 0.86);
+    groove.bottom = groove.top + 4;
+    DrawPanelFrame(dc, &groove, brush);
+}
+
 LRESULT onEraseBackground(HWND hwnd, HDC dc) {
     RECT r;
     GetClientRect(hwnd, &r);

@@ -99,11 +99,26 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
             have = readDbLine(det, detailLine, sizeof detailLine);
             if (have) detailNumber++;
         }
-        if (!have) {
+        // A block stored before the place reached (out of the titles' order) is looked for
+        // from the start; the detail file is then read on from where it stood.
+        bool fromStart = !have;
+        if (fromStart) {
+            if (fseek(det, 0, SEEK_SET) != 0) return false;
+            detailNumber = -1;
+            do {
+                have = readDbLine(det, detailLine, sizeof detailLine);
+                if (have) detailNumber++;
+            } while (have && !keyIs(detailLine, title));
+        }
+        auto resume = [&] {
             if (resumeAt < 0 || fseek(det, resumeAt, SEEK_SET) != 0) return false;
             detailNumber = resumeNumber;
             pending = resumePending;
             if (pending) memcpy(detailLine, resumeLine, sizeof detailLine);
+            return true;
+        };
+        if (!have) {
+            if (!resume()) return false;
             continue;
         }
         int32_t blockStart = detailNumber;
@@ -138,6 +153,7 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
             joinText(place->key, sizeof place->key, "", title);
             return true;
         }
+        if (fromStart && !resume()) return false;
     }
     return false;
 }

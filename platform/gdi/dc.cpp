@@ -173,10 +173,11 @@ RECT clampedRect(int left, int top, int right, int bottom) {
 
 using namespace korva::gdi;
 
-// The desktop's DC is the whole screen, over every window, as GetDC(0) is.
+// The desktop's DC, client or whole window, is the whole screen, over every window, as
+// GetDC(0) is; an inverting pen on it is desktop ink too.
 HDC GetDC(HWND hwnd) { return hwnd == desktopWindow() ? openScreenDC() : openWindow(hwnd, true, nullptr); }
 
-HDC GetWindowDC(HWND hwnd) { return openWindow(hwnd, false, nullptr); }
+HDC GetWindowDC(HWND hwnd) { return hwnd == desktopWindow() ? openScreenDC() : openWindow(hwnd, false, nullptr); }
 
 int ReleaseDC(HWND, HDC hdc) {
     DC* dc = dcOf(hdc);

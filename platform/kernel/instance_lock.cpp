@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/kernel/module.h"
+#include "platform/kernel/private_dir.h"
 #include "platform/kernel/testing_hooks.h"
 
 namespace korva::kernel {
@@ -47,17 +48,9 @@ std::string runtimeDirectory() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/' && ownDirectory(xdg)) {
         return xdg;
     }
-    std::string fallback = "/tmp/korva-" + std::to_string(::getuid());
-    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    // Someone else may have made the name first: use it only if it is really ours, and
-    // close it to others if an earlier run left it open.
-    int fd = ::open(fallback.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() &&
-              ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    return ok ? fallback : std::string();
+    // The service's fallback too: a directory under the home only this user can own.
+    std::string error;
+    return privateCacheDirectory(error);
 }
 
 InstanceLock::InstanceLock(const std::string& directory, const std::string& name) {

@@ -8,8 +8,8 @@
 namespace korva::kernel {
 
 // The user's runtime directory: $XDG_RUNTIME_DIR when it is an absolute directory owned by
-// this user, else /tmp/korva-UID (created with mode 0700; used only when it is a real
-// directory owned by this user; its mode is set to 0700). Empty when neither is usable.
+// this user, else ~/.cache/korva (created with mode 0700; used only when it is a real
+// directory owned by this user and closed to others). Empty when neither is usable.
 // The test hook replaces it.
 std::string runtimeDirectory();
 

@@ -11,6 +11,7 @@
 #include "platform/mmsystem/demo_disc.h"
 #include "platform/mmsystem/image_drive.h"
 #include "platform/mmsystem/sim_disc.h"
+#include "platform/mmsystem/watched_drive.h"
 #include "platform/win16/kernel.h"
 
 namespace korva::mm {
@@ -42,7 +43,7 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
         std::string device = defaultCdDevice();
         if (!device.empty()) {
             DriveOpen d = openCdioDevice(device);
-            if (d.drive) return d;
+            if (d.drive) return {.drive = watchDrive(std::move(d.drive))};
         }
         return {.drive = openDemoDisc()};
     }
@@ -61,7 +62,12 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
             return {.error = "\"" + value + "\" is not auto, demo, none, a drive's device path or an image file"};
         return {.error = "\"" + path + "\": no such file or device"};
     }
-    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) return openCdioDevice(path);
+    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
+        // A real drive's slow calls go to a thread of its own.
+        DriveOpen d = openCdioDevice(path);
+        if (d.drive) d.drive = watchDrive(std::move(d.drive));
+        return d;
+    }
     if (!S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" is neither a drive nor an image file"};
     std::string ext = extension(path);
     if (ext == ".cue") return openCueImage(path);

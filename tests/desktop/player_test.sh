@@ -43,7 +43,21 @@ if [[ $wm == openbox ]]; then
     x=330 y=210
     expectGeometry "$main" $x $y 467 150 "the player after the move"
 fi
-# (The drag by the player's face goes here, with and without a window manager.)
+# Dragged by its own face (a free spot left of the track panel): 30 right and 10 down, 5
+# back, let go; the outline's strips show meanwhile and go at the release.
+windows=$(programWindows | wc -l)
+xdotool mousemove $((x + 22)) $((y + 100)) mousedown 1
+sleep 0.1
+xdotool mousemove $((x + 52)) $((y + 110))
+outlineShown() { (($(programWindows | wc -l) > windows)); }
+waitFor 10 outlineShown || fail "no outline while the face is dragged: $(programWindows)"
+xdotool mousemove $((x + 47)) $((y + 110))
+sleep 0.1
+xdotool mouseup 1
+x=$((x + 25)) y=$((y + 10))
+expectGeometry "$main" $x $y 467 150 "the player dragged by its face"
+outlineGone() { (($(programWindows | wc -l) == windows)); }
+waitFor 10 outlineGone || fail "the outline is left after the drag: $(programWindows)"
 
 # The system menu's Minimize (the fifth item from the bottom): the same X window, 36 x 36
 # at the lower left of the screen, showing the face of a player without a disc.
@@ -55,7 +69,14 @@ expectGeometry "$main" 19 942 36 36 "the minimised player"
 faceShown() { (($(colours 19 942 36 36) >= 4)); }
 waitFor 10 faceShown || fail "the minimised player shows $(colours 19 942 36 36) colours, not its face"
 screenshot minimised
-# (The icon's click zone and the player's pop-up menu go here.)
+# A click on the icon outside its button: the player's popup menu at the icon's top-right
+# corner (moved up to stay on the screen); Escape closes it. (The button itself and the
+# popup's commands: shell_test.sh.)
+xdotool mousemove 49 947 click 1
+popupAtIcon() { programWindows | awk -v main="$main" '$2 == 55 && $1 != main {f = 1} END {exit !f}'; }
+waitFor 10 popupAtIcon || fail "no popup menu at the icon: $(programWindows)"
+xdotool key Escape
+waitForNot 10 popupAtIcon || fail "the icon's popup menu stayed open"
 
 # Restored from its system menu's first item: where it was.
 xdotool key alt+space

@@ -145,6 +145,23 @@ TEST_F(titlesLookup, SkipsDetailLinesOfNoTitle) {
     EXPECT_EQ(state.foundEntry.detailLine, 3);
 }
 
+TEST_F(titlesLookup, FindsEveryBlockStoredOutOfTheTitlesOrder) {
+    // C's block is stored last, B's before A's: every title is still found, at its block.
+    struct Case {
+        int seconds;
+        const char* title;
+        int detailLine;
+    };
+    writeDb("C#1\nA#1\nB#1\nD#1\n", "B#b#y#200\nA#a#x#100\nD#d#w#400\nC#c#z#300\n");
+    for (Case c : {Case{300, "CD: C", 3}, Case{100, "CD: A", 1}, Case{200, "CD: B", 0}, Case{400, "CD: D", 2}}) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(found({c.seconds}));
+        EXPECT_STREQ(state.discTitle, c.title);
+        EXPECT_EQ(state.foundEntry.detailLine, c.detailLine);
+    }
+    EXPECT_FALSE(found({500}));
+}
+
 TEST_F(titlesLookup, TellsApartTwoEntriesOfOneTitleOnlyWhenSeparated) {
     writeDb("SAME#1\nOTHER#1\nSAME#1\n", "SAME#first#x#100\nOTHER#o#y#150\nSAME#second#x#200\n");
     EXPECT_TRUE(found({100}));

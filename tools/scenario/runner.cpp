@@ -1,7 +1,12 @@
 #include "tools/scenario/runner.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,6 +201,15 @@ private:
         if (running()) return Go::on;
         return cannot(s, "a running player", harness_ ? "a program that has ended" : "no player started");
     }
+    // The running program's control named by the step's first argument, in c; Go::stop
+    // (reported) when the program is not running or the active window has no such control.
+    Go needControl(const Step& s, HWND& c) {
+        if (needRunning(s) == Go::stop) return Go::stop;
+        long long id = s.args[0].number;
+        c = control(id);
+        if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
+        return Go::on;
+    }
 
     // A device change made from outside: on the program's thread while it runs, so that a
     // notification it causes is posted from there.
@@ -208,6 +222,7 @@ private:
     // ---- steps
     Go file(const Step& s);
     Go directory(const Step& s);
+    Go readOnly(const Step& s);
     Go setting(const Step& s);
     Go drive(const Step& s);
     Go deviceStep(const Step& s);
@@ -255,6 +270,10 @@ private:
     Go expectNoDialog(const Step& s);
     Go expectChecked(const Step& s);
     Go expectControls(const Step& s);
+    Go expectLine(const Step& s);
+    Go expectPopupAt(const Step& s);
+    Go expectNoPopup(const Step& s);
+    Go expectLines(const Step& s);
     Go expectMode(const Step& s);
     Go expectPosition(const Step& s);
     Go expectAuxVolume(const Step& s);
@@ -291,6 +310,7 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
     static const std::unordered_map<std::string, Handler> table = {
         {"file", &Runner::file},
         {"directory", &Runner::directory},
+        {"read-only", &Runner::readOnly},
         {"setting", &Runner::setting},
         {"drive", &Runner::drive},
         {"device", &Runner::deviceStep},
@@ -345,6 +365,10 @@ const std::unordered_map<std::string, Runner::Handler>& Runner::handlers() {
         {"expect no-dialog", &Runner::expectNoDialog},
         {"expect checked", &Runner::expectChecked},
         {"expect controls", &Runner::expectControls},
+        {"expect line", &Runner::expectLine},
+        {"expect popup-at", &Runner::expectPopupAt},
+        {"expect no-popup", &Runner::expectNoPopup},
+        {"expect lines", &Runner::expectLines},
         {"expect mode", &Runner::expectMode},
         {"expect position", &Runner::expectPosition},
         {"expect aux-volume", &Runner::expectAuxVolume},
@@ -374,6 +398,7 @@ Runner::~Runner() {
         return;
     }
     std::error_code ec;
+    fs::permissions(programDir_, fs::perms::owner_all, fs::perm_options::add, ec);  // after read-only
     fs::remove_all(programDir_, ec);
 }
 
@@ -451,6 +476,26 @@ Go Runner::directory(const Step& s) {
     fs::path path = programDir_ / s.args[0].text;
     fs::remove(path, error);
     if (!fs::create_directory(path, error)) return cannot(s, "the directory " + s.args[0].text + " made", error.message());
+    return Go::on;
+}
+
+// Root writes anywhere: the runner then goes on as nobody, who is given the directory (so
+// that it can still read it and clear it at the end) but may not write in it.
+Go Runner::readOnly(const Step& s) {
+    std::error_code error;
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(programDir_, error))
+            if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return cannot(s, "the program's files given to nobody", std::strerror(errno));
+        if (::chown(programDir_.c_str(), 65534, 65534) != 0) return cannot(s, "the program's directory given to nobody", std::strerror(errno));
+    }
+    fs::permissions(programDir_, fs::perms::owner_read | fs::perms::owner_exec, error);
+    if (error) return cannot(s, "the program's directory made read-only", error.message());
+    if (::geteuid() == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            return cannot(s, "the runner running as nobody", std::strerror(errno));
+        ::prctl(PR_SET_DUMPABLE, 1);  // the leak checker looks at the process's threads
+    }
+    if (::access(programDir_.c_str(), W_OK) == 0) return cannot(s, "the program's directory read-only", "it can be written");
     return Go::on;
 }
 
@@ -620,10 +665,9 @@ Go Runner::close(const Step& s) {
 // ---- input
 
 Go Runner::pointerOnControl(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     std::string part = s.args.size() > 1 ? s.args[1].text : "";
     std::string what = str(id) + " " + part;
     POINT p{};
@@ -654,10 +698,9 @@ Go Runner::pointerOnControl(const Step& s) {
 }
 
 Go Runner::dragThumb(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     int pos = static_cast<int>(s.args[1].number);
     int lo = 0, hi = 0;
     POINT from{}, to{};
@@ -675,10 +718,9 @@ Go Runner::dragThumb(const Step& s) {
 }
 
 Go Runner::listLine(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     int index = static_cast<int>(s.args[1].number);
     POINT p{};
     bool ok = false;
@@ -734,10 +776,8 @@ Go Runner::type(const Step& s) {
 }
 
 Go Runner::caret(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
-    long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     auto start = static_cast<WORD>(s.args[1].number), end = static_cast<WORD>(s.args[2].number);
     harness_->call([&] { SendMessage(c, EM_SETSEL, 0, MAKELPARAM(start, end)); });
     return Go::on;
@@ -802,6 +842,58 @@ Go Runner::expectText(const Step& s) {
         if (user::Window* w = user::win(c)) text = w->text;
     });
     return check(s, text == s.args[1].text, "text of " + str(id) + " " + quoteText(s.args[1].text), quoteText(text));
+}
+
+// The open popup menu's top-left corner is its first item's, less the frame.
+Go Runner::expectPopupAt(const Step& s) {
+    std::string want = "a popup menu at " + str(s.args[0].number) + " " + str(s.args[1].number);
+    bool open = false;
+    RECT r{};
+    onProgram([&] {
+        std::optional<menu::OpenPopup> popup = menu::openPopup();
+        if (!popup) return;
+        open = true;
+        GetWindowRect(popup->window, &r);
+    });
+    if (!open) return check(s, false, want, "no popup menu");
+    return check(s, r.left == s.args[0].number && r.top == s.args[1].number, want,
+                 "one at " + str(r.left) + " " + str(r.top));
+}
+
+Go Runner::expectNoPopup(const Step& s) {
+    bool open = false;
+    onProgram([&] { open = menu::openPopup().has_value(); });
+    return check(s, !open, "no popup menu", "one open");
+}
+
+Go Runner::expectLine(const Step& s) {
+    long long id = s.args[0].number;
+    long long index = s.args[1].number;
+    HWND c = control(id);
+    std::string want = "line " + str(index) + " of " + str(id) + " " + quoteText(s.args[2].text);
+    if (!c) return check(s, false, want, "no control " + str(id));
+    std::string text;
+    bool there = false;
+    onProgram([&] {
+        LRESULT length = SendMessage(c, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (length < 0) return;
+        std::string line(static_cast<size_t>(length) + 1, '\0');
+        SendMessage(c, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
+        line.resize(static_cast<size_t>(length));
+        text = line;
+        there = true;
+    });
+    if (!there) return check(s, false, want, "no such line");
+    return check(s, text == s.args[2].text, want, quoteText(text));
+}
+
+Go Runner::expectLines(const Step& s) {
+    long long id = s.args[0].number;
+    HWND c = control(id);
+    if (!c) return check(s, false, str(s.args[1].number) + " lines in " + str(id), "no control " + str(id));
+    LRESULT count = 0;
+    onProgram([&] { count = SendMessage(c, LB_GETCOUNT, 0, 0); });
+    return check(s, count == s.args[1].number, str(s.args[1].number) + " lines in " + str(id), str(count));
 }
 
 Go Runner::expectWindowText(const Step& s) {

@@ -52,6 +52,7 @@ const std::vector<Form>& forms() {
         // Before and around the start.
         {"file", {{Kind::FileName, "NAME"}, {Kind::Text, "TEXT"}}},
         {"directory", {{Kind::FileName, "NAME"}}},
+        {"read-only", {}},
         {"setting", {{Kind::Word, "KEY"}, {Kind::Text, "VALUE"}}},
         {"drive", {{Kind::Choice, "sim|none|demo"}}},
         {"drive", {{Kind::Choice, "image"}, {Kind::Path, "PATH"}}},
@@ -114,6 +115,10 @@ const std::vector<Form>& forms() {
         {"expect no-dialog", {}},
         {"expect checked", {{Kind::Choice, "popup|sysmenu"}, kId, kYesNo}},
         {"expect controls", {{Kind::UInt, "N"}}},
+        {"expect popup-at", {{Kind::Int, "X"}, {Kind::Int, "Y"}}},
+        {"expect no-popup", {}},
+        {"expect line", {kId, {Kind::UInt, "INDEX"}, {Kind::Text, "TEXT"}}},
+        {"expect lines", {kId, {Kind::UInt, "N"}}},
         {"expect mode", {{Kind::UInt, "N"}}},
         {"expect position", {{Kind::Tmsf, "T:M:S:F"}}},
         {"expect aux-volume", {{Kind::UInt, "L"}, {Kind::UInt, "R"}}},

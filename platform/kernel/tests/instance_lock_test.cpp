@@ -58,19 +58,43 @@ TEST(InstanceLock, NoDirectoryMeansNoLock) {
     EXPECT_EQ(InstanceLock("/nonexistent/korva", "korva").state(), LockState::Unavailable);
 }
 
-TEST(RuntimeDirectory, FallsBackToAPrivateTmpDirectory) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    std::string keep = saved ? saved : "";
+// Saves and puts back an environment variable.
+struct EnvKeep {
+    explicit EnvKeep(const char* name) : name(name) {
+        if (const char* v = std::getenv(name)) saved = v, had = true;
+    }
+    ~EnvKeep() { had ? setenv(name, saved.c_str(), 1) : unsetenv(name); }
+    const char* name;
+    std::string saved;
+    bool had = false;
+};
+
+// Without a runtime directory the lock lives under the home, in a directory no other user
+// can take first; one that another user owns or that is open to others is refused.
+TEST(RuntimeDirectory, FallsBackToAPrivateDirectoryUnderTheHome) {
+    EnvKeep xdgKeep("XDG_RUNTIME_DIR"), homeKeep("HOME");
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", "/nonexistent/run", 1);
-    std::string expected = "/tmp/korva-" + std::to_string(getuid());
-    mkdir(expected.c_str(), 0700);
-    chmod(expected.c_str(), 0755);  // as an earlier careless run might have left it
+    std::string expected = home.path() + "/.cache/korva";
     std::string dir = korva::kernel::runtimeDirectory();
     EXPECT_EQ(dir, expected);
     struct stat st;
-    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    ASSERT_EQ(lstat(expected.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(InstanceLock(dir, "korva").state(), LockState::Held);
+
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(korva::kernel::runtimeDirectory(), expected);
+    chmod(expected.c_str(), 0755);
+    EXPECT_EQ(korva::kernel::runtimeDirectory(), "");
+    chmod(expected.c_str(), 0700);
+    if (getuid() == 0) {  // another user's directory can be made only as root
+        ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(korva::kernel::runtimeDirectory(), "");
+        ASSERT_EQ(chown(expected.c_str(), 0, 0), 0);
+    }
 
     TempDir xdg;
     setenv("XDG_RUNTIME_DIR", xdg.path().c_str(), 1);
@@ -78,12 +102,6 @@ TEST(RuntimeDirectory, FallsBackToAPrivateTmpDirectory) {
     korva::kernel::testing::setRuntimeDir("/some/test/dir");
     EXPECT_EQ(korva::kernel::runtimeDirectory(), "/some/test/dir");
     korva::kernel::testing::setRuntimeDir("");
-
-    if (saved) {
-        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
 }
 
 }  // namespace

@@ -121,13 +121,25 @@ TEST(ProfileFiles, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(dir.read("KORVA.INI"), old);
     std::filesystem::remove_all(dir.file("KORVA.INI.tmp"));
 
-    // A directory the program may not write in (not for root, who may write anywhere).
-    if (geteuid() != 0) {
-        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-        EXPECT_FALSE(WritePrivateProfileString("Settings", "Autoplay", "1", ini.c_str()));
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-        EXPECT_EQ(dir.read("KORVA.INI"), old);
-    }
+    // A directory the program may not write in. Root writes anywhere: the writer then runs
+    // as nobody, for whom the directory's mode counts.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
+    int status = inChild([&] {
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) return 10;
+        if (access(dir.path().c_str(), W_OK) == 0) return 11;  // the directory would be writable
+        char value[8] = {};
+        GetPrivateProfileString("Settings", "Randem", "", value, sizeof value, ini.c_str());
+        if (std::string(value) != "1") return 12;  // the old file is still read
+        return WritePrivateProfileString("Settings", "Autoplay", "1", ini.c_str()) ? 1 : 0;
+    });
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("KORVA.INI"), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"KORVA.INI"});
 }
 
 TEST(ProfileFiles, ALinkIntoAnotherDirectoryKeepsPointingAtTheNewContent) {

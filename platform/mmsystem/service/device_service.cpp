@@ -21,9 +21,6 @@ namespace korva::cdd {
 
 namespace {
 
-// Opening a drive or an image runs beside the loop (a real drive may take seconds to spin
-// up); a client waits for it this long at most.
-constexpr int64_t kOpenLimitMs = 10000;
 // A drive value that failed is tried again only this long after, not at every open (the
 // player retries its open every two seconds).
 constexpr int64_t kRetryFailedMs = 10000;
@@ -51,7 +48,9 @@ std::string driveKey(const std::string& value, const std::string& baseDir) {
 
 class Service final : public DeviceService {
 public:
-    Service() {
+    explicit Service(DeviceOptions options) : options_(std::move(options)) {
+        if (!options_.select)
+            options_.select = [](const std::string& value, const std::string& base) { return mm::selectDrive(value, base); };
         mm::setNotifyHook([this](uint16_t device, uint16_t window, uint16_t code) {
             std::lock_guard<std::mutex> g(lock_);
             auto it = owner_.find(device);
@@ -63,6 +62,10 @@ public:
         {
             std::lock_guard<std::mutex> g(lock_);
             server_ = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> g(outbox_->lock);
+            outbox_->server = nullptr;
         }
         // A selection still hanging on a drive is left to end with the process.
         if (selector_.joinable()) {
@@ -79,6 +82,8 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         server_ = &server;
         loopServer_ = &server;
+        std::lock_guard<std::mutex> o(outbox_->lock);
+        outbox_->server = &server;
     }
 
     bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
@@ -90,7 +95,7 @@ public:
                 put(reply, openSelected(client));
                 return true;
             }
-            open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + kOpenLimitMs});
+            open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + options_.openLimitMs});
             return true;
         }
         case Op::Close: {
@@ -274,10 +279,13 @@ private:
         selecting_ = true;
         waiting_.push_back(std::move(p));
         if (selector_.joinable()) selector_.join();
-        selector_ = std::thread([this, value, base, key] {
-            std::string error = mm::selectDrive(value, base);
-            std::lock_guard<std::mutex> g(lock_);
-            if (server_) server_->post([this, value, base, key, error] { selected(value, base, key, error); });
+        // A selection left hanging when the service ends touches nothing of it but the
+        // shared outbox, which then has no server.
+        selector_ = std::thread([this, outbox = outbox_, select = options_.select, value, base, key] {
+            std::string error = select(value, base);
+            std::lock_guard<std::mutex> g(outbox->lock);
+            if (outbox->server)
+                outbox->server->post([this, value, base, key, error] { selected(value, base, key, error); });
         });
     }
 
@@ -307,7 +315,9 @@ private:
             if (it->deadline <= now) {
                 OpenReply out;
                 out.error = MCIERR_DEVICE_OPEN;
-                out.message = "the drive did not answer within " + std::to_string(kOpenLimitMs / 1000) + " seconds";
+                int64_t limit = options_.openLimitMs;
+                out.message = "the drive did not answer within " +
+                              (limit % 1000 == 0 ? std::to_string(limit / 1000) + " seconds" : std::to_string(limit) + " ms");
                 answer(*it, out);
                 it = waiting_.erase(it);
             } else {
@@ -369,12 +379,18 @@ private:
         return backend().close(device);
     }
 
+    DeviceOptions options_;
     std::mutex lock_;  // guards owner_ and server_: the notify hook comes from any thread
     std::map<uint16_t, ClientId> owner_;
     Server* server_ = nullptr;
     Server* loopServer_ = nullptr;  // the same, for the loop thread's own use
 
     // The drive selection running beside the loop, and the opens waiting for it.
+    struct Outbox {
+        std::mutex lock;
+        Server* server = nullptr;
+    };
+    std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>();
     std::thread selector_;
     bool selecting_ = false;
     std::vector<PendingOpen> waiting_;
@@ -388,6 +404,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DeviceService> DeviceService::create() { return std::make_unique<Service>(); }
+std::unique_ptr<DeviceService> DeviceService::create(DeviceOptions options) {
+    return std::make_unique<Service>(std::move(options));
+}
 
 }  // namespace korva::cdd

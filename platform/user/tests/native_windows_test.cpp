@@ -145,6 +145,34 @@ TEST_F(NativeWindows, AnOutlineInvertedOnTheDesktopIsInkUntilDrawnAgain) {
     EXPECT_TRUE(ink.empty());
 }
 
+TEST_F(NativeWindows, AnOutlineThroughTheDesktopWindowsWholeWindowDCIsInkToo) {
+    // The player's drag draws its outline line by line on GetWindowDC(GetDesktopWindow()).
+    auto outline = [] {
+        HWND desktop = GetDesktopWindow();
+        HDC dc = GetWindowDC(desktop);
+        SetROP2(dc, R2_NOT);
+        MoveTo(dc, 200, 150);
+        LineTo(dc, 400, 150);
+        LineTo(dc, 400, 250);
+        LineTo(dc, 200, 250);
+        LineTo(dc, 200, 150);
+        ReleaseDC(desktop, dc);
+    };
+    HWND main;
+    Harness h(messageLoop([&] {
+        registerLogClass();
+        main = makeWindow("main", 100, 100, 300, 200);
+        SetCapture(main);
+    }));
+    h.call(outline);
+    std::vector<RECT> ink;
+    h.call([&] { ink = korva::display::ink(); });
+    EXPECT_EQ(ink.size(), 4u);  // one strip a side
+    h.call(outline);
+    h.call([&] { ink = korva::display::ink(); });
+    EXPECT_TRUE(ink.empty());
+}
+
 TEST_F(NativeWindows, AClickFromANativeWindowHitsThatWindowWhereAnotherLiesAboveIt) {
     HWND lower, upper;
     Harness h(messageLoop([&] {
