@@ -147,4 +147,15 @@ xdotool key --window "$(errorBox)" Return 2>/dev/null
 closePlayer
 [[ ! -e $config/SYSTEM.INI ]] || fail "the image argument was written to SYSTEM.INI"
 
+# The help file is found among the installed files (the player is then ended as a session
+# ends).
+startPlayer
+waitFor 20 mainWindow >/dev/null || fail "no main window"
+xdotool key --window "$(mainWindow)" alt+h 2>/dev/null
+helpShown() { xdotool search --onlyvisible --name '^KORVA Help$' >/dev/null 2>&1; }
+waitFor 20 helpShown || fail "the installed help did not open: $(cat "$work/err")"
+kill "$player_pid"
+wait "$player_pid"
+player_pid=
+
 echo "PASS"
