@@ -364,7 +364,7 @@ void flush() {
 // Handles every message that has arrived (the bus's descriptor was readable).
 void process() {
     Bridge& b = bridge();
-    for (int i = 0; b.bus; ++i) {
+    while (b.bus) {
         int r = sd_bus_process(b.bus.get(), nullptr);
         if (r < 0) return dropBus("was lost");
         if (r == 0) break;
