@@ -2,53 +2,29 @@
 // seconds queued, takes half a second at a time, plays ten milliseconds at a time at the
 // pace of the real clock, and appends what it has played to a file, so that a test counts
 // in the file what a listener heard: audio still queued when a play stops never reaches it.
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "platform/mmsystem/audio_out.h"
+#include "platform/mmsystem/clocked_sink.h"
 
 namespace korva::mm {
 namespace {
 
-constexpr uint64_t kRate = 44100;
-constexpr uint64_t kTarget = 2 * kRate;
-constexpr uint64_t kMinRequest = kRate / 2;
-constexpr auto kStep = std::chrono::milliseconds(10);
-
-class CaptureSink : public AudioSink {
+class CaptureSink : public ClockedSink {
 public:
     CaptureSink(std::FILE* file, RenderFn render, DrainedFn drained)
-        : file_(file), render_(std::move(render)), drained_(std::move(drained)) {
-        thread_ = std::thread([this] { run(); });
+        : ClockedSink(std::move(render), std::move(drained)), file_(file) {
+        startThread();
     }
     ~CaptureSink() override {
-        {
-            std::lock_guard g(lock_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
+        stopThread();
         std::fclose(file_);
     }
     bool capture() const override { return true; }
     const char* name() const override { return "capture"; }
 
-    void start() override {
-        {
-            std::lock_guard g(lock_);
-            running_ = true;
-            ended_ = false;
-            taken_ = heard_ = 0;
-            queue_.clear();
-            start_ = std::chrono::steady_clock::now();
-        }
-        changed_.notify_all();
-    }
     uint64_t stop() override {
         std::scoped_lock g(renderLock_, lock_);
         uint64_t dropped = taken_ - heard_;
@@ -70,73 +46,54 @@ public:
     }
 
 private:
-    void run() {
+    static constexpr uint64_t kTarget = 2 * kRate;
+    static constexpr uint64_t kMinRequest = kRate / 2;
+    static constexpr auto kStep = std::chrono::milliseconds(10);
+
+    void restarted() override {
+        heard_ = 0;
+        queue_.clear();
+    }
+
+    void turn(Lock& g) override {
         using namespace std::chrono;
-        std::vector<int16_t> scratch;
-        std::unique_lock g(lock_);
-        for (;;) {
-            changed_.wait(g, [&] { return quit_ || running_; });
-            if (quit_) return;
-            auto now = steady_clock::now();
-            uint64_t due = uint64_t(duration_cast<microseconds>(now - start_).count()) * kRate / 1000000;
-            // Play what is due; a starved output stops its clock instead of writing silence.
-            uint64_t play = std::min(due, taken_) - std::min(heard_, std::min(due, taken_));
-            if (play > 0) {
-                std::vector<int16_t> out(queue_.begin(), queue_.begin() + std::ptrdiff_t(2 * play));
-                queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(2 * play));
-                for (size_t i = 0; i < out.size(); i += 2) {
-                    out[i] = int16_t(int32_t(out[i]) * left_ / 65535);
-                    out[i + 1] = int16_t(int32_t(out[i + 1]) * right_ / 65535);
-                }
-                std::fwrite(out.data(), sizeof(int16_t), out.size(), file_);
-                std::fflush(file_);
-                heard_ += play;
+        auto now = steady_clock::now();
+        uint64_t due = uint64_t(duration_cast<microseconds>(now - start_).count()) * kRate / 1000000;
+        // Play what is due; a starved output stops its clock instead of writing silence.
+        uint64_t play = std::min(due, taken_) - std::min(heard_, std::min(due, taken_));
+        if (play > 0) {
+            std::vector<int16_t> out(queue_.begin(), queue_.begin() + std::ptrdiff_t(2 * play));
+            queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(2 * play));
+            for (size_t i = 0; i < out.size(); i += 2) {
+                out[i] = int16_t(int32_t(out[i]) * left_ / 65535);
+                out[i + 1] = int16_t(int32_t(out[i + 1]) * right_ / 65535);
             }
-            if (due > taken_ && !ended_) start_ += microseconds((due - taken_) * 1000000 / kRate);
-            if (ended_ && heard_ == taken_) {
-                running_ = false;
-                g.unlock();
-                drained_(false);
-                g.lock();
-                continue;
-            }
-            if (!ended_ && taken_ - heard_ <= kTarget - kMinRequest) {
-                size_t want = size_t(kTarget - (taken_ - heard_));
-                scratch.assign(2 * want, 0);
-                g.unlock();
-                Rendered r;
-                {
-                    // The queue takes what was rendered before stop() may run: a stop in
-                    // between would drop samples the engine counts as queued, and the paused
-                    // position would lie ahead of what was heard.
-                    std::lock_guard rg(renderLock_);
-                    r = render_(scratch.data(), want);
-                    g.lock();
-                }
-                if (!running_) continue;  // stopped meanwhile
-                queue_.insert(queue_.end(), scratch.begin(), scratch.begin() + std::ptrdiff_t(2 * r.samples));
-                taken_ += r.samples;
-                if (r.end) ended_ = true;
-            }
-            changed_.wait_for(g, kStep);
+            std::fwrite(out.data(), sizeof(int16_t), out.size(), file_);
+            std::fflush(file_);
+            heard_ += play;
         }
+        if (due > taken_ && !ended_) start_ += microseconds((due - taken_) * 1000000 / kRate);
+        if (ended_ && heard_ == taken_) {
+            drained(g);
+            return;
+        }
+        if (!ended_ && taken_ - heard_ <= kTarget - kMinRequest) {
+            size_t want = size_t(kTarget - (taken_ - heard_));
+            scratch_.assign(2 * want, 0);
+            Rendered r;
+            if (!render(g, scratch_.data(), want, r)) return;  // stopped meanwhile
+            queue_.insert(queue_.end(), scratch_.begin(), scratch_.begin() + std::ptrdiff_t(2 * r.samples));
+            taken_ += r.samples;
+            if (r.end) ended_ = true;
+        }
+        changed_.wait_for(g, kStep);
     }
 
     std::FILE* file_;
-    RenderFn render_;
-    DrainedFn drained_;
-    mutable std::mutex lock_;
-    std::mutex renderLock_;  // held while render_ runs, so that stop() waits for it
-    std::condition_variable changed_;
-    bool quit_ = false;
-    bool running_ = false;
-    bool ended_ = false;
-    uint64_t taken_ = 0;  // stereo samples taken since start()
-    uint64_t heard_ = 0;  // ... and played into the file
+    uint64_t heard_ = 0;  // stereo samples played into the file since start()
     uint16_t left_ = 65535, right_ = 65535;
     std::deque<int16_t> queue_;
-    std::chrono::steady_clock::time_point start_;
-    std::thread thread_;
+    std::vector<int16_t> scratch_;
 };
 
 }  // namespace

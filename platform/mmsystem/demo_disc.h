@@ -9,7 +9,12 @@
 
 namespace korva::mm {
 
-std::unique_ptr<Drive> openDemoDisc();
+// How the disc's audio is made: into memory by a thread of low priority from the open on
+// (read sectors not yet there are made as they are read), all of it before the open
+// returns, or each sector as it is read.
+enum class DemoRender { Ahead, BeforeOpen, OnTheFly };
+
+std::unique_ptr<Drive> openDemoDisc(DemoRender how = DemoRender::Ahead);
 
 // The demo disc's audio: `count` sectors from `lba` (count * 588 stereo samples).
 void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out);

@@ -3,19 +3,16 @@
 // the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <fstream>
-#include <mutex>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/tests/audio_files.h"
+#include "platform/mmsystem/tests/cd_play.h"
 #include "platform/win16/mmsystem.h"
 
 namespace korva::mm::testing {
@@ -38,38 +35,13 @@ TEST(SoundOutput, PlaysTheImagesSamplesOfTheRangeAtTheVolumeAcrossATrackBoundary
               "  INDEX 00 00:00:00\n  INDEX 01 00:01:00\n");
     ASSERT_EQ(selectDrive(dir.file("disc.cue")), "");
 
-    std::mutex lock;
-    std::condition_variable done;
-    std::vector<uint16_t> codes;
-    setNotifyHook([&](uint16_t, uint16_t, uint16_t code) {
-        std::lock_guard g(lock);
-        codes.push_back(code);
-        done.notify_all();
-    });
-
-    MCI_OPEN_PARMS open{};
-    open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
-    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &open), 0u);
-    MCI_SET_PARMS set{};
-    set.dwTimeFormat = MCI_FORMAT_TMSF;
-    mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT, &set);
-    const uint16_t left = 65535, right = 20000;
-    ASSERT_EQ(auxSetVolume(0, MAKELONG(left, right)), UINT(MMSYSERR_NOERROR));
-
     // From 1:00:01:00 to 2:00:01:00: the end of a.bin, then all of b.wav's gap and a second.
-    MCI_PLAY_PARMS play{};
-    play.dwCallback = 1;
-    play.dwFrom = MCI_MAKE_TMSF(1, 0, 1, 0);
-    play.dwTo = MCI_MAKE_TMSF(2, 0, 1, 0);
-    ASSERT_EQ(mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, &play), 0u);
-    {
-        std::unique_lock g(lock);
-        ASSERT_TRUE(done.wait_for(g, std::chrono::seconds(60), [&] { return !codes.empty(); }));
-        EXPECT_EQ(codes, std::vector<uint16_t>{MCI_NOTIFY_SUCCESSFUL});
-    }
-    mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, NULL);
-    setNotifyHook({});
-    selectDrive("none");  // the device goes, and its output with it
+    const uint16_t left = 65535, right = 20000;
+    std::vector<uint16_t> codes;
+    DWORD position = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        playToNotification(MCI_MAKE_TMSF(1, 0, 1, 0), MCI_MAKE_TMSF(2, 0, 1, 0), MAKELONG(left, right), codes, position));
+    EXPECT_EQ(codes, std::vector<uint16_t>{MCI_NOTIFY_SUCCESSFUL});
 
     std::vector<int16_t> expected(a.begin() + 2 * 75 * 588, a.end());
     expected.insert(expected.end(), b.begin(), b.begin() + 2 * 150 * 588);
@@ -77,20 +49,16 @@ TEST(SoundOutput, PlaysTheImagesSamplesOfTheRangeAtTheVolumeAcrossATrackBoundary
         expected[i] = int16_t(expected[i] * left / 65535);
         expected[i + 1] = int16_t(expected[i + 1] * right / 65535);
     }
-    std::ifstream in(capture, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string got = bytes.str();
+    std::vector<int16_t> heard = readSamples(capture);
     // Until the output is started, SDL's audio thread writes whole buffers of silence (2048
     // frames each, as asked for), more of them the longer the start takes on a busy
     // machine: what the play sent begins after those.
-    const size_t buffer = 2048 * 2 * sizeof(int16_t);
+    const size_t buffer = 2048 * 2;
     size_t lead = 0;
-    while (got.size() - lead >= buffer && got.find_first_not_of('\0', lead) >= lead + buffer) lead += buffer;
-    got.erase(0, lead);
-    ASSERT_GE(got.size(), expected.size() * 2);
-    std::vector<int16_t> heard(got.size() / 2);
-    std::memcpy(heard.data(), got.data(), heard.size() * 2);
+    while (heard.size() - lead >= buffer && std::all_of(heard.begin() + lead, heard.begin() + lead + buffer, [](int16_t v) { return v == 0; }))
+        lead += buffer;
+    heard.erase(heard.begin(), heard.begin() + lead);
+    ASSERT_GE(heard.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(heard[i], expected[i]) << "sample " << i / 2;
     for (size_t i = expected.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << "after the end, sample " << i / 2;
 }
@@ -99,36 +67,12 @@ TEST(SoundOutput, WithoutASoundDeviceThePlayGoesOnSilentlyToItsEnd) {
     ASSERT_FALSE(clock::isVirtual());
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ASSERT_EQ(selectDrive("demo"), "");
-    std::mutex lock;
-    std::condition_variable done;
     std::vector<uint16_t> codes;
-    setNotifyHook([&](uint16_t, uint16_t, uint16_t code) {
-        std::lock_guard g(lock);
-        codes.push_back(code);
-        done.notify_all();
-    });
-    MCI_OPEN_PARMS open{};
-    open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
-    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &open), 0u);
-    MCI_SET_PARMS set{};
-    set.dwTimeFormat = MCI_FORMAT_TMSF;
-    mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT, &set);
-    MCI_PLAY_PARMS play{};
-    play.dwCallback = 1;
-    play.dwFrom = MCI_MAKE_TMSF(2, 0, 5, 0);
-    play.dwTo = MCI_MAKE_TMSF(2, 0, 5, 30);
-    ASSERT_EQ(mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, &play), 0u);
-    std::unique_lock g(lock);
-    ASSERT_TRUE(done.wait_for(g, std::chrono::seconds(30), [&] { return !codes.empty(); }));
+    DWORD position = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        playToNotification(MCI_MAKE_TMSF(2, 0, 5, 0), MCI_MAKE_TMSF(2, 0, 5, 30), MAKELONG(65535, 65535), codes, position));
     EXPECT_EQ(codes, std::vector<uint16_t>{MCI_NOTIFY_SUCCESSFUL});
-    g.unlock();
-    MCI_STATUS_PARMS st{};
-    st.dwItem = MCI_STATUS_POSITION;
-    mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &st);
-    EXPECT_EQ(st.dwReturn, MCI_MAKE_TMSF(2, 0, 5, 30));
-    mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, NULL);
-    setNotifyHook({});
-    selectDrive("none");
+    EXPECT_EQ(position, MCI_MAKE_TMSF(2, 0, 5, 30));
 }
 
 // Sample i of an image whose samples name their own index, so that a capture tells where
@@ -227,11 +171,7 @@ TEST(SoundOutput, ALargeBufferIsNeverHeardAfterPauseStopANewPlayOrAVolumeChange)
     selectDrive("none");
     unsetenv("KORVA_AUDIO_CAPTURE");
 
-    std::ifstream in(capture, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::vector<int16_t> heard(bytes.str().size() / 2);
-    std::memcpy(heard.data(), bytes.str().data(), heard.size() * 2);
+    std::vector<int16_t> heard = readSamples(capture);
     const size_t n = heard.size() / 2;
     // The runs of consecutive image samples in the capture: four plays, the last one up to
     // the volume change (its samples scaled may read as another run).

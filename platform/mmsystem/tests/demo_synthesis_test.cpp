@@ -2,6 +2,7 @@
 // sample but for the last bit now and then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -32,6 +33,35 @@ TEST(DemoDisc, SoundsAsTheClosedFormToTheLastBitNowAndThen) {
         EXPECT_LE(worst, 1);
         EXPECT_LE(differ, got.size() / 1000) << "samples off by one: " << differ << " of " << got.size();
         lba += frames;
+    }
+}
+
+// Made ahead into memory, made while playing, or both as the rendering thread catches up:
+// the drive reads the same sectors, up to the leadout and past it (silence).
+TEST(DemoDisc, ReadsTheSameAudioHoweverItIsMade) {
+    uint32_t leadout = 0;
+    for (const demo::Song& song : demo::kSongs) leadout += demo::songFrames(song);
+    const uint32_t total = leadout + 10;
+    std::vector<int16_t> want(size_t(total) * kSamplesPerFrame * 2);
+    renderDemoSectors(0, total, want.data());
+    ASSERT_EQ(std::count(want.end() - 10 * kSamplesPerFrame * 2, want.end(), 0), 10 * kSamplesPerFrame * 2);
+
+    for (DemoRender how : {DemoRender::BeforeOpen, DemoRender::Ahead, DemoRender::OnTheFly}) {
+        SCOPED_TRACE(int(how));
+        auto drive = openDemoDisc(how);
+        ASSERT_TRUE(drive);
+        // A piece from its middle first, then the whole disc in reads of uneven size.
+        std::vector<int16_t> got(want.size());
+        const uint32_t third = leadout / 3;
+        ASSERT_TRUE(drive->readAudio(third, 40, got.data() + size_t(third) * kSamplesPerFrame * 2));
+        EXPECT_TRUE(std::equal(want.begin() + third * kSamplesPerFrame * 2, want.begin() + (third + 40) * kSamplesPerFrame * 2,
+                               got.begin() + third * kSamplesPerFrame * 2));
+        for (uint32_t lba = 0; lba < total;) {
+            uint32_t n = std::min<uint32_t>(lba % 7 + 1, total - lba);
+            ASSERT_TRUE(drive->readAudio(lba, n, got.data() + size_t(lba) * kSamplesPerFrame * 2));
+            lba += n;
+        }
+        EXPECT_TRUE(got == want);
     }
 }
 

@@ -8,18 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/tests/audio_files.h"
+#include "platform/mmsystem/tests/cd_play.h"
 #include "platform/win16/mmsystem.h"
 
 namespace korva::mm::testing {
@@ -102,14 +98,7 @@ protected:
         ::unsetenv("PULSE_SERVER");
     }
 
-    std::vector<int16_t> recorded() {
-        std::ifstream in(recording_, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        std::vector<int16_t> v(bytes.str().size() / 4 * 2);
-        if (!v.empty()) std::memcpy(v.data(), bytes.str().data(), v.size() * 2);
-        return v;
-    }
+    std::vector<int16_t> recorded() { return readSamples(recording_); }
 
     TempDir dir_;
     std::string home_, recording_;
@@ -122,43 +111,15 @@ TEST_F(SoundServer, PlaysTheImagesSamplesAtTheStreamsVolumeToTheRangesEnd) {
     dir_.write("a.bin", leBytes(a));
     dir_.write("disc.cue", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
     ASSERT_EQ(selectDrive(dir_.file("disc.cue")), "");
-    std::mutex lock;
-    std::condition_variable done;
-    std::vector<uint16_t> codes;
-    setNotifyHook([&](uint16_t, uint16_t, uint16_t code) {
-        std::lock_guard g(lock);
-        codes.push_back(code);
-        done.notify_all();
-    });
-    MCI_OPEN_PARMS open{};
-    open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
-    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &open), 0u);
-    MCI_SET_PARMS set{};
-    set.dwTimeFormat = MCI_FORMAT_TMSF;
-    mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT, &set);
-    const uint16_t left = 65535, right = 32768;
-    ASSERT_EQ(auxSetVolume(0, MAKELONG(left, right)), UINT(MMSYSERR_NOERROR));
-
     // Two seconds from 0:01.
-    MCI_PLAY_PARMS play{};
-    play.dwCallback = 1;
-    play.dwFrom = MCI_MAKE_TMSF(1, 0, 1, 0);
-    play.dwTo = MCI_MAKE_TMSF(1, 0, 3, 0);
-    ASSERT_EQ(mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, &play), 0u);
-    {
-        std::unique_lock g(lock);
-        ASSERT_TRUE(done.wait_for(g, 60s, [&] { return !codes.empty(); }));
-        EXPECT_EQ(codes, std::vector<uint16_t>{MCI_NOTIFY_SUCCESSFUL});
-    }
-    MCI_STATUS_PARMS st{};
-    st.dwItem = MCI_STATUS_POSITION;
-    mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &st);
-    EXPECT_EQ(st.dwReturn, MCI_MAKE_TMSF(1, 0, 3, 0));
-    mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, NULL);
-    setNotifyHook({});
-    selectDrive("none");
+    const uint16_t left = 65535, right = 32768;
+    std::vector<uint16_t> codes;
+    DWORD position = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        playToNotification(MCI_MAKE_TMSF(1, 0, 1, 0), MCI_MAKE_TMSF(1, 0, 3, 0), MAKELONG(left, right), codes, position));
+    EXPECT_EQ(codes, std::vector<uint16_t>{MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(position, MCI_MAKE_TMSF(1, 0, 3, 0));
 
-    // The range, as the server scaled it, somewhere in what the sink played.
     std::vector<int16_t> expected(a.begin() + 2 * 75 * 588, a.begin() + 2 * 225 * 588);
     std::vector<int16_t> got;
     for (int i = 0; i < 1000; ++i) {  // the recorder's last piece may still be on its way
