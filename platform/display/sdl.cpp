@@ -212,6 +212,18 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
             space.window = f.id;
         }
         int x = 0, y = 0;
+        if (ev.type == SDL_MOUSEMOTION && sdlwindows::sdlMotionDropped()) return false;
+        if (sdlwindows::grabbedMotion(ev, x, y, f)) {
+            // Wherever the pointer is, in screen coordinates: SDL names no window outside them.
+            space.originX = space.originY = 0;
+            space.window = f.id;
+            at = SDL_Event{};
+            at.type = SDL_MOUSEMOTION;
+            at.motion.x = x;
+            at.motion.y = y;
+            sdlinput::translate(at, state.keyMod, space, inputs);
+            return false;
+        }
         bool pointer = ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
         if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
             space.originX = space.originY = 0;

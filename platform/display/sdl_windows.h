@@ -40,6 +40,12 @@ bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX,
 // origin): the events already queued for a window that moved are relative to where it
 // was. False when the window's own coordinates hold.
 bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY);
+// While a window holds the pointer through the X server, SDL's own motion events are
+// dropped (it loses the pointer once it leaves the window) and the display's motion is
+// taken instead: grabbedMotion gives its position (native pixels from the display's
+// origin) and the layer window under the pointer, if any; false for other events.
+bool sdlMotionDropped();
+bool grabbedMotion(const SDL_Event& ev, int& nativeX, int& nativeY, Found& over);
 // SDL gives the pointer back whenever a window gains or loses the focus or shows; the
 // layer's hold of it is taken again after such events.
 void renewGrab();
