@@ -37,6 +37,7 @@ struct State {
     bool presented = false;     // the first present printed the ready line
     bool videoStarted = false;  // this backend started SDL's video subsystem
     uint16_t keyMod = 0;        // the modifiers as of the latest key event handled
+    InputEvent lastMove{.kind = InputEvent::Kind::quit};  // the latest pointer move given
 };
 
 // Touched only by the thread that opened the backend (the message loop's).
@@ -212,7 +213,7 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
             space.window = f.id;
         }
         int x = 0, y = 0;
-        if (ev.type == SDL_MOUSEMOTION && sdlwindows::sdlMotionDropped()) return false;
+        bool pointer = ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
         if (sdlwindows::grabbedMotion(ev, x, y, f)) {
             // Wherever the pointer is, in screen coordinates: SDL names no window outside them.
             space.originX = space.originY = 0;
@@ -221,18 +222,25 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
             at.type = SDL_MOUSEMOTION;
             at.motion.x = x;
             at.motion.y = y;
-            sdlinput::translate(at, state.keyMod, space, inputs);
-            return false;
-        }
-        bool pointer = ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
-        if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
+        } else if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
             space.originX = space.originY = 0;
             if (ev.type == SDL_MOUSEMOTION)
                 at.motion.x = x, at.motion.y = y;
             else
                 at.button.x = x, at.button.y = y;
         }
+        size_t before = inputs.size();
         sdlinput::translate(at, state.keyMod, space, inputs);
+        // While the pointer is held, SDL's own motion for the display's first one off its
+        // windows says the same again.
+        if (inputs.size() == before + 1 && inputs.back().kind == Kind::mouseMove) {
+            const InputEvent m = inputs.back();
+            const InputEvent& last = state.lastMove;
+            if (sdlwindows::pointerHeld() && last.kind == Kind::mouseMove && last.x == m.x && last.y == m.y &&
+                last.window == m.window)
+                inputs.pop_back();
+            state.lastMove = m;
+        }
         return false;
     }
     }

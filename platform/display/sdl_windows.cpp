@@ -416,7 +416,7 @@ bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY) {
     return true;
 }
 
-bool sdlMotionDropped() { return captured && grabbedOnX; }
+bool pointerHeld() { return captured; }
 
 bool grabbedMotion(const SDL_Event& ev, int& nativeX, int& nativeY, Found& over) {
     int x = 0, y = 0;

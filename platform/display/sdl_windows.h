@@ -40,11 +40,13 @@ bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX,
 // origin): the events already queued for a window that moved are relative to where it
 // was. False when the window's own coordinates hold.
 bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY);
-// While a window holds the pointer through the X server, SDL's own motion events are
-// dropped (it loses the pointer once it leaves the window) and the display's motion is
-// taken instead: grabbedMotion gives its position (native pixels from the display's
-// origin) and the layer window under the pointer, if any; false for other events.
-bool sdlMotionDropped();
+// While a window holds the pointer through the X server, SDL follows it only while it is
+// over one of the program's windows (it gives up after its first motion elsewhere): the
+// display's own motion events over the rest of the desktop are taken as well.
+// grabbedMotion gives one's position (native pixels from the display's origin) and the
+// layer window under the pointer, if any; false for other events. pointerHeld tells
+// whether the pointer is held at all.
+bool pointerHeld();
 bool grabbedMotion(const SDL_Event& ev, int& nativeX, int& nativeY, Found& over);
 // SDL gives the pointer back whenever a window gains or loses the focus or shows; the
 // layer's hold of it is taken again after such events.

@@ -13,16 +13,16 @@ bool pointerPosition(SDL_Window* window, int& x, int& y);
 // Takes every pointer event of the display for the program (true) or gives them back:
 // events over the program's own windows still go to them, the rest to `window`. False
 // when the display refused. On X11 the display's own events come through SDL meanwhile
-// (SDL_SYSWMEVENT), for motionOf: SDL follows the pointer only while it is over the window
-// SDL thinks has it, and drops the grab's motion elsewhere after the first.
+// (SDL_SYSWMEVENT), for motionOf.
 bool grabPointer(SDL_Window* window, bool grab);
 
 // Whether the window is an X11 one (its grab is the display's, not SDL's).
 bool isX11(SDL_Window* window);
 
-// A pointer motion of the display taken while grabbed: where the pointer went, in display
-// pixels, and the X window it was reported to (the program's window under the pointer,
-// or the grabbing one). False for any other event.
+// A core pointer motion of the display taken while grabbed: where the pointer went, in
+// display pixels, and the X window it was reported to (the program's window under the
+// pointer, or the grabbing one). False for any other event. (Over its own windows SDL
+// takes the motion as XInput2 events; the core ones come where it has selected none.)
 bool motionOf(const SDL_Event& ev, int& x, int& y, unsigned long& xWindow);
 // The X window of an SDL window, 0 when it has none.
 unsigned long xWindowOf(SDL_Window* window);
