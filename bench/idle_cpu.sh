@@ -4,6 +4,7 @@
 # (context switches) per second, over all its threads.
 # Usage: bench/idle_cpu.sh [PATH/TO/korva-demo] [SECONDS] [openbox]
 # With openbox, a window manager runs on the server too (its own cost is not counted).
+# Needs what the desktop tests need (scripts/setup.sh installs it).
 # Build the demo without sanitizers for figures that mean something, for instance:
 #   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build --target korva-demo
 set -euo pipefail
@@ -12,41 +13,13 @@ demo=${1:-build/tools/demo/korva-demo}
 seconds=${2:-10}
 wm=${3:-none}
 [[ -x $demo ]] || { echo "no program at $demo" >&2; exit 1; }
-for tool in Xvfb xdpyinfo; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
 
-work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
-wm_pid=
-cleanup() {
-    set +e  # a killed program's status must not stop the cleanup half-way
-    if [[ -n $demo_pid ]]; then kill "$demo_pid" 2>/dev/null; wait "$demo_pid" 2>/dev/null; fi
-    if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-export XDG_RUNTIME_DIR=$work/run  # the instance lock of a copy running elsewhere is not ours
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
-if [[ $wm == openbox ]]; then
-    openbox --config-file "$(dirname "$0")/../tests/desktop/openbox-rc.xml" >/dev/null 2>&1 &
-    wm_pid=$!
-    until [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; do sleep 0.1; done
-fi
-
-"$demo" >"$work/out" 2>"$work/err" &
-demo_pid=$!
-for _ in $(seq 300); do grep -qx 'korva: ready' "$work/out" && break; sleep 0.1; done
-grep -qx 'korva: ready' "$work/out" || { cat "$work/err" >&2; echo "the demo never got ready" >&2; exit 1; }
+# The private Xvfb server, the window manager and the program's start and end, as the
+# desktop tests have them.
+source "$(dirname "$0")/../tests/desktop/lib.sh"
+desktopStart "$wm" 1280x1024x24
+programStart "$demo"
+demo_pid=$program_pid
 sleep 1  # let start-up finish
 
 ticks=$(getconf CLK_TCK)

@@ -9,7 +9,7 @@ For each: CPU (per cent of one core) and context switches per second of the play
 korva, korva-cdd; with the whole player, the player and korva-cdd together) and of the
 sound server, and the player's peak RSS; then the ratios to mpv and to sox.
 
-Usage: bench/sound_path.py BUILD_DIR [--seconds N] [--rounds R] [--user NAME]
+Usage: bench/sound_path.py BUILD_DIR [--seconds N] [--rounds R] [--user NAME] [--only TEXT]...
 Needs root (the sound server runs as another user) and, if missing, installs pulseaudio,
 pulseaudio-utils, mpv, sox and libsox-fmt-pulse with apt-get.
 """
@@ -262,6 +262,8 @@ def main():
     ap.add_argument("--seconds", type=int, default=20)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--user", default="nobody", help="the sound server's user")
+    ap.add_argument("--only", action="append", default=[],
+                    help="run only the subjects whose name holds this text (repeatable)")
     args = ap.parse_args()
     if os.geteuid() != 0:
         sys.exit("run as root: the sound server runs as a user of its own")
@@ -283,6 +285,8 @@ def main():
         ]
         if b.player_available():
             subjects.insert(3, ("player (Xvfb) + korva-cdd, image", lambda: b.player(cue)))
+        if args.only:
+            subjects = [(n, run) for n, run in subjects if any(o in n for o in args.only)]
         results = {name: [] for name, _ in subjects}
         for r in range(args.rounds):
             order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
@@ -305,7 +309,7 @@ def main():
     print("| what plays | player CPU | server CPU | together | player cs/s | server cs/s | player RSS "
           "| together / mpv | together / sox |")
     print("|---|---|---|---|---|---|---|---|---|")
-    tog = lambda n: mean(n, "cpu") + mean(n, "server_cpu")
+    tog = lambda n: mean(n, "cpu") + mean(n, "server_cpu") if n in results else float("nan")
     for name, _ in subjects:
         if not results[name]:
             print(f"| {name} | did not play | | | | | | | |")

@@ -63,6 +63,20 @@ static void abandonRewrite(Rewrite* rewrite) {
     discardWorkFile(rewrite->workPath, rewrite->work);
 }
 
+// A change to both database files: the locked session and the work files' paths.
+struct DbChange {
+    DbSession session;
+    char titWork[pathSize + 16];
+    char detWork[pathSize + 16];
+};
+
+static DbResult beginChange(DbChange* change) {
+    if (openDbSession(&change->session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
+    titWorkPath(state.titPath, change->titWork, sizeof change->titWork);
+    detWorkPath(state.detPath, change->detWork, sizeof change->detWork);
+    return dbOk;
+}
+
 // ---- Save ----
 
 // `length` characters at `from`, cleaned and cut to `limit`, behind `prefix`.
@@ -221,20 +235,17 @@ DbResult saveEntry(const char* titleText, const char* listText) {
     TrackInfo info[maxTracks];
     parseTrackList(listText, numTracks, info);
 
-    DbSession session;
-    if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
-    char titWork[pathSize + 16], detWork[pathSize + 16];
-    titWorkPath(state.titPath, titWork, sizeof titWork);
-    detWorkPath(state.detPath, detWork, sizeof detWork);
+    DbChange change;
+    if (beginChange(&change) != dbOk) return dbCantOpen;
 
     Rewrite titles, details;
-    DbResult result = beginRewrite(&titles, state.titPath, titWork);
+    DbResult result = beginRewrite(&titles, state.titPath, change.titWork);
     if (result == dbOk) {
-        result = beginRewrite(&details, state.detPath, detWork);
+        result = beginRewrite(&details, state.detPath, change.detWork);
         if (result != dbOk) abandonRewrite(&titles);
     }
     if (result != dbOk) {
-        closeDbSession(&session);
+        closeDbSession(&change.session);
         return result;
     }
 
@@ -245,12 +256,13 @@ DbResult saveEntry(const char* titleText, const char* listText) {
     if (result == dbOk) {
         result = rewriteDetails(&details, place.detailLine, title, info, numTracks,
                                 &newDetailLine);
-        if (result != dbOk) discardWorkFile(titWork);
+        if (result != dbOk) discardWorkFile(change.titWork);
     } else {
         abandonRewrite(&details);
     }
-    if (result == dbOk) result = commitWorkFiles(state.titPath, titWork, state.detPath, detWork);
-    closeDbSession(&session);
+    if (result == dbOk)
+        result = commitWorkFiles(state.titPath, change.titWork, state.detPath, change.detWork);
+    closeDbSession(&change.session);
     if (result != dbOk) return result;
 
     snprintf(state.discTitle, sizeof state.discTitle, "CD: %s", title);
@@ -317,33 +329,30 @@ static DbResult dropTitle(Rewrite* rewrite, const char* titleText, int size, int
 
 DbResult deleteEntry(const char* titleText, bool* found) {
     if (found) *found = false;
-    DbSession session;
-    if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
-    char titWork[pathSize + 16], detWork[pathSize + 16];
-    titWorkPath(state.titPath, titWork, sizeof titWork);
-    detWorkPath(state.detPath, detWork, sizeof detWork);
+    DbChange change;
+    if (beginChange(&change) != dbOk) return dbCantOpen;
 
     Rewrite titles, details;
     int droppedTitles = 0, droppedDetails = 0;
-    DbResult result = beginRewrite(&titles, state.titPath, titWork);
+    DbResult result = beginRewrite(&titles, state.titPath, change.titWork);
     if (result == dbOk) result = dropTitle(&titles, titleText, titleLineSize, &droppedTitles);
     if (result == dbOk && droppedTitles == 0) {
         // Nothing stored under this title: both files stay as they are.
-        discardWorkFile(titWork);
-        closeDbSession(&session);
+        discardWorkFile(change.titWork);
+        closeDbSession(&change.session);
         return dbOk;
     }
     if (found && result == dbOk) *found = true;
     if (result == dbOk) {
-        result = beginRewrite(&details, state.detPath, detWork);
+        result = beginRewrite(&details, state.detPath, change.detWork);
         if (result == dbOk) result = dropTitle(&details, titleText, detailLineSize, &droppedDetails);
-        if (result != dbOk) discardWorkFile(titWork);
+        if (result != dbOk) discardWorkFile(change.titWork);
     }
     if (result == dbOk) {
-        if (droppedDetails == 0) discardWorkFile(detWork);
-        result = commitWorkFiles(state.titPath, titWork, state.detPath,
-                                 droppedDetails > 0 ? detWork : nullptr);
+        if (droppedDetails == 0) discardWorkFile(change.detWork);
+        result = commitWorkFiles(state.titPath, change.titWork, state.detPath,
+                                 droppedDetails > 0 ? change.detWork : nullptr);
     }
-    closeDbSession(&session);
+    closeDbSession(&change.session);
     return result;
 }

@@ -11,13 +11,17 @@ namespace {
 
 using namespace demo;
 
-// The synthesis, each sample the same function of time as ever, made cheaply: within a
-// sector, a tone whose phase grows by the same step each sample turns by a rotation, and a
-// decay is multiplied by its factor each sample; both start again exactly at each sector,
-// at each new note or beat, so any sector is made on its own and the samples come out as
-// the closed form's, but for the last bit now and then.
+// The synthesis, each sample the same function of time as ever, made cheaply a sector at a
+// time: the sector is cut into runs over which a part's note, beat or hit stays the same,
+// and each run is made in a tight loop, a tone whose phase grows by the same step each
+// sample turned by a rotation, a decay multiplied by its factor each sample, and the
+// phases that do not grow evenly (the melody's vibrato, the kick's falling pitch) through
+// an inline sine. Every run starts from the closed form at its first sample, so any sector
+// is made on its own and the samples come out as the closed form's, but for the last bit
+// now and then.
 
-constexpr uint64_t kSectorSamples = 588;
+constexpr size_t kSectorSamples = 588;
+constexpr double kDt = 1 / kRate;
 
 // The frequency of every MIDI note.
 const std::array<double, 128>& noteFrequencies() {
@@ -30,175 +34,275 @@ const std::array<double, 128>& noteFrequencies() {
 }
 double freqOf(int midi) { return noteFrequencies()[size_t(std::clamp(midi, 0, 127))]; }
 
-// Whether sample `n` carries on from `last` under the same `key` without a fresh start.
-bool carriesOn(uint64_t key, uint64_t n, uint64_t lastKey, uint64_t last) {
-    return key == lastKey && n == last + 1 && n % kSectorSamples != 0;
+// sin and cos of x to within a few units in the last place for |x| below 2^20 (a phase of
+// a few seconds of sound), without a call: the quarter turn by three parts of pi/2, then
+// polynomials on [-pi/4, pi/4].
+inline void sinCos(double x, double& s, double& c) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+    double q = (x * 0.63661977236758134308 + kShift) - kShift;
+    double r = x - q * 1.57079632673412561417e+00;
+    r -= q * 6.07710050630396597660e-11;
+    r -= q * 2.02226624879595063154e-21;
+    double z = r * r;
+    double sr = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    double cr = 1.0 - 0.5 * z + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05 + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    auto quadrant = int64_t(q) & 3;
+    s = quadrant == 0 ? sr : quadrant == 1 ? cr : quadrant == 2 ? -sr : -cr;
+    c = quadrant == 0 ? cr : quadrant == 1 ? -sr : quadrant == 2 ? -cr : sr;
+}
+inline double sine(double x) {
+    double s, c;
+    sinCos(x, s, c);
+    return s;
 }
 
-// exp(rate * x), x growing by one sample's time each sample under one key.
-struct Decay {
-    uint64_t key = UINT64_MAX, last = UINT64_MAX;
-    double value = 0, factor = 0;
-    double at(uint64_t k, uint64_t n, double x, double rate) {
-        if (carriesOn(k, n, key, last)) {
-            value *= factor;
-        } else {
-            value = std::exp(rate * x);
-            factor = std::exp(rate / kRate);
-            key = k;
+// sin p + 0.45 b sin 2p + 0.2 b sin 3p from sin p and cos p, as
+// sin p (1 + 0.6 b + 0.9 b cos p - 0.8 b sin^2 p).
+struct Tone {
+    double a, b, c;
+    explicit Tone(double bright) : a(1 + 0.6 * bright), b(0.9 * bright), c(-0.8 * bright) {}
+    double operator()(double s, double co) const { return s * (a + b * co + c * s * s); }
+};
+
+// round(30000 tanh(1.8 v)), half away from zero, without tanh: a linear reading of a
+// table of tanh comes within a thousandth of a step of 30000 tanh, so the result is its
+// whole part or one more, and the exact point between the two, atanh((k + 0.5) / 30000),
+// is in a second table. Made once, at the first sector.
+class SoftLimit {
+public:
+    static const SoftLimit& get() {
+        static const SoftLimit* limit = new SoftLimit;
+        return *limit;
+    }
+    int16_t operator()(double v) const {
+        double w = v * 1.8;
+        double a = std::fabs(w);
+        int n = kFull;
+        if (a < kTop) {
+            double pos = a * kSteps;
+            auto i = size_t(pos);
+            double y = tanh_[i] + (pos - double(i)) * (tanh_[i + 1] - tanh_[i]);
+            int k = std::min(int(y * kFull), kFull - 1);
+            n = k + (a >= halfway_[size_t(k)]);
         }
-        last = n;
-        return value;
+        return int16_t(w < 0 ? -n : n);
+    }
+
+private:
+    static constexpr int kSteps = 1024;  // per unit
+    static constexpr int kTop = 8;       // 30000 tanh(8) rounds to 30000
+    static constexpr int kFull = 30000;
+    SoftLimit() {
+        for (size_t i = 0; i < tanh_.size(); ++i) tanh_[i] = std::tanh(double(i) / kSteps);
+        for (size_t k = 0; k < halfway_.size(); ++k) halfway_[k] = std::atanh((double(k) + 0.5) / kFull);
+    }
+    std::array<double, size_t(kTop * kSteps) + 2> tanh_;
+    std::array<double, kFull> halfway_;
+};
+
+// Where sample `n` of a song lies in its bars and beats, as the closed form has it.
+struct Place {
+    double t, beat, inBar;
+    int bar;
+    Place(const Song& s, uint64_t n) {
+        t = double(n) / kRate;
+        beat = t / (60.0 / s.bpm);
+        bar = int(beat / s.beatsPerBar);
+        inBar = beat - bar * s.beatsPerBar;
     }
 };
 
-// sin and cos of a phase growing by `step` each sample under one key.
-struct Rotor {
-    uint64_t key = UINT64_MAX, last = UINT64_MAX;
-    double s = 0, c = 1, ds = 0, dc = 1;
-    void at(uint64_t k, uint64_t n, double phase, double step) {
-        if (carriesOn(k, n, key, last)) {
-            double s2 = s * dc + c * ds;
-            c = c * dc - s * ds;
-            s = s2;
-        } else {
-            s = std::sin(phase);
-            c = std::cos(phase);
-            ds = std::sin(step);
-            dc = std::cos(step);
-            key = k;
-        }
-        last = n;
+// The end of the run from `a` over which `key` (growing with the sample) stays the same:
+// the first sample of [a, end) with another key, or `end`.
+template <class Key>
+uint64_t runEnd(uint64_t a, uint64_t end, Key key) {
+    auto k = key(a);
+    if (key(end - 1) == k) return end;
+    uint64_t lo = a, hi = end - 1;  // key(lo) == k, key(hi) != k
+    while (hi - lo > 1) {
+        uint64_t mid = lo + (hi - lo) / 2;
+        (key(mid) == k ? lo : hi) = mid;
     }
+    return hi;
+}
+
+// One sector's sound, left and right, before the fade and the soft limit.
+struct SectorMix {
+    std::array<double, kSectorSamples> l, r;
 };
 
-// sin p + 0.45 b sin 2p + 0.2 b sin 3p from sin p and cos p.
-double toneOf(double s, double c, double bright) {
-    return s + bright * 0.45 * (2 * s * c) + bright * 0.2 * (s * (3 - 4 * s * s));
-}
+// Every part over the samples [n0, n0 + count) of a song, each run by run.
+void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
+    const double beatLen = 60.0 / s.bpm;
+    const uint64_t end = n0 + count;
+    auto barOf = [&](uint64_t n) { return Place(s, n).bar; };
+    auto beatOf = [&](uint64_t n) {
+        Place p(s, n);
+        return int64_t(p.bar) * 16 + int64_t(std::floor(p.inBar));
+    };
+    auto eighthOf = [&](uint64_t n) { return int(Place(s, n).beat * 2); };
+    auto hitOf = [&](uint64_t n) {
+        Place p(s, n);
+        return int64_t(p.bar) * 64 + int64_t(int(p.inBar * 4));
+    };
 
-// tanh by cubic Hermite interpolation in a table (its slope is 1 - tanh^2).
-double softLimit(double x) {
-    constexpr int kSteps = 1024;  // per unit
-    constexpr double kTop = 8;
-    static const std::array<double, size_t(kTop * kSteps) + 2> table = [] {
-        std::array<double, size_t(kTop * kSteps) + 2> t{};
-        for (size_t i = 0; i < t.size(); ++i) t[i] = std::tanh(double(i) / kSteps);
-        return t;
-    }();
-    double a = std::fabs(x);
-    if (a >= kTop) return std::tanh(x);
-    double pos = a * kSteps;
-    auto i = size_t(pos);
-    double u = pos - double(i), h = 1.0 / kSteps;
-    double y0 = table[i], y1 = table[i + 1];
-    double d0 = 1 - y0 * y0, d1 = 1 - y1 * y1;
-    double u2 = u * u, u3 = u2 * u;
-    double y = (2 * u3 - 3 * u2 + 1) * y0 + (u3 - 2 * u2 + u) * h * d0 + (-2 * u3 + 3 * u2) * y1 + (u3 - u2) * h * d1;
-    return x < 0 ? -y : y;
-}
-
-// Rounded half away from zero, as lround does, without its call.
-int16_t toSample(double v) {
-    double x = softLimit(v * 1.8) * 30000;
-    return int16_t(x < 0 ? -int(0.5 - x) : int(x + 0.5));
-}
-
-// The state a song's samples carry from one to the next.
-struct Voice {
-    std::array<Rotor, 3> pad;
-    Decay padSwell, bassPluck, noteDecay, echoDecay, kickPitch, kickDecay, snareDecay, hatDecay;
-    Rotor bass, vibrato, snareTone;
-    int chord_ = -1000, bassMidi_ = 0;
-    std::array<int, 3> padMidi_{};
-    int eighth_ = -1, step_ = -1, onset_ = 0;
-    double melodyFreq_ = 0;
-
-    Stereo sample(const Song& s, uint64_t n) {
-        double t = double(n) / kRate;
-        double beatLen = 60.0 / s.bpm;
-        double beat = t / beatLen;
-        int bar = int(beat / s.beatsPerBar);
-        double inBar = beat - bar * s.beatsPerBar;  // beats into the bar
-        int chord = s.chords[size_t(bar % 4)];
-        Stereo out;
-
-        // Pad: the bar's triad, swelling in and fading over the bar.
-        double barT = inBar * beatLen;
-        double padEnv = std::min(1.0, barT * 4) * (0.6 + 0.4 * padSwell.at(uint64_t(bar), n, barT, -1.5));
-        if (chord != chord_) {  // the notes of a new chord
-            chord_ = chord;
-            for (int k = 0; k < 3; ++k) padMidi_[size_t(k)] = noteOf(s, chord + 2 * k) - 12 * (k == 0);
-            bassMidi_ = noteOf(s, chord) - 24;
+    // Pad: the bar's triad, swelling in and fading over the bar.
+    for (uint64_t a = n0; a < end;) {
+        uint64_t b = runEnd(a, end, barOf);
+        Place p(s, a);
+        int chord = s.chords[size_t(p.bar % 4)];
+        double barT0 = p.inBar * beatLen;
+        double sw = std::exp(barT0 * -1.5), swf = std::exp(-1.5 * kDt);
+        std::array<double, 3> rs, rc, ds, dc;
+        const Tone padTone(0.3);
+        for (size_t k = 0; k < 3; ++k) {
+            double f = freqOf(noteOf(s, chord + 2 * int(k)) - 12 * (k == 0));
+            sinCos(kTwoPi * f * p.t, rs[k], rc[k]);
+            sinCos(kTwoPi * f * kDt, ds[k], dc[k]);
         }
-        for (int k = 0; k < 3; ++k) {
-            int midi = padMidi_[size_t(k)];
-            double f = freqOf(midi);
-            Rotor& r = pad[size_t(k)];
-            r.at(uint64_t(midi), n, kTwoPi * f * t, kTwoPi * f / kRate);
-            out.add(0.07 * padEnv * toneOf(r.s, r.c, 0.3), k - 1.0);
+        for (uint64_t n = a; n < b; ++n) {
+            double barT = barT0 + double(n - a) * kDt;
+            double env = std::min(1.0, barT * 4) * (0.6 + 0.4 * sw);
+            sw *= swf;
+            // The three notes panned left, centre and right.
+            std::array<double, 3> v;
+            for (size_t k = 0; k < 3; ++k) {
+                v[k] = padTone(rs[k], rc[k]);
+                double s2 = rs[k] * dc[k] + rc[k] * ds[k];
+                rc[k] = rc[k] * dc[k] - rs[k] * ds[k];
+                rs[k] = s2;
+            }
+            m.l[n - n0] = env * (0.07 * v[0] + 0.035 * v[1]);  // the first part: the others add to it
+            m.r[n - n0] = env * (0.035 * v[1] + 0.07 * v[2]);
         }
+        a = b;
+    }
 
-        // Bass: the chord's root on every beat, plucked.
-        double whole = std::floor(inBar);
-        double beatT = (inBar - whole) * beatLen;
-        uint64_t beatKey = uint64_t(bar) * 16 + uint64_t(whole);
-        double fb = freqOf(bassMidi_);
-        bass.at(beatKey, n, kTwoPi * fb * beatT, kTwoPi * fb / kRate);
-        out.add(0.22 * bassPluck.at(beatKey, n, beatT, -5) * toneOf(bass.s, bass.c, 0.6), 0.0);
+    // Bass: the chord's root on every beat, plucked.
+    for (uint64_t a = n0; a < end;) {
+        uint64_t b = runEnd(a, end, beatOf);
+        Place p(s, a);
+        double f = freqOf(noteOf(s, s.chords[size_t(p.bar % 4)]) - 24);
+        double beatT0 = (p.inBar - std::floor(p.inBar)) * beatLen;
+        double rs, rc, ds, dc;
+        sinCos(kTwoPi * f * beatT0, rs, rc);
+        sinCos(kTwoPi * f * kDt, ds, dc);
+        double pluck = std::exp(beatT0 * -5), pf = std::exp(-5 * kDt);
+        const Tone bassTone(0.6);
+        for (uint64_t n = a; n < b; ++n) {
+            double v = 0.22 * 0.5 * pluck * bassTone(rs, rc);
+            m.l[n - n0] += v;
+            m.r[n - n0] += v;
+            pluck *= pf;
+            double s2 = rs * dc + rc * ds;
+            rc = rc * dc - rs * ds;
+            rs = s2;
+        }
+        a = b;
+    }
 
-        // Melody: eighth notes over two-bar phrases, alternating two patterns.
-        int eighth = int(beat * 2);
-        if (eighth != eighth_) {  // the note sounding in a new eighth
-            eighth_ = eighth;
-            int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
-            int phrasePos = eighth % phraseLen;
-            const auto& pattern = (bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
-            int start = phrasePos;
-            while (start > 0 && pattern[size_t(start)] == -2) --start;
-            step_ = pattern[size_t(start)];
-            onset_ = eighth - phrasePos + start;
-            if (step_ >= 0) {
-                int onsetChord = s.chords[size_t((onset_ / (2 * s.beatsPerBar)) % 4)];
-                melodyFreq_ = freqOf(noteOf(s, onsetChord + step_) + 12);
+    // Melody: eighth notes over two-bar phrases, alternating two patterns, with a soft
+    // echo three eighths later on the other side.
+    for (uint64_t a = n0; a < end;) {
+        uint64_t b = runEnd(a, end, eighthOf);
+        Place p(s, a);
+        int eighth = int(p.beat * 2);
+        int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
+        int phrasePos = eighth % phraseLen;
+        const auto& pattern = (p.bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
+        int start = phrasePos;
+        while (start > 0 && pattern[size_t(start)] == -2) --start;
+        int step = pattern[size_t(start)];
+        if (step >= 0) {
+            int onset = eighth - phrasePos + start;
+            int onsetChord = s.chords[size_t((onset / (2 * s.beatsPerBar)) % 4)];
+            double mf = freqOf(noteOf(s, onsetChord + step) + 12);
+            double noteT0 = p.t - double(onset) * beatLen / 2;
+            double echoLag = 1.5 * beatLen;
+            double decay = std::exp(noteT0 * -2.2), df = std::exp(-2.2 * kDt);
+            double echoGain = std::exp(echoLag * 2.2);  // exp(-2.2 echoT) = decay * echoGain
+            double vs, vc, vds, vdc;
+            sinCos(kTwoPi * 5.5 * noteT0, vs, vc);
+            sinCos(kTwoPi * 5.5 * kDt, vds, vdc);
+            const Tone tone(s.brightness);
+            const double gl = 0.16 * (1 - 0.25) * 0.5, gr = 0.16 * (1 + 0.25) * 0.5;
+            const double el = 0.05 * (1 + 0.5) * 0.5, er = 0.05 * (1 - 0.5) * 0.5;
+            for (uint64_t n = a; n < b; ++n) {
+                double noteT = noteT0 + double(n - a) * kDt;
+                double env = std::min(1.0, noteT * 100) * decay;
+                double f = mf * (1.0 + 0.003 * vs);
+                double ps, pc;
+                sinCos(kTwoPi * f * noteT, ps, pc);
+                double v = env * tone(ps, pc);
+                double l = gl * v, r = gr * v;
+                double echoT = noteT - echoLag;
+                if (echoT > 0) {
+                    double e = decay * echoGain * sine(kTwoPi * f * echoT);
+                    l += el * e;
+                    r += er * e;
+                }
+                m.l[n - n0] += l;
+                m.r[n - n0] += r;
+                decay *= df;
+                double s2 = vs * vdc + vc * vds;
+                vc = vc * vdc - vs * vds;
+                vs = s2;
             }
         }
-        if (step_ >= 0) {
-            int onset = onset_;
-            auto noteKey = uint64_t(onset);
-            double noteT = t - double(onset) * beatLen / 2;
-            double env = std::min(1.0, noteT * 100) * noteDecay.at(noteKey, n, noteT, -2.2);
-            vibrato.at(noteKey, n, kTwoPi * 5.5 * noteT, kTwoPi * 5.5 / kRate);
-            double f = melodyFreq_ * (1.0 + 0.003 * vibrato.s);
-            double p = kTwoPi * f * noteT;
-            out.add(0.16 * env * toneOf(std::sin(p), std::cos(p), s.brightness), 0.25);
-            // A soft echo of the melody, three eighths later, on the other side.
-            double echoT = noteT - 1.5 * beatLen;
-            if (echoT > 0)
-                out.add(0.05 * echoDecay.at(noteKey, n, echoT, -2.2) * std::sin(kTwoPi * f * echoT), -0.5);
-        }
+        a = b;
+    }
 
-        // Drums, from one bar's pattern of sixteenths.
-        int sixteenth = int(inBar * 4);
-        double hitT = (inBar * 4 - sixteenth) * beatLen / 4;
-        uint64_t hitKey = uint64_t(bar) * 64 + uint64_t(sixteenth);
+    // Drums, from one bar's pattern of sixteenths.
+    for (uint64_t a = n0; a < end;) {
+        uint64_t b = runEnd(a, end, hitOf);
+        Place p(s, a);
+        int sixteenth = int(p.inBar * 4);
+        double hitT0 = (p.inBar * 4 - sixteenth) * beatLen / 4;
         if (s.kick[sixteenth] == 'x') {
-            double f = 45 + 80 * kickPitch.at(hitKey, n, hitT, -30);
-            out.add(0.35 * kickDecay.at(hitKey, n, hitT, -9) * std::sin(kTwoPi * f * hitT), 0.0);
+            double pitch = std::exp(hitT0 * -30), pf = std::exp(-30 * kDt);
+            double decay = std::exp(hitT0 * -9), df = std::exp(-9 * kDt);
+            for (uint64_t n = a; n < b; ++n) {
+                double hitT = hitT0 + double(n - a) * kDt;
+                double f = 45 + 80 * pitch;
+                double v = 0.35 * 0.5 * decay * sine(kTwoPi * f * hitT);
+                m.l[n - n0] += v;
+                m.r[n - n0] += v;
+                pitch *= pf;
+                decay *= df;
+            }
         }
         if (s.snare[sixteenth] == 'x') {
-            snareTone.at(hitKey, n, kTwoPi * 185 * hitT, kTwoPi * 185 / kRate);
-            out.add(snareDecay.at(hitKey, n, hitT, -22) * (0.12 * noise(n) + 0.08 * snareTone.s), 0.1);
+            double decay = std::exp(hitT0 * -22), df = std::exp(-22 * kDt);
+            double rs, rc, ds, dc;
+            sinCos(kTwoPi * 185 * hitT0, rs, rc);
+            sinCos(kTwoPi * 185 * kDt, ds, dc);
+            const double gl = (1 - 0.1) * 0.5, gr = (1 + 0.1) * 0.5;
+            for (uint64_t n = a; n < b; ++n) {
+                double v = decay * (0.12 * noise(n) + 0.08 * rs);
+                m.l[n - n0] += gl * v;
+                m.r[n - n0] += gr * v;
+                decay *= df;
+                double s2 = rs * dc + rc * ds;
+                rc = rc * dc - rs * ds;
+                rs = s2;
+            }
         }
-        if (s.hat[sixteenth] == 'x') out.add(0.035 * hatDecay.at(hitKey, n, hitT, -70) * (noise(n) - noise(n + 1)), -0.3);
-
-        // Fade in and out at the ends of the piece.
-        double fade = std::min({1.0, t * (1 / 0.3), std::max(0.0, (s.seconds - 1.5 - t) * 0.4)});
-        out.l *= fade;
-        out.r *= fade;
-        return out;
+        if (s.hat[sixteenth] == 'x') {
+            double decay = std::exp(hitT0 * -70), df = std::exp(-70 * kDt);
+            const double gl = 0.035 * (1 + 0.3) * 0.5, gr = 0.035 * (1 - 0.3) * 0.5;
+            double next = noise(a);
+            for (uint64_t n = a; n < b; ++n) {
+                double here = next;
+                next = noise(n + 1);
+                double v = decay * (here - next);
+                m.l[n - n0] += gl * v;
+                m.r[n - n0] += gr * v;
+                decay *= df;
+            }
+        }
+        a = b;
     }
-};
+}
 
 Media demoMedia(void*) { return Media::Present; }
 
@@ -239,24 +343,27 @@ const DriveClass demoDriveClass = {
 std::unique_ptr<Drive> openDemoDisc() { return std::make_unique<Drive>(demoDriveClass, nullptr); }
 
 void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out) {
-    uint64_t first = uint64_t(lba) * kSamplesPerFrame;
-    uint64_t total = uint64_t(count) * kSamplesPerFrame;
+    // Every piece is a whole number of sectors: a sector lies in one piece or after all.
+    uint32_t songLba = 0;
     size_t song = 0;
-    uint64_t songStart = 0;
-    Voice voice;
-    for (uint64_t i = 0; i < total; ++i) {
-        uint64_t n = first + i;
-        while (song < kSongs.size() && n >= songStart + uint64_t(songFrames(kSongs[song])) * kSamplesPerFrame) {
-            songStart += uint64_t(songFrames(kSongs[song])) * kSamplesPerFrame;
-            ++song;
-        }
+    for (uint32_t sector = lba; sector < lba + count; ++sector, out += 2 * kSectorSamples) {
+        while (song < kSongs.size() && sector >= songLba + songFrames(kSongs[song])) songLba += songFrames(kSongs[song++]);
         if (song >= kSongs.size()) {
-            out[2 * i] = out[2 * i + 1] = 0;
+            std::fill(out, out + 2 * kSectorSamples, int16_t(0));
             continue;
         }
-        Stereo v = voice.sample(kSongs[song], n - songStart);
-        out[2 * i] = toSample(v.l);
-        out[2 * i + 1] = toSample(v.r);
+        const Song& s = kSongs[song];
+        uint64_t n0 = uint64_t(sector - songLba) * kSectorSamples;
+        SectorMix m;
+        mixSector(s, n0, kSectorSamples, m);
+        const SoftLimit& toSample = SoftLimit::get();
+        // Fade in and out at the ends of the piece.
+        for (size_t i = 0; i < kSectorSamples; ++i) {
+            double t = double(n0 + i) / kRate;
+            double fade = std::min({1.0, t * (1 / 0.3), std::max(0.0, (s.seconds - 1.5 - t) * 0.4)});
+            out[2 * i] = toSample(m.l[i] * fade);
+            out[2 * i + 1] = toSample(m.r[i] * fade);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 # Helpers for the tests that run a program of the layer on a real X desktop: a private
 # Xvfb server, optionally a window manager (openbox), the program with a home and runtime
 # directory of its own, and ways to find and read its native windows (xwininfo, xprop,
-# screenshots of the root window) and to drive it (xdotool). Sourced by the tests.
+# screenshots of the root window) and to drive it (xdotool). Sourced by the tests and by
+# bench/idle_cpu.sh.
 #
 #   source lib.sh
 #   desktopStart openbox|none 1600x1000x24   # DISPLAY, $work, $HOME set

@@ -201,6 +201,15 @@ private:
         if (running()) return Go::on;
         return cannot(s, "a running player", harness_ ? "a program that has ended" : "no player started");
     }
+    // The running program's control named by the step's first argument, in c; Go::stop
+    // (reported) when the program is not running or the active window has no such control.
+    Go needControl(const Step& s, HWND& c) {
+        if (needRunning(s) == Go::stop) return Go::stop;
+        long long id = s.args[0].number;
+        c = control(id);
+        if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
+        return Go::on;
+    }
 
     // A device change made from outside: on the program's thread while it runs, so that a
     // notification it causes is posted from there.
@@ -656,10 +665,9 @@ Go Runner::close(const Step& s) {
 // ---- input
 
 Go Runner::pointerOnControl(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     std::string part = s.args.size() > 1 ? s.args[1].text : "";
     std::string what = str(id) + " " + part;
     POINT p{};
@@ -690,10 +698,9 @@ Go Runner::pointerOnControl(const Step& s) {
 }
 
 Go Runner::dragThumb(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     int pos = static_cast<int>(s.args[1].number);
     int lo = 0, hi = 0;
     POINT from{}, to{};
@@ -711,10 +718,9 @@ Go Runner::dragThumb(const Step& s) {
 }
 
 Go Runner::listLine(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
     int index = static_cast<int>(s.args[1].number);
     POINT p{};
     bool ok = false;
@@ -770,10 +776,8 @@ Go Runner::type(const Step& s) {
 }
 
 Go Runner::caret(const Step& s) {
-    if (needRunning(s) == Go::stop) return Go::stop;
-    long long id = s.args[0].number;
-    HWND c = control(id);
-    if (!c) return cannot(s, "control " + str(id) + " in the active window", "none");
+    HWND c{};
+    if (needControl(s, c) == Go::stop) return Go::stop;
     auto start = static_cast<WORD>(s.args[1].number), end = static_cast<WORD>(s.args[2].number);
     harness_->call([&] { SendMessage(c, EM_SETSEL, 0, MAKELPARAM(start, end)); });
     return Go::on;

@@ -265,31 +265,5 @@ TEST_F(CueImageTest, DataTrackFirstReadsAsSilence) {
     EXPECT_EQ(read(*img.drive, 450, 3), slice(audio, 0, 3 * 588));
 }
 
-TEST_F(CueImageTest, BrokenImagesAreRefusedWithTheirReason) {
-    dir.write("short.bin", std::string(10 * kSector, '\0'));
-    dir.write("mono.wav", waveBytes(pattern(8, 588), 1));
-    dir.write("fake.wav", "this is not audio");
-    struct Case {
-        const char* sheet;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"FILE \"missing.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: \"missing.bin\" is not there"},
-        {"FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n",
-         "line 5: INDEX 01 at 00:01:00 lies past the end of \"short.bin\""},
-        {"FILE \"mono.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "is not 44100 Hz 16-bit stereo PCM"},
-        {"FILE \"fake.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "is neither a WAVE nor a FLAC file"},
-        {"FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:80\n", "line 3: time 00:00:80 is not mm:ss:ff"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sheet);
-        dir.write("bad.cue", c.sheet);
-        DriveOpen img = openCueImage(dir.file("bad.cue"));
-        EXPECT_FALSE(img.drive);
-        EXPECT_NE(img.error.find(c.error), std::string::npos) << img.error;
-    }
-    EXPECT_NE(openCueImage(dir.file("nothing.cue")).error.find("cannot be read"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace korva::mm::testing

@@ -196,40 +196,56 @@ TEST_F(ImageFixtures, AMissingFileNamesWhatWasLookedFor) {
     EXPECT_EQ(openTocImage(dir.file("disc.toc")).error, "\"" + dir.file("disc.toc") + "\", line 2: \"data.bin\" is not there");
 }
 
-TEST_F(ImageFixtures, BrokenTocFilesAreRefusedInOneLine) {
+// A broken CUE sheet or TOC file is refused, its reason named. A TOC file's reason stands
+// in one line after its path (`"PATH", line N: ...`).
+TEST_F(ImageFixtures, BrokenImagesAreRefusedWithTheirReason) {
+    dir.write("short.bin", std::string(10 * 2352, '\0'));
+    dir.write("mono.wav", waveBytes(pattern(8, 588), 1));
+    dir.write("fake.wav", "this is not audio");
     dir.write("a.wav", waveBytes(pattern(1, 100 * 588)));
     ::mkdir(dir.file("folder.toc").c_str(), 0700);
     dir.write("huge.toc", std::string((1 << 20) + 1, ' '));
     struct Case {
-        std::string toc;
+        std::string file;
+        std::string text;
         std::string error;
     };
     const Case cases[] = {
-        {"CD_DA\n", "the TOC file has no TRACK"},
-        {"FILE \"a.wav\" 0\n", "line 1: FILE comes before any TRACK"},
-        {"TRACK VIDEO\n", "line 1: track mode VIDEO is not known"},
-        {"TRACK AUDIO\nFILE \"a.wav 0\n", "line 2: a quoted text is not closed"},
-        {"TRACK AUDIO\nPLAY \"a.wav\"\n", "line 2: PLAY is not a TOC statement"},
-        {"TRACK AUDIO\nFILE \"a.wav\" 0:60:0\n", "line 2: length 0:60:0 is neither m:s:f"},
-        {"TRACK AUDIO\nFILE \"a.wav\"\n", "line 2: FILE needs a start"},
-        {"TRACK AUDIO\nFILE \"-\" 0\n", "line 2: standard input cannot be read"},
-        {"TRACK AUDIO\nFIFO \"/tmp/f\" 100\n", "line 2: FIFO is not supported in an image"},
-        {"TRACK AUDIO\nFILE \"a.wav\" 0 00:01:00\nFILE \"a.wav\" 00:01:00 00:01:00\n",
+        {"bad.cue", "FILE \"missing.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "line 1: \"missing.bin\" is not there"},
+        {"bad.cue",
+         "FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n",
+         "line 5: INDEX 01 at 00:01:00 lies past the end of \"short.bin\""},
+        {"bad.cue", "FILE \"mono.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "is not 44100 Hz 16-bit stereo PCM"},
+        {"bad.cue", "FILE \"fake.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "is neither a WAVE nor a FLAC file"},
+        {"bad.cue", "FILE \"short.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:80\n", "line 3: time 00:00:80 is not mm:ss:ff"},
+        {"bad.toc", "CD_DA\n", "the TOC file has no TRACK"},
+        {"bad.toc", "FILE \"a.wav\" 0\n", "line 1: FILE comes before any TRACK"},
+        {"bad.toc", "TRACK VIDEO\n", "line 1: track mode VIDEO is not known"},
+        {"bad.toc", "TRACK AUDIO\nFILE \"a.wav 0\n", "line 2: a quoted text is not closed"},
+        {"bad.toc", "TRACK AUDIO\nPLAY \"a.wav\"\n", "line 2: PLAY is not a TOC statement"},
+        {"bad.toc", "TRACK AUDIO\nFILE \"a.wav\" 0:60:0\n", "line 2: length 0:60:0 is neither m:s:f"},
+        {"bad.toc", "TRACK AUDIO\nFILE \"a.wav\"\n", "line 2: FILE needs a start"},
+        {"bad.toc", "TRACK AUDIO\nFILE \"-\" 0\n", "line 2: standard input cannot be read"},
+        {"bad.toc", "TRACK AUDIO\nFIFO \"/tmp/f\" 100\n", "line 2: FIFO is not supported in an image"},
+        {"bad.toc", "TRACK AUDIO\nFILE \"a.wav\" 0 00:01:00\nFILE \"a.wav\" 00:01:00 00:01:00\n",
          "line 3: FILE runs past the end of \"a.wav\""},
-        {"TRACK AUDIO\nFILE \"a.wav\" 00:02:00 0\n", "line 2: FILE starts past the end of \"a.wav\""},
-        {"TRACK AUDIO\nFILE \"a.wav\" 0\nSTART 00:01:25\n", "line 3: START 00:01:25 lies past the end of its track"},
-        {"TRACK AUDIO\nSILENCE 00:01:00\nPREGAP 00:02:00\n", "line 3: PREGAP comes after the track's data"},
-        {"TRACK AUDIO\nSTART\nSTART\n", "line 3: a second START or PREGAP"},
-        {"TRACK AUDIO\nCD_TEXT { LANGUAGE 0 { TITLE \"x\" }\n", "line 2: the CD_TEXT block is not closed"},
-        {"TRACK AUDIO\nTRACK AUDIO\nFILE \"a.wav\" 0\n", "TRACK 1 has no length"},
+        {"bad.toc", "TRACK AUDIO\nFILE \"a.wav\" 00:02:00 0\n", "line 2: FILE starts past the end of \"a.wav\""},
+        {"bad.toc", "TRACK AUDIO\nFILE \"a.wav\" 0\nSTART 00:01:25\n", "line 3: START 00:01:25 lies past the end of its track"},
+        {"bad.toc", "TRACK AUDIO\nSILENCE 00:01:00\nPREGAP 00:02:00\n", "line 3: PREGAP comes after the track's data"},
+        {"bad.toc", "TRACK AUDIO\nSTART\nSTART\n", "line 3: a second START or PREGAP"},
+        {"bad.toc", "TRACK AUDIO\nCD_TEXT { LANGUAGE 0 { TITLE \"x\" }\n", "line 2: the CD_TEXT block is not closed"},
+        {"bad.toc", "TRACK AUDIO\nTRACK AUDIO\nFILE \"a.wav\" 0\n", "TRACK 1 has no length"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.toc);
-        dir.write("bad.toc", c.toc);
-        DriveOpen img = openTocImage(dir.file("bad.toc"));
+        SCOPED_TRACE(c.text);
+        dir.write(c.file, c.text);
+        DriveOpen img = openImage(dir.file(c.file));
         EXPECT_FALSE(img.drive);
-        EXPECT_NE(img.error.find("\", " + c.error), std::string::npos) << img.error;
+        std::string want = c.file.ends_with(".toc") ? "\", " + c.error : c.error;
+        EXPECT_NE(img.error.find(want), std::string::npos) << img.error;
     }
+    EXPECT_NE(openCueImage(dir.file("nothing.cue")).error.find("cannot be read"), std::string::npos);
     EXPECT_NE(openTocImage(dir.file("folder.toc")).error.find("cannot be read"), std::string::npos);
     EXPECT_NE(openTocImage(dir.file("huge.toc")).error.find("is too large for a TOC file"), std::string::npos);
 }

@@ -1,23 +1,19 @@
 // korva-cd as a person uses it: the real tool and service on the demo disc and on an image.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/service_runtime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 struct ToolRun {
     int rc = -1;
@@ -38,37 +34,12 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Alive and not a zombie waiting to be reaped.
-bool running(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
+// A runtime directory of its own; the service the tool starts is ended at the end.
 class KorvaCd : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = dir_.path();
+        root_ = runtime_.path();
         ASSERT_FALSE(root_.empty());
-        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-
-    void TearDown() override {
-        std::ifstream lock(root_ / "korva" / "cdd.lock");
-        long pid = 0;
-        if (lock >> pid && pid > 0) {
-            std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
-            std::string argv0;
-            std::getline(cmd, argv0, '\0');
-            if (argv0.ends_with("korva-cdd") && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0) {
-                // It removes its socket as it goes: wait for that before clearing up.
-                auto deadline = std::chrono::steady_clock::now() + 5s;
-                while (running(static_cast<pid_t>(pid)) && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(10ms);
-            }
-        }
     }
 
     ToolRun korvaCd(const std::string& args) {
@@ -103,7 +74,7 @@ protected:
         return root_ / "disc.cue";
     }
 
-    korva::testing::TempDir dir_;
+    korva::testing::ServiceRuntime runtime_;
     fs::path root_;
 };
 

@@ -10,6 +10,7 @@
 # instead); mpv uses --ao=null.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+repo=$(cd "$(dirname "$0")/../../../.." && pwd)
 seconds=${2:-20}
 command -v mpv >/dev/null || { echo "mpv is needed (apt-get install -y --no-install-recommends mpv)" >&2; exit 1; }
 
@@ -57,24 +58,7 @@ open(f'{work}/demo.cue', 'w').write('FILE "demo.bin" BINARY\n  TRACK 01 AUDIO\n 
 PY
 
 # CPU ticks and context switches of every thread of a process.
-sample() {
-    python3 - "$1" <<'PY'
-import os, sys
-pid = sys.argv[1]
-ticks = 0; switches = 0
-for tid in os.listdir(f'/proc/{pid}/task'):
-    try:
-        stat = open(f'/proc/{pid}/task/{tid}/stat').read()
-        fields = stat[stat.rindex(')') + 2:].split()
-        ticks += int(fields[11]) + int(fields[12])
-        for line in open(f'/proc/{pid}/task/{tid}/status'):
-            if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
-                switches += int(line.split()[1])
-    except FileNotFoundError:
-        pass
-print(ticks, switches)
-PY
-}
+sample() { python3 "$repo/bench/proc_usage.py" "$1"; }
 
 # Measures the processes given as NAME@PID for $seconds seconds.
 measure() {

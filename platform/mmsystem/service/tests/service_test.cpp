@@ -21,7 +21,7 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/spawn.h"
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/service_runtime.h"
 
 namespace korva::cdd {
 namespace {
@@ -109,58 +109,49 @@ uint32_t framesOf(uint32_t tmsf) {
     return (MCI_TMSF_MINUTE(tmsf) * 60u + MCI_TMSF_SECOND(tmsf)) * 75u + MCI_TMSF_FRAME(tmsf);
 }
 
-bool processGone(pid_t pid) {
-    if (::kill(pid, 0) != 0) return errno == ESRCH;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
+using korva::testing::isService;
+using korva::testing::processGone;
+using korva::testing::waitGone;
 
-// Only a korva-cdd is ever signalled, even if the pid in a stale lock file was reused.
-bool isService(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string argv0;
-    std::getline(in, argv0, '\0');
-    return argv0.size() >= 9 && argv0.compare(argv0.size() - 9, 9, "korva-cdd") == 0;
-}
-
-bool waitGone(pid_t pid, std::chrono::milliseconds within = 10s) {
-    auto deadline = Clock::now() + within;
-    while (Clock::now() < deadline) {
-        if (processGone(pid)) return true;
-        std::this_thread::sleep_for(20ms);
+// The notifications the device backend delivers, (device, window, code) each, recorded
+// while it lives.
+class Notified {
+public:
+    Notified() {
+        mm::setNotifyHook([this](uint16_t device, uint16_t window, uint16_t code) {
+            std::lock_guard<std::mutex> g(lock_);
+            got_.push_back({device, window, code});
+        });
     }
-    return false;
-}
+    ~Notified() { mm::setNotifyHook({}); }
+    std::vector<std::array<uint16_t, 3>> got() {
+        std::lock_guard<std::mutex> g(lock_);
+        return got_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::array<uint16_t, 3>> got_;
+};
 
 // A runtime directory of its own; every service started in it is ended at the end.
 class Service : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = dir_.path();
+        root_ = runtime_.path();
         ASSERT_FALSE(root_.empty());
-        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-        // The service inherits this: no sound card is needed, playback still runs in time.
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
         ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
     }
 
-    void TearDown() override {
-        pid_t pid = servicePid();
-        if (pid > 0 && !processGone(pid) && isService(pid)) {
-            ::kill(pid, SIGTERM);
-            if (!waitGone(pid, 5s)) ::kill(pid, SIGKILL);
-        }
-    }
+    pid_t servicePid() { return runtime_.servicePid(); }
 
-    // The running service's pid, from its lock file; 0 if none was started.
-    pid_t servicePid() {
-        std::ifstream in(paths_.lock);
-        long pid = 0;
-        in >> pid;
-        return static_cast<pid_t>(pid);
+    // A device of the service backend on the demo disc, in TMSF.
+    void openDemoInTmsf(const mm::DeviceBackend& b, uint16_t& device) {
+        setClientDrive("demo", root_);
+        ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
+        ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
+                                     .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
     }
 
     std::string log() {
@@ -170,7 +161,7 @@ protected:
         return s.str();
     }
 
-    korva::testing::TempDir dir_;
+    korva::testing::ServiceRuntime runtime_;
     std::string root_;
     ServicePaths paths_;
 };
@@ -275,18 +266,10 @@ TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
 }
 
 TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
-    setClientDrive("demo", root_);
-    std::mutex m;
-    std::vector<std::array<uint16_t, 3>> got;
-    mm::setNotifyHook([&](uint16_t device, uint16_t window, uint16_t code) {
-        std::lock_guard<std::mutex> g(m);
-        got.push_back({device, window, code});
-    });
+    Notified notified;
     const mm::DeviceBackend& b = serviceBackend();
     uint16_t device = 0;
-    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
-    ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
-                                 .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
     const uint32_t volume = 0x4000C000;
     ASSERT_EQ(b.auxSetVolume(0, volume), MMSYSERR_NOERROR);
     mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
@@ -315,11 +298,8 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     uint32_t now = 0;
     EXPECT_EQ(b.auxGetVolume(0, &now), MMSYSERR_NOERROR);
     EXPECT_EQ(now, volume);
-    {
-        std::lock_guard<std::mutex> g(m);
-        std::vector<std::array<uint16_t, 3>> failure = {{device, kWindow, uint16_t(MCI_NOTIFY_FAILURE)}};
-        EXPECT_EQ(got, failure) << "the play of the dead service did not end in failure";
-    }
+    std::vector<std::array<uint16_t, 3>> failure = {{device, kWindow, uint16_t(MCI_NOTIFY_FAILURE)}};
+    EXPECT_EQ(notified.got(), failure) << "the play of the dead service did not end in failure";
 
     // Play plays again, and the device ids stay the caller's.
     ASSERT_EQ(b.command(device, play).error, 0u);
@@ -333,7 +313,6 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     EXPECT_EQ(b.close(another), 0u);
     EXPECT_EQ(b.close(device), 0u);
     EXPECT_EQ(b.close(device), static_cast<uint32_t>(MCIERR_INVALID_DEVICE_ID));
-    mm::setNotifyHook({});
 }
 
 TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
@@ -361,18 +340,10 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
 }
 
 TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
-    setClientDrive("demo", root_);
-    std::mutex m;
-    std::vector<std::array<uint16_t, 3>> got;
-    mm::setNotifyHook([&](uint16_t device, uint16_t window, uint16_t code) {
-        std::lock_guard<std::mutex> g(m);
-        got.push_back({device, window, code});
-    });
+    Notified notified;
     const mm::DeviceBackend& b = serviceBackend();
     uint16_t device = 0;
-    ASSERT_EQ(b.open(false, &device), 0u) << lastOpenMessage();
-    ASSERT_EQ(b.command(device, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
-                                 .timeFormat = MCI_FORMAT_TMSF}).error, 0u);
+    ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
     mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_TO | MCI_NOTIFY,
                            .hasBlock = true, .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0),
                            .to = MCI_MAKE_TMSF(2, 0, 0, 15)};
@@ -380,14 +351,8 @@ TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
     // A second notify play supersedes the first; then the second plays to its end.
     ASSERT_EQ(b.command(device, play).error, 0u);
     auto deadline = Clock::now() + 10s;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> g(m);
-            if (got.size() >= 2 || Clock::now() > deadline) break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    mm::setNotifyHook({});
+    while (notified.got().size() < 2 && Clock::now() <= deadline) std::this_thread::sleep_for(10ms);
+    std::vector<std::array<uint16_t, 3>> got = notified.got();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], (std::array<uint16_t, 3>{device, kWindow, MCI_NOTIFY_SUPERSEDED}));
     EXPECT_EQ(got[1], (std::array<uint16_t, 3>{device, kWindow, MCI_NOTIFY_SUCCESSFUL}));
