@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/display/sdl_probe.h"
 #include "platform/display/sdl_testing.h"
 #include "platform/display/sdl_windows.h"
+#include "platform/display/sdl_x11.h"
 #include "platform/display/top_levels.h"
 #include "platform/kernel/clock.h"
 
@@ -98,6 +100,8 @@ bool openSdl() {
         return false;
     }
     state.videoStarted = true;
+    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11")
+        sdlx11::ignoreLateWakes();
     if (std::string reason = sdlprobe::missingDisplay(env, SDL_GetCurrentVideoDriver()); !reason.empty()) {
         fail(sdlprobe::noDisplayMessage(reason));
         closeSdl();

@@ -8,6 +8,7 @@
 #ifdef KORVA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 namespace korva::display::sdlx11 {
@@ -21,7 +22,25 @@ bool x11Of(SDL_Window* window, SDL_SysWMinfo& info) {
 }
 #endif
 
+#ifdef KORVA_HAVE_X11
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+#endif
+
 }  // namespace
+
+void ignoreLateWakes() {
+#ifdef KORVA_HAVE_X11
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    previousHandler = XSetErrorHandler(onXError);
+#endif
+}
 
 bool pointerPosition(SDL_Window* window, int& x, int& y) {
 #ifdef KORVA_HAVE_X11

@@ -31,6 +31,12 @@ unsigned long xWindowOf(SDL_Window* window);
 // SDL does where no window manager runs. False when not on X11: show it through SDL then.
 bool showWithoutFocus(SDL_Window* window);
 
+// SDL wakes a waiting event loop from another thread with an X event sent, on a connection
+// of its own, to one of the program's windows; a window destroyed meanwhile (a menu that
+// closed) makes that request fail, and Xlib's default answer to an error is to end the
+// program. Such failures are ignored from then on; every other error is handled as before.
+void ignoreLateWakes();
+
 // Whether a window manager runs on the window's display (false when not on X11).
 bool windowManagerRunning(SDL_Window* window);
 
