@@ -5,8 +5,10 @@
 
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
+#include "platform/entry/start_hooks.h"
 #include "platform/kernel/instance_lock.h"
 #include "platform/mmsystem/service/client_backend.h"
+#include "platform/mmsystem/service/drive_argument.h"
 #include "platform/user/loop.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
@@ -34,7 +36,7 @@ void watchSessionEnd() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     watchSessionEnd();
     // A second copy leaves at once and never needs a display.
     HINSTANCE previous = korva::kernel::previousInstance();
@@ -46,6 +48,9 @@ int main(int, char**) {
     korva::user::layerStart();
     // The disc plays in the CD audio service, so it goes on when the program has ended.
     korva::cdd::useServiceBackend();
+    // A disc image named on the command line plays for this run, as a drive setting would.
+    if (argc > 1) korva::cdd::useDriveArgument(argv[1]);
+    if (!previous) korva::entry::runStartHooks();
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
     if (!previous) korva::display::sdlBackend.close();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/kernel/file_places.h"
 #include "platform/kernel/testing_hooks.h"
 #include "platform/win16/kernel.h"
 
@@ -15,12 +16,13 @@ namespace {
 std::mutex pathLock;
 std::string pathOverride;
 
+// The program file as the program sees it: an installed program lives, for its files, in
+// its per-user directory (file_places.h).
 std::string executablePath() {
-    std::string path(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
-    path.resize(static_cast<size_t>(n));
-    return path;
+    const FilePlaces& places = filePlaces();
+    if (!places.perUser) return places.executable;
+    size_t slash = places.executable.rfind('/');
+    return places.data + "/" + places.executable.substr(slash + 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/kernel/file_places.h"
 #include "platform/kernel/file_replace.h"
 #include "platform/kernel/module.h"
 
@@ -32,8 +33,8 @@ bool writeAll(int fd, const std::string& text) {
 
 std::string resolvePath(const char* fileName) {
     std::string name = fileName;
-    if (name.find('/') != std::string::npos) return name;
-    return moduleDirectory() + "/" + name;
+    if (name.find('/') == std::string::npos) name = moduleDirectory() + "/" + name;
+    return profileLocation(name);
 }
 
 ReadStatus readFile(const std::string& path, std::string& text) {

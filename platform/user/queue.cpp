@@ -8,6 +8,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/fd_watch.h"
 #include "platform/user/loop.h"
 #include "platform/user/native_windows.h"
 #include "platform/user/window.h"
@@ -62,6 +63,7 @@ uint64_t nextTimerDue(HWND filter) {
 // One step of finding work. Returns 1 with a message, 0 when there is none, -1 for quit.
 int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     clock::runDueAlarms();
+    runReadyFdWatches();
     Loop& l = loop();
     {
         std::unique_lock<std::mutex> g(l.lock);
@@ -140,13 +142,14 @@ int findMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
 // Whether a posted message (or the quit) is there for this loop; messages for other
 // windows wait for another loop and do not wake this one.
 bool postedFor(const Loop& l, HWND filter, UINT first, UINT last) {
-    if (l.quitPosted || !l.input.empty()) return true;
+    if (l.quitPosted || !l.input.empty() || fdWatchesPending()) return true;
     for (const MSG& m : l.posted)
         if (matches(m, filter, first, last)) return true;
     return false;
 }
 
 void waitForWork(HWND filter, UINT first, UINT last) {
+    runIdleObservers();
     Loop& l = loop();
     uint64_t deadline = std::min(nextTimerDue(filter), clock::nextAlarmMs());
     if (clock::isVirtual()) {

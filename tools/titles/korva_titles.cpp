@@ -1,6 +1,6 @@
 // korva-titles: the title database from the command line, for people who keep it by
 // hand and for tests. It runs the player's own lookup, search and delete on the files
-// KORVA.TIT and KORVA.DET of a directory (by default the one this program lives in).
+// KORVA.TIT and KORVA.DET of a directory (by default the player's: file_places.h).
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/state.h"
+#include "platform/kernel/file_places.h"
 #include "titles/entries.h"
 #include "titles/lookup.h"
 
@@ -18,8 +19,8 @@ namespace {
 const char usage[] =
     "Usage: korva-titles [--dir DIR] COMMAND\n"
     "\n"
-    "Works on the title database KORVA.TIT and KORVA.DET in DIR (default: the directory\n"
-    "of this program).\n"
+    "Works on the title database KORVA.TIT and KORVA.DET in DIR (default: the player's,\n"
+    "beside this program in its build folder, else $XDG_DATA_HOME/korva).\n"
     "\n"
     "Commands:\n"
     "  lookup S1 S2 ...  look up a disc by its track lengths in whole seconds (at most 20\n"
@@ -45,17 +46,9 @@ int failOn(DbResult result, const std::string& dir) {
     return fail(message.c_str());
 }
 
-std::string programDirectory() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = 0;
-    char* slash = strrchr(path, '/');
-    if (!slash) return ".";
-    if (slash == path) return "/";
-    *slash = 0;
-    return path;
-}
+// The player's own directory for its files: beside this program in a build folder, the
+// per-user data directory when installed.
+std::string programDirectory() { return korva::kernel::filePlaces().data; }
 
 bool parseSeconds(const char* text, uint16_t* seconds) {
     char* end = nullptr;

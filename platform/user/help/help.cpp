@@ -7,6 +7,7 @@
 #include <sstream>
 #include <strings.h>
 
+#include "platform/kernel/file_places.h"
 #include "platform/user/help/help_file.h"
 #include "platform/user/help/help_state.h"
 #include "platform/user/rects.h"
@@ -230,8 +231,23 @@ LRESULT viewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// The help file's path: a bare name lives in the program's directory; the name matches a
-// file there without regard to case, as names did on the original platform.
+// The help file in `folder`, its name matched without regard to case, as names were on
+// the original platform; empty when it is not there.
+std::string findIn(const std::string& folder, const std::string& base) {
+    std::string full = folder.empty() ? base : folder + "/" + base;
+    if (std::ifstream(full, std::ios::binary).good()) return full;
+    std::string dir = folder.empty() ? std::string(".") : folder;
+    std::string found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcasecmp(e->d_name, base.c_str()) == 0) found = dir + "/" + e->d_name;
+        closedir(d);
+    }
+    return found;
+}
+
+// The help file's path: a bare name lives in the program's directory, or for an
+// installed program among the files installed with it.
 std::string resolve(const char* name) {
     std::string file(name);
     std::replace(file.begin(), file.end(), '\\', '/');
@@ -244,17 +260,19 @@ std::string resolve(const char* name) {
         dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
     }
     std::string full = dir.empty() ? file : dir + "/" + file;
-    if (std::ifstream(full, std::ios::binary).good()) return full;
     size_t slash = full.rfind('/');
-    std::string folder = full.substr(0, slash), base = full.substr(slash + 1);
-    if (DIR* d = opendir(folder.c_str())) {
-        std::string found;
-        while (dirent* e = readdir(d))
-            if (strcasecmp(e->d_name, base.c_str()) == 0) found = folder + "/" + e->d_name;
-        closedir(d);
-        if (!found.empty()) return found;
+    std::string folder = slash == 0 ? std::string("/") : full.substr(0, slash);
+    std::string base = full.substr(slash + 1);
+    std::string found = findIn(folder, base);
+    if (found.empty() && !dir.empty()) {
+        const korva::kernel::FilePlaces& places = korva::kernel::filePlaces();
+        if (places.perUser) {
+            std::string shared = places.shared + "/" + file;
+            size_t s2 = shared.rfind('/');
+            found = findIn(shared.substr(0, s2), shared.substr(s2 + 1));
+        }
     }
-    return {};
+    return found;
 }
 
 bool readFile(const std::string& path, std::string& out) {
