@@ -226,7 +226,9 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
             at.type = SDL_MOUSEMOTION;
             at.motion.x = x;
             at.motion.y = y;
-        } else if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
+        } else if (sdlwindows::grabbedButton(ev)) {
+            return false;
+        } else if (pointer && sdlwindows::pointerFromDisplay(id, x, y, ev.type != SDL_MOUSEMOTION)) {
             space.originX = space.originY = 0;
             if (ev.type == SDL_MOUSEMOTION)
                 at.motion.x = x, at.motion.y = y;

@@ -292,12 +292,14 @@ void applyInk() {
 
 uint16_t grabId = 0;  // the window that holds the pointer for the layer
 bool grabbedOnX = false;  // and holds it through the X server: its motion comes from there
+bool buttonKept = false;  // the display's position of the button event SDL gives next
+int buttonX = 0, buttonY = 0;
 
 void releaseGrab() {
     // Any window of the program's display will do; with none left, the display ended the
     // hold as the last one went.
     if (captured && !natives.empty()) sdlx11::grabPointer(natives.front()->window, false);
-    captured = grabbedOnX = false;
+    captured = grabbedOnX = buttonKept = false;
 }
 
 void applyCapture(bool want, uint16_t active) {
@@ -403,7 +405,22 @@ void renewGrab() {
     if (n && n->shown) sdlx11::grabPointer(n->window, true);
 }
 
-bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY) {
+bool grabbedButton(const SDL_Event& ev) {
+    int x = 0, y = 0;
+    if (!grabbedOnX || !sdlx11::buttonOf(ev, x, y)) return false;
+    buttonKept = true;
+    buttonX = x - originX;
+    buttonY = y - originY;
+    return true;
+}
+
+bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY, bool button) {
+    if (button && buttonKept) {
+        buttonKept = false;
+        nativeX = buttonX;
+        nativeY = buttonY;
+        return true;
+    }
     Native* n = bySdlId(sdlWindowId);
     bool recentlyMoved = n && n->movedAt && SDL_GetTicks() - n->movedAt < echoMs;
     if (!captured && !recentlyMoved) return false;

@@ -110,6 +110,22 @@ bool motionOf(const SDL_Event& ev, int& x, int& y, unsigned long& xWindow) {
 #endif
 }
 
+bool buttonOf(const SDL_Event& ev, int& x, int& y) {
+#ifdef KORVA_HAVE_X11
+    if (ev.type != SDL_SYSWMEVENT || !ev.syswm.msg || ev.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& xe = ev.syswm.msg->msg.x11.event;
+    // Buttons 4 to 7 are the wheel's: SDL gives no button event for them.
+    if ((xe.type != ButtonPress && xe.type != ButtonRelease) || (xe.xbutton.button >= 4 && xe.xbutton.button <= 7))
+        return false;
+    x = xe.xbutton.x_root;
+    y = xe.xbutton.y_root;
+    return true;
+#else
+    (void)ev, (void)x, (void)y;
+    return false;
+#endif
+}
+
 unsigned long xWindowOf(SDL_Window* window) {
 #ifdef KORVA_HAVE_X11
     SDL_SysWMinfo info;

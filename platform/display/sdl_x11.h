@@ -24,6 +24,9 @@ bool isX11(SDL_Window* window);
 // pointer, or the grabbing one). False for any other event. (Over its own windows SDL
 // takes the motion as XInput2 events; the core ones come where it has selected none.)
 bool motionOf(const SDL_Event& ev, int& x, int& y, unsigned long& xWindow);
+// A button press or release of the display taken while grabbed: where the pointer was
+// then, in display pixels. SDL's own event for it follows.
+bool buttonOf(const SDL_Event& ev, int& x, int& y);
 // The X window of an SDL window, 0 when it has none.
 unsigned long xWindowOf(SDL_Window* window);
 

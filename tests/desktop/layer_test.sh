@@ -71,10 +71,10 @@ xdotool mouseup 1
 expectGeometry "$box" $((bx + 30)) $((by + 10)) "$bw" "$bh" "the message box after the drag"
 bx=$((bx + 30)) by=$((by + 10))
 # And by much more than its own size, the pointer outside the box for most of the way.
-dragSteps $((bx + 100)) $((by + 10)) $((bw + 40)) $((bh + 30)) 6
+dragSteps $((bx + 100)) $((by + 10)) $((-bw - 40)) $((bh + 30)) 6
 xdotool mouseup 1
-expectGeometry "$box" $((bx + bw + 40)) $((by + bh + 30)) "$bw" "$bh" "the message box dragged beyond its edge"
-bx=$((bx + bw + 40)) by=$((by + bh + 30))
+expectGeometry "$box" $((bx - bw - 40)) $((by + bh + 30)) "$bw" "$bh" "the message box dragged beyond its edge"
+bx=$((bx - bw - 40)) by=$((by + bh + 30))
 
 # Its system menu's Move: the outline follows the arrow keys, shown by thin windows of its
 # own on the desktop, and goes when Return puts the box there.
