@@ -66,9 +66,10 @@ measure() {
 player=$!
 pids+=("$player")
 until grep -qx 'korva: ready' "$work/out"; do sleep 0.1; done
-wid=$(xdotool search --sync --onlyvisible --name '^KORVA' | head -1)
+# The player's own window, found by its class (its title is the window text).
+wid=$(xdotool search --sync --onlyvisible --class '^korva$' | head -1)
 sleep 1.5
-xdotool mousemove --window "$wid" 581 336 click 1   # Play
+xdotool mousemove --window "$wid" 303 27 click 1   # Play
 sleep 1
 service=$(cat "$XDG_RUNTIME_DIR/korva/cdd.lock")
 echo "The demo disc playing for $seconds s; $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg); Linux $(uname -r)"

@@ -132,8 +132,13 @@ rm -f "$config/SYSTEM.INI"
 head -c $((2352 * 75 * 3)) /dev/zero >"$work/three.bin"
 printf 'FILE "three.bin" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n' >"$work/three.cue"
 startPlayer three.cue
-tracks=$("$prefix/bin/korva-cd" tracks 2>&1) || fail "korva-cd tracks: $tracks"
-[[ $tracks == *" 1   0:03.00  audio"* && $(echo "$tracks" | wc -l) == 1 ]] || fail "the image is not the disc: $tracks"
+# The service may still hold the demo disc of the run before (it plays on after its player
+# has gone) until the player's open has chosen the image: wait for the image to be there.
+imageIsTheDisc() {
+    tracks=$("$prefix/bin/korva-cd" tracks 2>&1) || return 1
+    [[ $tracks == *" 1   0:03.00  audio"* && $(echo "$tracks" | wc -l) == 1 ]]
+}
+waitFor 30 imageIsTheDisc || fail "the image is not the disc: $tracks"
 closePlayer
 [[ ! -e $config/SYSTEM.INI ]] || fail "the image argument was written to SYSTEM.INI"
 

@@ -106,10 +106,13 @@ private:
                 g.unlock();
                 Rendered r;
                 {
+                    // The queue takes what was rendered before stop() may run: a stop in
+                    // between would drop samples the engine counts as queued, and the paused
+                    // position would lie ahead of what was heard.
                     std::lock_guard rg(renderLock_);
                     r = render_(scratch.data(), want);
+                    g.lock();
                 }
-                g.lock();
                 if (!running_) continue;  // stopped meanwhile
                 queue_.insert(queue_.end(), scratch.begin(), scratch.begin() + std::ptrdiff_t(2 * r.samples));
                 taken_ += r.samples;

@@ -107,7 +107,9 @@ waitForNot 10 popupShown ||
     fail "the pop-up menu is still shown"
 reported 'command 101' && fail "a click outside the menu chose an item"
 
-# Always on top is the window manager's above state.
+# Always on top is the window manager's above state. The click on the desktop that closed
+# the menu may have taken the keyboard focus along: give it back before typing.
+xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool type t
 expectReported 'topmost 1'
 if [[ $wm == openbox ]]; then
