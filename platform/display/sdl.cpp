@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/display/sdl_probe.h"
 #include "platform/display/sdl_testing.h"
 #include "platform/display/sdl_windows.h"
+#include "platform/display/sdl_x11.h"
 #include "platform/display/top_levels.h"
 #include "platform/kernel/clock.h"
 
@@ -37,6 +39,7 @@ struct State {
     bool presented = false;     // the first present printed the ready line
     bool videoStarted = false;  // this backend started SDL's video subsystem
     uint16_t keyMod = 0;        // the modifiers as of the latest key event handled
+    InputEvent lastMove{.kind = InputEvent::Kind::quit};  // the latest pointer move given
 };
 
 // Touched only by the thread that opened the backend (the message loop's).
@@ -97,6 +100,8 @@ bool openSdl() {
         return false;
     }
     state.videoStarted = true;
+    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11")
+        sdlx11::ignoreLateWakes();
     if (std::string reason = sdlprobe::missingDisplay(env, SDL_GetCurrentVideoDriver()); !reason.empty()) {
         fail(sdlprobe::noDisplayMessage(reason));
         closeSdl();
@@ -213,14 +218,35 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
         }
         int x = 0, y = 0;
         bool pointer = ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
-        if (pointer && sdlwindows::pointerFromDisplay(id, x, y)) {
+        if (sdlwindows::grabbedMotion(ev, x, y, f)) {
+            // Wherever the pointer is, in screen coordinates: SDL names no window outside them.
+            space.originX = space.originY = 0;
+            space.window = f.id;
+            at = SDL_Event{};
+            at.type = SDL_MOUSEMOTION;
+            at.motion.x = x;
+            at.motion.y = y;
+        } else if (sdlwindows::grabbedButton(ev)) {
+            return false;
+        } else if (pointer && sdlwindows::pointerFromDisplay(id, x, y, ev.type != SDL_MOUSEMOTION)) {
             space.originX = space.originY = 0;
             if (ev.type == SDL_MOUSEMOTION)
                 at.motion.x = x, at.motion.y = y;
             else
                 at.button.x = x, at.button.y = y;
         }
+        size_t before = inputs.size();
         sdlinput::translate(at, state.keyMod, space, inputs);
+        // While the pointer is held, SDL's own motion for the display's first one off its
+        // windows says the same again.
+        if (inputs.size() == before + 1 && inputs.back().kind == Kind::mouseMove) {
+            const InputEvent m = inputs.back();
+            const InputEvent& last = state.lastMove;
+            if (sdlwindows::pointerHeld() && last.kind == Kind::mouseMove && last.x == m.x && last.y == m.y &&
+                last.window == m.window)
+                inputs.pop_back();
+            state.lastMove = m;
+        }
         return false;
     }
     }

@@ -291,12 +291,15 @@ void applyInk() {
 }
 
 uint16_t grabId = 0;  // the window that holds the pointer for the layer
+bool grabbedOnX = false;  // and holds it through the X server: its motion comes from there
+bool buttonKept = false;  // the display's position of the button event SDL gives next
+int buttonX = 0, buttonY = 0;
 
 void releaseGrab() {
     // Any window of the program's display will do; with none left, the display ended the
     // hold as the last one went.
     if (captured && !natives.empty()) sdlx11::grabPointer(natives.front()->window, false);
-    captured = false;
+    captured = grabbedOnX = buttonKept = false;
 }
 
 void applyCapture(bool want, uint16_t active) {
@@ -311,6 +314,7 @@ void applyCapture(bool want, uint16_t active) {
     if (!n || n->kind == Kind::popup || !n->shown) n = natives.empty() ? nullptr : natives.front().get();
     captured = n && n->shown && sdlx11::grabPointer(n->window, true);
     grabId = captured ? n->id : 0;
+    grabbedOnX = captured && sdlx11::isX11(n->window);
 }
 
 // Copies the part `part` (screen coordinates) of the screen into the window.
@@ -401,7 +405,22 @@ void renewGrab() {
     if (n && n->shown) sdlx11::grabPointer(n->window, true);
 }
 
-bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY) {
+bool grabbedButton(const SDL_Event& ev) {
+    int x = 0, y = 0;
+    if (!grabbedOnX || !sdlx11::buttonOf(ev, x, y)) return false;
+    buttonKept = true;
+    buttonX = x - originX;
+    buttonY = y - originY;
+    return true;
+}
+
+bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY, bool button) {
+    if (button && buttonKept) {
+        buttonKept = false;
+        nativeX = buttonX;
+        nativeY = buttonY;
+        return true;
+    }
     Native* n = bySdlId(sdlWindowId);
     bool recentlyMoved = n && n->movedAt && SDL_GetTicks() - n->movedAt < echoMs;
     if (!captured && !recentlyMoved) return false;
@@ -411,6 +430,29 @@ bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY) {
     if (!sdlx11::pointerPosition(any, x, y)) return false;
     nativeX = x - originX;
     nativeY = y - originY;
+    return true;
+}
+
+bool pointerHeld() { return captured; }
+
+bool grabbedMotion(const SDL_Event& ev, int& nativeX, int& nativeY, Found& over) {
+    int x = 0, y = 0;
+    unsigned long xWindow = 0;
+    if (!grabbedOnX || !sdlx11::motionOf(ev, x, y, xWindow)) return false;
+    nativeX = x - originX;
+    nativeY = y - originY;
+    over = Found{};
+    // The window it was reported to is the one under the pointer only where the pointer is
+    // inside it (the grabbing window gets the motion over the rest of the desktop).
+    for (auto& n : natives) {
+        RECT r = n->rect;
+        int px = nativeX / pixelScale, py = nativeY / pixelScale;
+        if (n->shown && sdlx11::xWindowOf(n->window) == xWindow && px >= r.left && px < r.right && py >= r.top &&
+            py < r.bottom) {
+            over = Found{n->id, r.left, r.top};
+            break;
+        }
+    }
     return true;
 }
 

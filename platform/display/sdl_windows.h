@@ -39,7 +39,19 @@ bool moveFromDesktop(Uint32 sdlWindowId, int nativeX, int nativeY, int& screenX,
 // pointer's position comes from the display itself (native pixels from the display's
 // origin): the events already queued for a window that moved are relative to where it
 // was. False when the window's own coordinates hold.
-bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY);
+bool pointerFromDisplay(Uint32 sdlWindowId, int& nativeX, int& nativeY, bool button = false);
+// While a window holds the pointer through the X server, SDL follows it only while it is
+// over one of the program's windows (it gives up after its first motion elsewhere): the
+// display's own motion events over the rest of the desktop are taken as well.
+// grabbedMotion gives one's position (native pixels from the display's origin) and the
+// layer window under the pointer, if any; false for other events. pointerHeld tells
+// whether the pointer is held at all.
+bool pointerHeld();
+bool grabbedMotion(const SDL_Event& ev, int& nativeX, int& nativeY, Found& over);
+// A button of the display while the pointer is held there: the position it was pressed or
+// let go at is kept for SDL's event that follows (asked of the display later, the pointer
+// may have moved on). False for other events.
+bool grabbedButton(const SDL_Event& ev);
 // SDL gives the pointer back whenever a window gains or loses the focus or shows; the
 // layer's hold of it is taken again after such events.
 void renewGrab();

@@ -8,6 +8,7 @@
 #ifdef KORVA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 namespace korva::display::sdlx11 {
@@ -21,7 +22,25 @@ bool x11Of(SDL_Window* window, SDL_SysWMinfo& info) {
 }
 #endif
 
+#ifdef KORVA_HAVE_X11
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+#endif
+
 }  // namespace
+
+void ignoreLateWakes() {
+#ifdef KORVA_HAVE_X11
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    previousHandler = XSetErrorHandler(onXError);
+#endif
+}
 
 bool pointerPosition(SDL_Window* window, int& x, int& y) {
 #ifdef KORVA_HAVE_X11
@@ -51,16 +70,69 @@ bool grabPointer(SDL_Window* window, bool grab) {
         if (!grab) {
             XUngrabPointer(display, CurrentTime);
             XFlush(display);
+            SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
             return true;
         }
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         unsigned int events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
         bool ok = XGrabPointer(display, info.info.x11.window, True, events, GrabModeAsync, GrabModeAsync, None, None,
                                CurrentTime) == GrabSuccess;
         XFlush(display);
+        if (!ok) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
         return ok;
     }
 #endif
     return SDL_CaptureMouse(grab ? SDL_TRUE : SDL_FALSE) == 0;
+}
+
+bool isX11(SDL_Window* window) {
+#ifdef KORVA_HAVE_X11
+    SDL_SysWMinfo info;
+    return x11Of(window, info);
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+bool motionOf(const SDL_Event& ev, int& x, int& y, unsigned long& xWindow) {
+#ifdef KORVA_HAVE_X11
+    if (ev.type != SDL_SYSWMEVENT || !ev.syswm.msg || ev.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& xe = ev.syswm.msg->msg.x11.event;
+    if (xe.type != MotionNotify) return false;
+    x = xe.xmotion.x_root;
+    y = xe.xmotion.y_root;
+    xWindow = xe.xmotion.window;
+    return true;
+#else
+    (void)ev, (void)x, (void)y, (void)xWindow;
+    return false;
+#endif
+}
+
+bool buttonOf(const SDL_Event& ev, int& x, int& y) {
+#ifdef KORVA_HAVE_X11
+    if (ev.type != SDL_SYSWMEVENT || !ev.syswm.msg || ev.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& xe = ev.syswm.msg->msg.x11.event;
+    // Buttons 4 to 7 are the wheel's: SDL gives no button event for them.
+    if ((xe.type != ButtonPress && xe.type != ButtonRelease) || (xe.xbutton.button >= 4 && xe.xbutton.button <= 7))
+        return false;
+    x = xe.xbutton.x_root;
+    y = xe.xbutton.y_root;
+    return true;
+#else
+    (void)ev, (void)x, (void)y;
+    return false;
+#endif
+}
+
+unsigned long xWindowOf(SDL_Window* window) {
+#ifdef KORVA_HAVE_X11
+    SDL_SysWMinfo info;
+    if (x11Of(window, info)) return info.info.x11.window;
+#endif
+    (void)window;
+    return 0;
 }
 
 bool showWithoutFocus(SDL_Window* window) {

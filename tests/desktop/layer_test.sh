@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The layer's top-level windows as native X windows, with korva-demo on a private Xvfb
 # desktop, under openbox or with no window manager: the main window at its place, keys and
-# clicks, a message box as its own window over its owner (a click on the owner beeps and
-# changes nothing), a dialog dragged by its caption, the outline of a keyboard move, a
-# pop-up menu closed by a click on the desktop, always on top, the icon, and a close from
-# the window manager.
+# clicks, a scroll bar's thumb dragged out of the window, a message box as its own window
+# over its owner (a click on the owner beeps and changes nothing), a dialog dragged by its
+# caption (and beyond its own edge), the outline of a keyboard move, a pop-up menu closed
+# by a click on the desktop, always on top, the icon, and a close from the window manager.
 # Usage: layer_test.sh PATH/TO/korva-demo openbox|none
 source "$(dirname "$0")/lib.sh"
 
@@ -29,6 +29,18 @@ expectReported 'click 300 240'
 expectPixel 300 240 192,0,0 "the square after the click"
 xdotool key a ctrl+b Return
 for line in 'key 65' 'char 97' 'char 2' 'key 13' 'char 13'; do expectReported "$line"; done
+
+# The scroll bar along the window's right edge (screen x 888-911, its thumb at the top,
+# y 101-117): the thumb, taken out of the window sideways and then down past the window's
+# end in steps, follows the pointer to the end of the bar; the release leaves it there.
+xdotool mousemove 900 109 mousedown 1
+for step in 1 2 3 4 5 6; do
+    sleep 0.1
+    xdotool mousemove 950 $((109 + 110 * (step - 1)))
+done
+expectReported 'scroll track 100'
+xdotool mouseup 1
+expectReported 'scroll end 100'
 
 # A message box: its own window, transient for the main window, above it, not in the
 # taskbar; the main window takes no clicks meanwhile and beeps.
@@ -58,6 +70,11 @@ for step in 1 2 3; do xdotool mousemove $((bx + 100 + 10 * step)) $((by + 10 + 3
 xdotool mouseup 1
 expectGeometry "$box" $((bx + 30)) $((by + 10)) "$bw" "$bh" "the message box after the drag"
 bx=$((bx + 30)) by=$((by + 10))
+# And by much more than its own size, the pointer outside the box for most of the way.
+dragSteps $((bx + 100)) $((by + 10)) $((-bw - 40)) $((bh + 30)) 6
+xdotool mouseup 1
+expectGeometry "$box" $((bx - bw - 40)) $((by + bh + 30)) "$bw" "$bh" "the message box dragged beyond its edge"
+bx=$((bx - bw - 40)) by=$((by + bh + 30))
 
 # Its system menu's Move: the outline follows the arrow keys, shown by thin windows of its
 # own on the desktop, and goes when Return puts the box there.

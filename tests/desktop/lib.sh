@@ -151,6 +151,16 @@ expectGeometry() {
     waitFor 10 hasGeometry "$1" "$2" "$3" "$4" "$5" ||
         fail "$6 is at $(geometry "$1") (x y w h), expected $2 $3 $4 $5"
 }
+# dragSteps X Y DX DY STEPS: presses the left button at (X, Y) and moves the pointer by
+# (DX, DY) in STEPS even steps, as a hand does; the button stays down (xdotool mouseup 1).
+dragSteps() {
+    local x=$1 y=$2 dx=$3 dy=$4 steps=$5 i
+    xdotool mousemove "$x" "$y" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        sleep 0.1
+        xdotool mousemove $((x + dx * i / steps)) $((y + dy * i / steps))
+    done
+}
 # netState ID: the window manager's _NET_WM_STATE atoms of a window.
 netState() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
 hasNetState() { [[ $(netState "$1") == *"$2"* ]]; }

@@ -58,6 +58,16 @@ x=$((x + 25)) y=$((y + 10))
 expectGeometry "$main" $x $y 467 150 "the player dragged by its face"
 outlineGone() { (($(programWindows | wc -l) == windows)); }
 waitFor 10 outlineGone || fail "the outline is left after the drag: $(programWindows)"
+# A drag that leaves the face (as most do): 200 right and 120 down in steps, the pointer
+# outside the window for most of them. The outline follows it to the end and the window
+# goes there.
+dragSteps $((x + 22)) $((y + 100)) 200 120 6
+outlineAt() { programWindows | awk -v m="$main" -v x="$1" -v y="$2" '$1 != m && $2 == x && $3 == y {f = 1} END {exit !f}'; }
+waitFor 10 outlineAt $((x + 200)) $((y + 120)) || fail "the outline did not follow the pointer out of the face: $(programWindows)"
+xdotool mouseup 1
+x=$((x + 200)) y=$((y + 120))
+expectGeometry "$main" $x $y 467 150 "the player dragged out of its face"
+waitFor 10 outlineGone || fail "the outline is left after the drag out of the face: $(programWindows)"
 
 # The system menu's Minimize (the fifth item from the bottom): the same X window, 36 x 36
 # at the lower left of the screen, showing the face of a player without a disc.

@@ -3,7 +3,8 @@
 // that a 500 ms timer moves along the bottom. It reports clicks and keys on stdout, one
 // line each, for the window tests. Typed letters open the layer's other top-level
 // windows: m a message box, p a pop-up menu at (600, 300), t always on top (on and off),
-// i the icon; and the window reports where it moved to.
+// i the icon; and the window reports where it moved to. A scroll bar along its right edge
+// reports its thumb's tracking.
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ constexpr int markerSize = 16, markerY = 400, markerStep = 24, markerSteps = 20;
 constexpr UINT timerId = 1, timerMs = 500;
 constexpr int popupX = 600, popupY = 300;
 constexpr UINT firstCommand = 101, secondCommand = 102;
+constexpr int scrollBarId = 201, scrollMax = 100;
 
 const COLORREF squareColours[] = {RGB(0, 0, 192), RGB(192, 0, 0), RGB(0, 160, 0)};
 constexpr int colourCount = sizeof squareColours / sizeof squareColours[0];
@@ -114,6 +116,14 @@ void onLetter(HWND hwnd, WPARAM ch) {
     }
 }
 
+void onScroll(HWND bar, WPARAM code, int pos) {
+    if (code == SB_THUMBTRACK) say("scroll track %d", pos);
+    if (code == SB_THUMBPOSITION) {
+        SetScrollPos(bar, SB_CTL, pos, TRUE);
+        say("scroll end %d", pos);
+    }
+}
+
 void onMove(HWND hwnd) {
     RECT r;
     GetWindowRect(hwnd, &r);
@@ -131,6 +141,7 @@ LRESULT CALLBACK demoWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         onLetter(hwnd, wParam);
         return 0;
     case WM_COMMAND: say("command %u", wParam); return 0;
+    case WM_VSCROLL: onScroll(HWND(HIWORD(lParam)), wParam, LOWORD(lParam)); return 0;
     case WM_MOVE: onMove(hwnd); return 0;
     case WM_CLOSE:
         say("close");
@@ -163,6 +174,10 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int nCmd
     HWND hwnd = CreateWindow("KorvaDemo", "KORVA demo", WS_POPUP, windowX, windowY, windowWidth, windowHeight, 0,
                              0, hInstance, nullptr);
     if (!hwnd) return 1;
+    HWND bar = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, windowWidth - 24, 0, 24, windowHeight,
+                            hwnd, HMENU(scrollBarId), hInstance, nullptr);
+    if (!bar) return 1;
+    SetScrollRange(bar, SB_CTL, 0, scrollMax, FALSE);
     if (!SetTimer(hwnd, timerId, timerMs, nullptr)) return 1;
     ShowWindow(hwnd, nCmdShow);
     UpdateWindow(hwnd);

@@ -562,4 +562,45 @@ TEST_F(DialogHarness, DialogWithEveryControlKind) {
     EXPECT_EQ(result, IDOK);
 }
 
+// The system menu's Move from the keyboard gives the focus back to the control that had
+// it, so Return then presses the default button: in a dialog and in a message box.
+TEST_F(DialogHarness, KeyboardMoveOfADialogKeepsItsFocus) {
+    for (bool box : {false, true}) {
+        SCOPED_TRACE(box ? "message box" : "dialog");
+        HWND owner;
+        Harness h(program(&owner));
+        dialogOpen = HWND();
+        result = -99;
+        if (box) {
+            h.call([&] { result = MessageBox(owner, "Moved?", "KORVA", MB_OK); });
+            ASSERT_TRUE(korva::msgbox::current());
+            dialogOpen = korva::msgbox::current()->hwnd;
+        } else {
+            h.call([&] { result = DialogBox(0, "Every", owner, everyProc); });
+        }
+        ASSERT_TRUE(dialogOpen);
+        HWND before = 0;
+        RECT start{}, moved{};
+        h.call([&] {
+            before = GetFocus();
+            GetWindowRect(dialogOpen, &start);
+        });
+        ASSERT_TRUE(before);
+        h.key(VK_SPACE, true);
+        ASSERT_TRUE(korva::menu::openPopup());
+        h.type("m");
+        h.key(VK_RIGHT);
+        h.key(VK_RETURN);
+        HWND after = 0;
+        h.call([&] {
+            after = GetFocus();
+            GetWindowRect(dialogOpen, &moved);
+        });
+        EXPECT_EQ(moved.left - start.left, 8);
+        EXPECT_EQ(after, before);
+        h.key(VK_RETURN);
+        EXPECT_EQ(result, IDOK);
+    }
+}
+
 }  // namespace
