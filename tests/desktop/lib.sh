@@ -95,10 +95,18 @@ desktopStart() {
         command -v openbox >/dev/null || fail "openbox is missing (scripts/setup.sh installs it)"
         # Its own configuration: the usual mouse bindings, and of the keys only Alt+F4
         # (close), so that the program's own keys (Alt+Space) reach it.
-        openbox --config-file "$repo/tests/desktop/openbox-rc.xml" >"$work/wm.log" 2>&1 &
-        wm_pid=$!
         wmRunning() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
-        waitFor 20 wmRunning || { cat "$work/wm.log"; fail "openbox did not start"; }
+        wmUpOrGone() { wmRunning || ! kill -0 "$wm_pid" 2>/dev/null; }
+        # On a busy machine openbox now and then fails to open a display that has just
+        # answered xdpyinfo, and exits: start it again, a few times.
+        local tries
+        for tries in 1 2 3; do
+            openbox --config-file "$repo/tests/desktop/openbox-rc.xml" >>"$work/wm.log" 2>&1 &
+            wm_pid=$!
+            waitFor 20 wmUpOrGone
+            wmRunning && break
+        done
+        wmRunning || { cat "$work/wm.log"; fail "openbox did not start"; }
     fi
 }
 
