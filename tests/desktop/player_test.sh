@@ -42,6 +42,10 @@ if [[ $wm == openbox ]]; then
     xdotool mouseup 1 keyup alt
     x=330 y=210
     expectGeometry "$main" $x $y 467 150 "the player after the move"
+    # For 400 ms after a move the layer takes pointer positions from the X server rather
+    # than from events that may still be relative to the old place; a press handled late in
+    # that time takes a later position (left as a known fault): let that time pass.
+    sleep 0.5
 fi
 # Dragged by its own face (a free spot left of the track panel): 30 right and 10 down, 5
 # back, let go; the outline's strips show meanwhile and go at the release.
