@@ -1,12 +1,10 @@
 // The virtual screen's framebuffer, its dirty rectangle and screenshots.
 #include "platform/display/screen.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <mutex>
+
+#include "platform/display/png_file.h"
 
 namespace korva::display {
 
@@ -20,12 +18,6 @@ RECT unite(const RECT& a, const RECT& b) {
     return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom)};
 }
-
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
 
 }  // namespace
 
@@ -81,37 +73,14 @@ bool writePng(const std::string& path, const RECT* part) {
         if (r.right <= r.left || r.bottom <= r.top) return false;
     }
     int w = r.right - r.left, h = r.bottom - r.top;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    std::vector<uint8_t> row(size_t(w) * 3);
-    // libpng reports errors by longjmp; nothing with a destructor is created after this.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint32_t* src = &s.pixels[size_t(y) * size_t(s.width) + size_t(r.left)];
+    return writePngFile(path, w, h, false, [&](int y, uint8_t* row) {
+        const uint32_t* src = &s.pixels[size_t(r.top + y) * size_t(s.width) + size_t(r.left)];
         for (int x = 0; x < w; ++x) {
             row[size_t(x) * 3] = uint8_t(src[x] >> 16);
             row[size_t(x) * 3 + 1] = uint8_t(src[x] >> 8);
             row[size_t(x) * 3 + 2] = uint8_t(src[x]);
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file.release()) == 0;
+    });
 }
 
 }  // namespace korva::display

@@ -2,17 +2,15 @@
 // writes OUT/NxN/apps/NAME.png (RGBA), the icon scaled by sampling: the 32 px image is the
 // original pixel for pixel, larger ones keep its hard pixels, smaller ones average them.
 // Run by the build; not installed.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display/png_file.h"
 #include "platform/gdi/codec.h"
 
 namespace {
@@ -68,31 +66,8 @@ Rgba scaled(const Rgba& src, int size) {
     return out;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 bool writePng(const std::string& path, const Rgba& image) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    std::vector<uint8_t> row(size_t(image.size) * 4);
-    // libpng reports errors by longjmp; nothing with a destructor is created after this.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, png_uint_32(image.size), png_uint_32(image.size), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.size; ++y) {
+    return korva::display::writePngFile(path, image.size, image.size, true, [&](int y, uint8_t* row) {
         for (int x = 0; x < image.size; ++x) {
             uint32_t p = image.pixels[size_t(y) * size_t(image.size) + size_t(x)];
             row[size_t(x) * 4] = uint8_t(p >> 16);
@@ -100,11 +75,7 @@ bool writePng(const std::string& path, const Rgba& image) {
             row[size_t(x) * 4 + 2] = uint8_t(p);
             row[size_t(x) * 4 + 3] = uint8_t(p >> 24);
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file.release()) == 0;
+    });
 }
 
 }  // namespace
