@@ -13,6 +13,7 @@ for tool in Xvfb xdpyinfo xdotool xwininfo xprop desktop-file-validate file; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
+source "$(cd "$(dirname "$0")/../.." && pwd)/tests/lib/wait.sh"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../.." && pwd)/platform/display/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d)
 xvfb_pid=
@@ -29,15 +30,6 @@ fail() {
     echo "FAIL: $*"
     for f in "$work"/out "$work"/err "$work"/cdd.log; do [[ -f $f ]] && { echo "--- $f"; cat "$f"; }; done
     exit 1
-}
-waitFor() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 prefix=$work/prefix

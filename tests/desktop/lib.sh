@@ -24,6 +24,7 @@ for tool in xdpyinfo xdotool xwininfo xprop import convert; do
 done
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$repo/tests/lib/wait.sh"
 # SDL's video start leaks in the D-Bus library; sanitizer builds must not count that.
 export LSAN_OPTIONS="suppressions=$repo/platform/display/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d)
@@ -55,27 +56,7 @@ fail() {
     exit 1
 }
 
-# waitFor SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
-waitFor() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
-# waitForNot SECONDS COMMAND...: retries until COMMAND fails.
-waitForNot() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # desktopStart openbox|none [GEOMETRY]: a private X server (it picks a free display number
 # itself), with openbox on it or no window manager at all.

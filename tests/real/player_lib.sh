@@ -11,6 +11,7 @@ for tool in xdpyinfo xdotool import convert python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/lib/wait.sh"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/platform/display/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d)
 xvfb_pid=
@@ -42,15 +43,6 @@ fail() {
     echo "--- player stdout"; cat "$work/out" 2>/dev/null
     echo "--- player stderr"; tail -30 "$work/err" 2>/dev/null
     exit 1
-}
-waitFor() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # The program directory: the player and the service side by side, the demo disc chosen.
