@@ -42,6 +42,14 @@ const std::array<double, 128>& noteFrequencies() {
 }
 double freqOf(int midi) { return noteFrequencies()[size_t(std::clamp(midi, 0, 127))]; }
 
+// Turns the phase (s, c) = (sin a, cos a) on by the step (ds, dc) = (sin d, cos d): a
+// steady tone's next sample without a call.
+inline void turn(double& s, double& c, double ds, double dc) {
+    double s2 = s * dc + c * ds;
+    c = c * dc - s * ds;
+    s = s2;
+}
+
 // sin and cos of x to within a few units in the last place for |x| below 2^20 (a phase of
 // a few seconds of sound), without a call: the quarter turn by three parts of pi/2, then
 // polynomials on [-pi/4, pi/4].
@@ -176,9 +184,7 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
             std::array<double, 3> v;
             for (size_t k = 0; k < 3; ++k) {
                 v[k] = padTone(rs[k], rc[k]);
-                double s2 = rs[k] * dc[k] + rc[k] * ds[k];
-                rc[k] = rc[k] * dc[k] - rs[k] * ds[k];
-                rs[k] = s2;
+                turn(rs[k], rc[k], ds[k], dc[k]);
             }
             m.l[n - n0] = env * (0.07 * v[0] + 0.035 * v[1]);  // the first part: the others add to it
             m.r[n - n0] = env * (0.035 * v[1] + 0.07 * v[2]);
@@ -202,9 +208,7 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
             m.l[n - n0] += v;
             m.r[n - n0] += v;
             pluck *= pf;
-            double s2 = rs * dc + rc * ds;
-            rc = rc * dc - rs * ds;
-            rs = s2;
+            turn(rs, rc, ds, dc);
         }
         a = b;
     }
@@ -252,9 +256,7 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
                 m.l[n - n0] += l;
                 m.r[n - n0] += r;
                 decay *= df;
-                double s2 = vs * vdc + vc * vds;
-                vc = vc * vdc - vs * vds;
-                vs = s2;
+                turn(vs, vc, vds, vdc);
             }
         }
         a = b;
@@ -290,9 +292,7 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
                 m.l[n - n0] += gl * v;
                 m.r[n - n0] += gr * v;
                 decay *= df;
-                double s2 = rs * dc + rc * ds;
-                rc = rc * dc - rs * ds;
-                rs = s2;
+                turn(rs, rc, ds, dc);
             }
         }
         if (s.hat[sixteenth] == 'x') {
