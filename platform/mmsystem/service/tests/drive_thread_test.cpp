@@ -19,6 +19,7 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/server.h"
 #include "platform/mmsystem/service/socket.h"
+#include "platform/mmsystem/service/tests/wire_calls.h"
 #include "platform/mmsystem/watched_drive.h"
 #include "platform/testing/temp_dir.h"
 
@@ -113,27 +114,11 @@ struct Client {
         EXPECT_TRUE(conn) << error;
     }
     OpenReply open(const std::string& drive) {
-        Writer args;
-        put(args, OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"});
-        std::vector<uint8_t> body;
-        OpenReply reply{.error = 0xFFFFFFFF};
-        if (!conn || !conn->call(static_cast<uint16_t>(Op::Open), args, body)) return reply;
-        Reader r(body);
-        EXPECT_TRUE(get(r, reply) && r.complete());
+        OpenReply reply = callOpen(conn.get(), OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"});
         if (reply.error == 0) device = reply.device;
         return reply;
     }
-    mm::DeviceReply command(const mm::DeviceCommand& cmd) {
-        Writer args;
-        args.u16(device);
-        put(args, cmd);
-        std::vector<uint8_t> body;
-        mm::DeviceReply reply{.error = 0xFFFFFFFF};
-        if (!conn || !conn->call(static_cast<uint16_t>(Op::Command), args, body)) return reply;
-        Reader r(body);
-        EXPECT_TRUE(get(r, reply) && r.complete());
-        return reply;
-    }
+    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return callCommand(conn.get(), device, cmd); }
     mm::DeviceReply status(uint32_t item) {
         return command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT, .hasBlock = true, .item = item});
     }

@@ -20,6 +20,7 @@
 #include "platform/mmsystem/service/ops.h"
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
+#include "platform/mmsystem/service/tests/wire_calls.h"
 #include "platform/mmsystem/service/spawn.h"
 #include "platform/testing/service_runtime.h"
 
@@ -51,13 +52,7 @@ struct TestClient {
     }
 
     OpenReply open(const std::string& drive) {
-        Writer args;
-        put(args, OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"});
-        std::vector<uint8_t> body;
-        OpenReply reply{.error = 0xFFFFFFFF};
-        if (!conn || !conn->call(static_cast<uint16_t>(Op::Open), args, body)) return reply;
-        Reader r(body);
-        EXPECT_TRUE(get(r, reply) && r.complete());
+        OpenReply reply = callOpen(conn.get(), OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"});
         if (reply.error == 0) {
             device = reply.device;
             EXPECT_EQ(command({.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
@@ -66,17 +61,7 @@ struct TestClient {
         return reply;
     }
 
-    mm::DeviceReply command(const mm::DeviceCommand& cmd) {
-        Writer args;
-        args.u16(device);
-        put(args, cmd);
-        std::vector<uint8_t> body;
-        mm::DeviceReply reply{.error = 0xFFFFFFFF};
-        if (!conn || !conn->call(static_cast<uint16_t>(Op::Command), args, body)) return reply;
-        Reader r(body);
-        EXPECT_TRUE(get(r, reply) && r.complete());
-        return reply;
-    }
+    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return callCommand(conn.get(), device, cmd); }
 
     uint32_t status(uint32_t item) {
         mm::DeviceReply r = command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
