@@ -9,7 +9,7 @@
 
 #include "platform/kernel/module.h"
 #include "platform/mmsystem/drive_select.h"
-#include "platform/mmsystem/service/ops.h"
+#include "platform/mmsystem/service/request.h"
 
 namespace korva::cdd {
 
@@ -93,8 +93,9 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
     return true;
 }
 
-bool call(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& reply) {
-    return connected(s) && s.conn->call(static_cast<uint16_t>(op), args, reply);
+template <class Request>
+CallStatus call(ClientState& s, const typename Request::Args& args, typename Request::Reply& reply) {
+    return connected(s) ? callService<Request>(s.conn.get(), args, reply) : CallStatus::Failed;
 }
 
 // The player retries a failed open every two seconds: the same reason is said once.
@@ -107,13 +108,8 @@ void report(ClientState& s, const std::string& message) {
 
 // One device opened again on the service now connected, as the caller had it.
 bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
-    Writer args;
-    put(args, dev.request);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::Open, args, body)) return false;
     OpenReply reply;
-    Reader r(body);
-    if (!get(r, reply) || !r.complete() || reply.error != 0) return false;
+    if (call<op::Open>(s, dev.request, reply) != CallStatus::Answered || reply.error != 0) return false;
     dev.serviceId = reply.device;
     dev.generation = s.generation;
     {
@@ -121,12 +117,9 @@ bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
         s.callerIds[{s.generation, reply.device}] = id;
     }
     if (dev.timeFormat) {
-        Writer set;
-        set.u16(dev.serviceId);
-        put(set, mm::DeviceCommand{.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT | MCI_WAIT,
-                                   .hasBlock = true, .timeFormat = dev.timeFormat});
-        body.clear();
-        call(s, Op::Command, set, body);
+        mm::DeviceReply set;
+        call<op::Command>(s, {dev.serviceId, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT | MCI_WAIT,
+                                              .hasBlock = true, .timeFormat = dev.timeFormat}}, set);
     }
     return true;
 }
@@ -155,10 +148,8 @@ bool revive(ClientState& s, std::vector<std::array<uint16_t, 2>>& failed) {
         if (!reopen(s, id, dev)) ok = false;
     }
     for (auto& [aux, volume] : s.auxVolumes) {
-        Writer args;
-        args.u16(aux).u32(volume);
-        std::vector<uint8_t> body;
-        call(s, Op::AuxSetVolume, args, body);
+        ResultReply set;
+        call<op::AuxSetVolume>(s, {aux, volume}, set);
     }
     return ok && connected(s);
 }
@@ -171,24 +162,20 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     req.drive = s.drive ? *s.drive : mm::driveSettingFromSystemIni();
     req.baseDir = s.baseDir ? *s.baseDir : kernel::moduleDirectory();
     if (s.devices.size() >= 0xFFFE) return MCIERR_OUT_OF_MEMORY;  // every id is taken
-    Writer args;
-    put(args, req);
 
     // A connection that looks alive may belong to a service that has just died: then
     // one more try on a new one.
-    std::vector<uint8_t> body;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    OpenReply reply;
+    CallStatus got = CallStatus::Failed;
+    for (int attempt = 0; attempt < 2 && got == CallStatus::Failed; ++attempt) {
         std::string error;
         if (!connected(s) && !reconnect(s, true, error)) {
             report(s, error);
             return MCIERR_CANNOT_LOAD_DRIVER;
         }
-        if (call(s, Op::Open, args, body)) break;
-        body.clear();
+        got = call<op::Open>(s, req, reply);
     }
-    OpenReply reply;
-    Reader r(body);
-    if (body.empty() || !get(r, reply) || !r.complete()) {
+    if (got != CallStatus::Answered) {
         report(s, "the CD audio service has gone");
         return MCIERR_HARDWARE;
     }
@@ -225,13 +212,9 @@ uint32_t clientClose(uint16_t deviceId) {
     s.devices.erase(deviceId);
     // With the service gone the device has gone too: closing it succeeds.
     if (!serviceId) return 0;
-    Writer args;
-    args.u16(serviceId);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::Close, args, body)) return 0;
-    Reader r(body);
-    uint32_t error = r.u32();
-    return r.complete() ? error : MCIERR_HARDWARE;
+    ErrorReply reply;
+    if (call<op::Close>(s, {serviceId}, reply) != CallStatus::Answered) return 0;
+    return reply.error;
 }
 
 mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
@@ -250,9 +233,6 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
         const OpenDevice* dev = live(s, deviceId);
         if (!dev && revive(s, failed)) dev = live(s, deviceId);
         if (!dev) break;
-        Writer args;
-        args.u16(dev->serviceId);
-        put(args, cmd);
         // Counted before the call: the notification may come ahead of the reply.
         if (notify) {
             std::lock_guard<std::mutex> n(s.notifyLock);
@@ -260,10 +240,10 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
             ++p.count;
             p.window = cmd.window;
         }
-        std::vector<uint8_t> body;
-        bool sent = call(s, Op::Command, args, body);
-        Reader r(body);
-        if (sent && !(get(r, out) && r.complete())) out = {MCIERR_HARDWARE, 0};
+        CallStatus got = call<op::Command>(s, {dev->serviceId, cmd}, out);
+        // A service still there that gave no reply of the command's shape.
+        bool sent = got == CallStatus::Answered || connected(s);
+        if (got != CallStatus::Answered) out = {MCIERR_HARDWARE, 0};
         if (notify && (!sent || out.error != 0)) {
             std::lock_guard<std::mutex> n(s.notifyLock);
             auto p = s.pendingNotify.find(deviceId);
@@ -280,105 +260,58 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
 }
 
 // The aux calls use the service this client talks to, or a running one; they start one
-// only for a client whose devices were open on a service that has died.
-bool auxCall(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& body,
-             std::vector<std::array<uint16_t, 2>>& failed) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string error;
-        if (!connected(s)) {
-            bool ok = s.devices.empty() ? reconnect(s, false, error) : revive(s, failed);
-            if (!ok) return false;
-        }
-        if (call(s, op, args, body)) return true;
-        body.clear();
-    }
-    return false;
-}
-
-void deliverFailed(const std::vector<std::array<uint16_t, 2>>& failed) {
-    for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
-}
-
-uint16_t clientAuxGetNumDevs() {
+// only for a client whose devices were open on a service that has died. `answered` runs
+// under the client's lock with the reply.
+template <class Request, class Answered>
+bool auxCall(const typename Request::Args& args, typename Request::Reply& reply, Answered answered) {
     ClientState& s = state();
     std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    bool ok;
+    bool ok = false;
     {
         std::lock_guard<std::mutex> g(s.lock);
-        ok = auxCall(s, Op::AuxNumDevs, Writer(), body, failed);
+        for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+            std::string error;
+            if (!connected(s) && !(s.devices.empty() ? reconnect(s, false, error) : revive(s, failed))) break;
+            ok = call<Request>(s, args, reply) == CallStatus::Answered;
+        }
+        if (ok) answered(s, reply);
     }
-    deliverFailed(failed);
-    if (!ok) return 0;
-    Reader r(body);
-    uint16_t n = r.u16();
-    return r.complete() ? n : 0;
+    for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
+    return ok;
+}
+
+constexpr auto kNothingMore = [](ClientState&, const auto&) {};
+
+uint16_t clientAuxGetNumDevs() {
+    CountReply reply;
+    return auxCall<op::AuxNumDevs>({}, reply, kNothingMore) ? reply.count : 0;
 }
 
 uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
-    ClientState& s = state();
-    Writer args;
-    args.u16(device);
-    std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    bool ok;
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        ok = auxCall(s, Op::AuxGetDevCaps, args, body, failed);
-    }
-    deliverFailed(failed);
-    if (!ok) return MMSYSERR_NODRIVER;
-    Reader r(body);
-    uint16_t rc = r.u16();
-    AUXCAPS got{};
-    if (!get(r, got) || !r.complete()) return MMSYSERR_ERROR;
-    if (rc == MMSYSERR_NOERROR && caps) *caps = got;
-    return rc;
+    CapsReply reply;
+    if (!auxCall<op::AuxGetDevCaps>({device}, reply, kNothingMore)) return MMSYSERR_NODRIVER;
+    if (reply.result == MMSYSERR_NOERROR && caps) *caps = reply.caps;
+    return reply.result;
 }
 
+// The volume last known is kept, to be set again on a new service.
 uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
-    ClientState& s = state();
-    Writer args;
-    args.u16(device);
-    std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    uint16_t rc = MMSYSERR_NODRIVER;
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        if (auxCall(s, Op::AuxGetVolume, args, body, failed)) {
-            Reader r(body);
-            rc = r.u16();
-            uint32_t v = r.u32();
-            if (!r.complete()) {
-                rc = MMSYSERR_ERROR;
-            } else if (rc == MMSYSERR_NOERROR) {
-                s.auxVolumes[device] = v;
-                if (volume) *volume = v;
-            }
-        }
-    }
-    deliverFailed(failed);
-    return rc;
+    VolumeReply reply;
+    if (!auxCall<op::AuxGetVolume>({device}, reply, [device](ClientState& s, const VolumeReply& r) {
+            if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = r.volume;
+        }))
+        return MMSYSERR_NODRIVER;
+    if (reply.result == MMSYSERR_NOERROR && volume) *volume = reply.volume;
+    return reply.result;
 }
 
 uint16_t clientAuxSetVolume(uint16_t device, uint32_t volume) {
-    ClientState& s = state();
-    Writer args;
-    args.u16(device).u32(volume);
-    std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    uint16_t rc = MMSYSERR_NODRIVER;
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        if (auxCall(s, Op::AuxSetVolume, args, body, failed)) {
-            Reader r(body);
-            rc = r.u16();
-            if (!r.complete()) rc = MMSYSERR_ERROR;
-            else if (rc == MMSYSERR_NOERROR) s.auxVolumes[device] = volume;
-        }
-    }
-    deliverFailed(failed);
-    return rc;
+    ResultReply reply;
+    if (!auxCall<op::AuxSetVolume>({device, volume}, reply, [device, volume](ClientState& s, const ResultReply& r) {
+            if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = volume;
+        }))
+        return MMSYSERR_NODRIVER;
+    return reply.result;
 }
 
 uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text) {
@@ -387,18 +320,17 @@ uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::s
     if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
     const OpenDevice* dev = live(s, deviceId);
     if (!dev) return MCIERR_HARDWARE;
-    Writer args;
-    args.u16(dev->serviceId).u16(track).u16(what);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::DiscText, args, body)) return MCIERR_HARDWARE;
-    Reader r(body);
-    uint32_t error = r.u32();
-    *text = r.text();
-    if (!r.complete()) {
-        text->clear();
-        return MCIERR_HARDWARE;
+    TextReply reply;
+    switch (call<op::DiscText>(s, {dev->serviceId, track, what}, reply)) {
+    case CallStatus::Answered:
+        *text = reply.text;
+        return reply.error;
+    case CallStatus::Unknown:
+        return MCIERR_UNSUPPORTED_FUNCTION;
+    case CallStatus::Failed:
+        break;
     }
-    return error;
+    return MCIERR_HARDWARE;
 }
 
 const mm::DeviceBackend kServiceBackend = {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/mmsystem/service/ops.h"
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/spawn.h"
@@ -50,9 +51,11 @@ bool readBody(int fd, FrameBuffer& in, std::vector<uint8_t>& body, Clock::time_p
     }
 }
 
-HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, std::string& error) {
+// Says hello in `version`; on a welcome, `version` is the one the service speaks with us.
+// A refusal by an older service leaves its version in `version`.
+HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, uint16_t& version, std::string& error) {
     Writer w(Kind::Hello);
-    w.u32(kMagic).u16(kProtocolVersion);
+    w.u32(kMagic).u16(version);
     std::vector<uint8_t> body;
     if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, Clock::now() + kHelloTimeout)) {
         error = "the CD audio service did not answer";
@@ -60,18 +63,19 @@ HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, std::string& error) {
     }
     Reader r(body);
     auto kind = static_cast<Kind>(r.u8());
-    uint16_t version = r.u16();
+    uint16_t theirs = r.u16();
     if (kind == Kind::Refused) {
         error = r.text();
-        if (error.empty()) error = "the CD audio service refused protocol version " +
-                                   std::to_string(kProtocolVersion);
+        if (error.empty()) error = "the CD audio service refused protocol version " + std::to_string(version);
+        version = theirs;
         return HelloResult::Refused;
     }
     pid = static_cast<pid_t>(r.u32());
-    if (kind != Kind::Welcome || !r.complete() || version != kProtocolVersion) {
+    if (kind != Kind::Welcome || !r.complete() || theirs > version || theirs < kOldestProtocolVersion) {
         error = "the CD audio service answered with an unknown greeting";
         return HelloResult::Refused;
     }
+    version = theirs;
     return HelloResult::Ok;
 }
 
@@ -89,6 +93,7 @@ struct Connection::Impl {
     uint32_t nextSeq = 1;
     uint32_t waitingSeq = 0;  // 0: nobody waits
     bool replied = false;
+    bool unknown = false;  // the answer was Unknown
     std::vector<uint8_t> reply;
     NotifySink sink;
 
@@ -111,6 +116,14 @@ struct Connection::Impl {
                 reply.assign(body.begin() + 5, body.end());
                 replied = true;
                 cv.notify_all();
+            } else if (kind == Kind::Unknown) {
+                uint32_t seq = r.u32();
+                r.u16();
+                std::lock_guard<std::mutex> g(lock);
+                if (!r.complete() || seq != waitingSeq || replied) break;
+                reply.clear();
+                unknown = replied = true;
+                cv.notify_all();
             } else if (kind == Kind::Notify) {
                 uint16_t window = r.u16(), code = r.u16(), device = r.u16();
                 if (!r.complete()) break;
@@ -128,7 +141,8 @@ struct Connection::Impl {
     }
 };
 
-Connection::Connection(std::unique_ptr<Impl> impl, pid_t pid) : impl_(std::move(impl)), pid_(pid) {
+Connection::Connection(std::unique_ptr<Impl> impl, pid_t pid, uint16_t version)
+    : impl_(std::move(impl)), pid_(pid), version_(version) {
     impl_->receiver = std::thread([this] { impl_->receive(); });
 }
 
@@ -144,25 +158,37 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     // Returns a connection, or null with `refused` set when retrying cannot help.
     auto attempt = [&](bool& refused) -> std::unique_ptr<Connection> {
         std::string why;
-        UniqueFd fd = connectTo(paths.socket, why);
-        if (!fd) return nullptr;
         // The directory is owner-only; the service's own credentials are checked as well.
-        uid_t uid;
-        if (!peerUid(fd.get(), uid) || uid != ::getuid()) {
-            refused = true;
-            error = "the CD audio service's socket " + paths.socket + " belongs to another user";
-            return nullptr;
-        }
+        auto reach = [&]() -> UniqueFd {
+            UniqueFd fd = connectTo(paths.socket, why);
+            uid_t uid;
+            if (fd && (!peerUid(fd.get(), uid) || uid != ::getuid())) {
+                refused = true;
+                error = "the CD audio service's socket " + paths.socket + " belongs to another user";
+                return {};
+            }
+            return fd;
+        };
+        UniqueFd fd = reach();
+        if (!fd) return nullptr;
         auto impl = std::make_unique<Impl>();
         pid_t pid = 0;
-        HelloResult h = hello(fd.get(), impl->in, pid, why);
+        uint16_t version = kProtocolVersion;
+        HelloResult h = hello(fd.get(), impl->in, pid, version, why);
+        // A version 1 service refuses a newer client: it is spoken to in its own version.
+        if (h == HelloResult::Refused && version < kProtocolVersion && version >= kOldestProtocolVersion) {
+            fd = reach();
+            if (!fd) return nullptr;
+            impl = std::make_unique<Impl>();
+            h = hello(fd.get(), impl->in, pid, version, why);
+        }
         if (h != HelloResult::Ok) {
             refused = h == HelloResult::Refused;
             if (refused) error = why;
             return nullptr;
         }
         impl->fd = std::move(fd);
-        return std::unique_ptr<Connection>(new Connection(std::move(impl), pid));
+        return std::unique_ptr<Connection>(new Connection(std::move(impl), pid, version));
     };
 
     bool refused = false;
@@ -190,31 +216,31 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     return nullptr;
 }
 
-bool Connection::call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply) {
+Connection::Answer Connection::call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply) {
     std::lock_guard<std::mutex> one(impl_->callLock);
     Writer w(Kind::Request);
     {
         std::lock_guard<std::mutex> g(impl_->lock);
-        if (impl_->dead) return false;
+        if (impl_->dead) return Answer::None;
         impl_->waitingSeq = impl_->nextSeq++;
         if (impl_->nextSeq == 0) impl_->nextSeq = 1;
-        impl_->replied = false;
+        impl_->replied = impl_->unknown = false;
         w.u32(impl_->waitingSeq).u16(op).append(args);
     }
     if (w.body().size() > kMaxBody || !sendAll(impl_->fd.get(), w.frame())) {
         impl_->die();
-        return false;
+        return Answer::None;
     }
     std::unique_lock<std::mutex> g(impl_->lock);
     bool answered = impl_->cv.wait_for(g, kCallTimeout, [&] { return impl_->replied || impl_->dead; });
-    bool ok = answered && impl_->replied;
-    if (ok) reply = std::move(impl_->reply);
+    Answer out = !answered || !impl_->replied ? Answer::None : impl_->unknown ? Answer::Unknown : Answer::Reply;
+    if (out == Answer::Reply) reply = std::move(impl_->reply);
     impl_->waitingSeq = 0;
     impl_->replied = false;
     g.unlock();
     // A service that does not answer in time is treated as gone.
-    if (!ok) impl_->die();
-    return ok;
+    if (out == Answer::None) impl_->die();
+    return out;
 }
 
 bool Connection::alive() const {

@@ -35,20 +35,27 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Sends request `op` with `args` and waits for its reply; the reply's fields after the
-    // sequence number land in `reply`. False once the service has gone: the connection is
-    // then dead for good and the caller opens a new one.
-    bool call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply);
+    enum class Answer {
+        Reply,    // the reply's fields after the sequence number are in `reply`
+        Unknown,  // the service does not know the request
+        None,     // the service has gone: the connection is dead for good
+    };
+    // Sends request `op` with `args` and waits for its answer. After None the caller opens
+    // a new connection.
+    Answer call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply);
     bool alive() const;
+    // The protocol version spoken with the service: this build's or an older service's.
+    uint16_t version() const { return version_; }
     pid_t servicePid() const { return pid_; }
     // Set before the first request that can cause a notification.
     void setNotifySink(NotifySink sink);
 
 private:
     struct Impl;
-    explicit Connection(std::unique_ptr<Impl> impl, pid_t pid);
+    Connection(std::unique_ptr<Impl> impl, pid_t pid, uint16_t version);
     std::unique_ptr<Impl> impl_;
     pid_t pid_;
+    uint16_t version_;
 };
 
 }  // namespace korva::cdd

@@ -52,7 +52,7 @@ struct TestClient {
     }
 
     OpenReply open(const std::string& drive) {
-        OpenReply reply = callOpen(conn.get(), OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"});
+        OpenReply reply = ask<op::Open>(conn.get(), OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"}, {.error = 0xFFFFFFFF});
         if (reply.error == 0) {
             device = reply.device;
             EXPECT_EQ(command({.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
@@ -61,7 +61,7 @@ struct TestClient {
         return reply;
     }
 
-    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return callCommand(conn.get(), device, cmd); }
+    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return ask<op::Command>(conn.get(), {device, cmd}, {.error = 0xFFFFFFFF}); }
 
     uint32_t status(uint32_t item) {
         mm::DeviceReply r = command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
