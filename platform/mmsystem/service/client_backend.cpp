@@ -1,6 +1,8 @@
 #include "platform/mmsystem/service/client_backend.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include "platform/kernel/module.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/service/request.h"
+#include "platform/mmsystem/service/spawn.h"
 
 namespace korva::cdd {
 
@@ -31,6 +34,26 @@ struct PendingNotify {
     uint16_t window = 0;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Once the first open has been answered, a caller (the player's window thread) waits on the
+// service at most this long in any stretch of kBudgetPeriod, in all: a service that does not
+// answer in time is not answering, for now.
+constexpr auto kWaitBudget = std::chrono::milliseconds(700);
+constexpr auto kBudgetPeriod = std::chrono::milliseconds(1000);
+// A connection is tried with no less than this, else not before the next period.
+constexpr auto kLeastConnect = std::chrono::milliseconds(250);
+// A service that has not answered anything this long is stuck: it is ended and replaced
+// as a dead one is.
+constexpr auto kStuckLimit = std::chrono::seconds(10);
+
+// A status item as the caller asked it, to answer from while the service is not answering.
+struct StatusKey {
+    uint16_t device;
+    uint32_t item, track, timeFormat;
+    auto operator<=>(const StatusKey&) const = default;
+};
+
 struct ClientState {
     std::mutex lock;  // one call at a time; guards everything here
     std::unique_ptr<Connection> conn;
@@ -47,6 +70,19 @@ struct ClientState {
     std::optional<std::string> drive, baseDir;  // unset: SYSTEM.INI's
     std::string lastMessage;
     std::string lastPrinted;
+
+    // Waiting: the long waits of start-up until the first open has been answered, then
+    // the budget.
+    bool settled = false;
+    Clock::time_point budgetFrom;
+    Clock::duration budgetUsed{};
+    // Since when the service has answered nothing, and its process.
+    std::optional<Clock::time_point> unansweredSince;
+    pid_t unansweredPid = 0;
+    std::map<StatusKey, uint32_t> lastStatus;  // each status item's last answer
+    // Devices a late open reply opened for nobody, (generation, service id): closed at the
+    // next call. Under notifyLock.
+    std::vector<std::pair<uint64_t, uint16_t>> strays;
 };
 
 // Never destroyed: the receiving thread may still deliver a notification while the
@@ -65,6 +101,42 @@ const OpenDevice* live(ClientState& s, uint16_t id) {
     return &it->second;
 }
 
+// The time a caller may wait now: all of it until the first open has been answered, then
+// what the period's budget has left.
+Clock::duration waitLeft(ClientState& s) {
+    if (!s.settled) return kCallTimeout;
+    auto now = Clock::now();
+    if (now - s.budgetFrom >= kBudgetPeriod) {
+        s.budgetFrom = now;
+        s.budgetUsed = {};
+    }
+    return std::max<Clock::duration>(kWaitBudget - s.budgetUsed, Clock::duration::zero());
+}
+
+void spent(ClientState& s, Clock::time_point since) {
+    if (s.settled) s.budgetUsed += Clock::now() - since;
+}
+
+// The service has answered nothing since now (or earlier).
+void unanswered(ClientState& s, pid_t pid) {
+    if (!s.unansweredSince) s.unansweredSince = Clock::now();
+    if (pid > 0) s.unansweredPid = pid;
+}
+
+// A service stuck past the limit is ended; the connection to it is then dead, and the next
+// call replaces the service as it would a dead one.
+void endStuck(ClientState& s) {
+    if (s.conn && !s.conn->alive()) s.unansweredSince.reset();  // it has gone by itself
+    if (!s.unansweredSince || Clock::now() - *s.unansweredSince < kStuckLimit) return;
+    std::fprintf(stderr, "%s: CD audio: the service (pid %d) has not answered for %lld s; ending it\n",
+                 program_invocation_short_name, static_cast<int>(s.unansweredPid),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStuckLimit).count()));
+    endService(s.unansweredPid, true);
+    s.conn.reset();
+    s.unansweredSince.reset();
+    s.unansweredPid = 0;
+}
+
 // A new connection replaces a dead one; the devices opened on the old one stay known to
 // the caller but are gone.
 bool reconnect(ClientState& s, bool autoStart, std::string& error) {
@@ -72,8 +144,18 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
     ++s.generation;
     ConnectOptions o = s.options;
     o.autoStart = o.autoStart && autoStart;
-    s.conn = Connection::open(o, error);
+    auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft(s));
+    if (s.settled && limit < kLeastConnect) {
+        error = "the CD audio service is not answering";
+        return false;
+    }
+    auto start = Clock::now();
+    pid_t silent = 0;
+    s.conn = Connection::open(o, error, s.settled ? limit : kStartWindow, &silent);
+    spent(s, start);
+    if (silent) unanswered(s, silent);
     if (!s.conn) return false;
+    s.unansweredSince.reset();
     s.conn->setNotifySink([&s, gen = s.generation](uint16_t window, uint16_t code, uint16_t device) {
         uint16_t id = 0;
         {
@@ -90,12 +172,40 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
             mm::deliverNotify(id, window, code);
         }
     });
+    // An open answered after its caller stopped waiting opened a device for nobody.
+    s.conn->setLateSink([&s, gen = s.generation](uint16_t op, std::vector<uint8_t> body) {
+        OpenReply reply;
+        Reader r(body);
+        if (op != op::Open::number || !getWhole(r, reply) || reply.error != 0) return;
+        std::lock_guard<std::mutex> g(s.notifyLock);
+        s.strays.push_back({gen, reply.device});
+    });
     return true;
 }
 
 template <class Request>
 CallStatus call(ClientState& s, const typename Request::Args& args, typename Request::Reply& reply) {
-    return connected(s) ? callService<Request>(s.conn.get(), args, reply) : CallStatus::Failed;
+    if (!connected(s)) return CallStatus::Failed;
+    auto start = Clock::now();
+    CallStatus got = callService<Request>(s.conn.get(), args, reply, start + waitLeft(s));
+    spent(s, start);
+    if (got == CallStatus::Late) unanswered(s, s.conn->peerPid());
+    else if (got != CallStatus::Failed) s.unansweredSince.reset();
+    return got;
+}
+
+// Before a call: a stuck service is ended, and the devices late opens left are closed.
+void prepare(ClientState& s) {
+    endStuck(s);
+    std::vector<std::pair<uint64_t, uint16_t>> strays;
+    {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        strays.swap(s.strays);
+    }
+    for (auto [gen, device] : strays) {
+        ErrorReply closed;
+        if (gen == s.generation) call<op::Close>(s, {device}, closed);
+    }
 }
 
 // The player retries a failed open every two seconds: the same reason is said once.
@@ -162,6 +272,7 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     req.drive = s.drive ? *s.drive : mm::driveSettingFromSystemIni();
     req.baseDir = s.baseDir ? *s.baseDir : kernel::moduleDirectory();
     if (s.devices.size() >= 0xFFFE) return MCIERR_OUT_OF_MEMORY;  // every id is taken
+    prepare(s);
 
     // A connection that looks alive may belong to a service that has just died: then
     // one more try on a new one.
@@ -176,9 +287,10 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
         got = call<op::Open>(s, req, reply);
     }
     if (got != CallStatus::Answered) {
-        report(s, "the CD audio service has gone");
+        report(s, got == CallStatus::Late ? "the CD audio service is not answering" : "the CD audio service has gone");
         return MCIERR_HARDWARE;
     }
+    s.settled = true;
     if (reply.error != 0) {
         report(s, reply.message);
         return reply.error;
@@ -201,6 +313,7 @@ uint32_t clientClose(uint16_t deviceId) {
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    prepare(s);
     const OpenDevice* dev = live(s, deviceId);
     uint16_t serviceId = dev ? dev->serviceId : 0;
     {
@@ -210,11 +323,13 @@ uint32_t clientClose(uint16_t deviceId) {
         s.pendingNotify.erase(deviceId);
     }
     s.devices.erase(deviceId);
+    std::erase_if(s.lastStatus, [deviceId](const auto& e) { return e.first.device == deviceId; });
     // With the service gone the device has gone too: closing it succeeds.
     if (!serviceId) return 0;
     ErrorReply reply;
-    if (call<op::Close>(s, {serviceId}, reply) != CallStatus::Answered) return 0;
-    return reply.error;
+    CallStatus got = call<op::Close>(s, {serviceId}, reply);
+    // Closed late, the device goes with the late answer or the service.
+    return got == CallStatus::Answered ? reply.error : 0;
 }
 
 mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
@@ -225,8 +340,12 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
         out.error = MCIERR_INVALID_DEVICE_ID;
         return out;
     }
+    prepare(s);
     std::vector<std::array<uint16_t, 2>> failed;
     bool notify = (cmd.flags & MCI_NOTIFY) != 0;
+    const bool status = cmd.message == MCI_STATUS && (cmd.flags & MCI_STATUS_ITEM);
+    const StatusKey key{deviceId, cmd.item, (cmd.flags & MCI_TRACK) ? cmd.track : 0,
+                        s.devices[deviceId].timeFormat};
     // A connection that looks alive may belong to a service that has just died: then the
     // command goes to a new one.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -241,16 +360,20 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
             p.window = cmd.window;
         }
         CallStatus got = call<op::Command>(s, {dev->serviceId, cmd}, out);
-        // A service still there that gave no reply of the command's shape.
+        // A service still there that gave no reply of the command's shape, or none in time.
         bool sent = got == CallStatus::Answered || connected(s);
         if (got != CallStatus::Answered) out = {MCIERR_HARDWARE, 0};
+        // While the service is not answering, a status is what it last was.
+        if (status && got == CallStatus::Answered && out.error == 0) s.lastStatus[key] = out.value;
+        if (status && got == CallStatus::Late && s.lastStatus.count(key)) out = {0, s.lastStatus[key]};
         if (notify && (!sent || out.error != 0)) {
             std::lock_guard<std::mutex> n(s.notifyLock);
             auto p = s.pendingNotify.find(deviceId);
             if (p != s.pendingNotify.end() && --p->second.count <= 0) s.pendingNotify.erase(p);
         }
         if (!sent) continue;
-        if (out.error == 0 && cmd.message == MCI_SET && (cmd.flags & MCI_SET_TIME_FORMAT))
+        if (got == CallStatus::Answered && out.error == 0 && cmd.message == MCI_SET &&
+            (cmd.flags & MCI_SET_TIME_FORMAT))
             s.devices[deviceId].timeFormat = cmd.timeFormat;
         break;
     }
@@ -260,45 +383,52 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
 }
 
 // The aux calls use the service this client talks to, or a running one; they start one
-// only for a client whose devices were open on a service that has died. `answered` runs
-// under the client's lock with the reply.
-template <class Request, class Answered>
-bool auxCall(const typename Request::Args& args, typename Request::Reply& reply, Answered answered) {
+// only for a client whose devices were open on a service that has died. `settle` runs
+// under the client's lock with the reply and how it went, and says whether the reply
+// stands (it may fill in what was last known while the service is not answering).
+template <class Request, class Settle>
+bool auxCall(const typename Request::Args& args, typename Request::Reply& reply, Settle settle) {
     ClientState& s = state();
     std::vector<std::array<uint16_t, 2>> failed;
     bool ok = false;
     {
         std::lock_guard<std::mutex> g(s.lock);
-        for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        prepare(s);
+        CallStatus got = CallStatus::Failed;
+        for (int attempt = 0; attempt < 2 && got == CallStatus::Failed; ++attempt) {
             std::string error;
             if (!connected(s) && !(s.devices.empty() ? reconnect(s, false, error) : revive(s, failed))) break;
-            ok = call<Request>(s, args, reply) == CallStatus::Answered;
+            got = call<Request>(s, args, reply);
         }
-        if (ok) answered(s, reply);
+        ok = settle(s, reply, got);
     }
     for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
     return ok;
 }
 
-constexpr auto kNothingMore = [](ClientState&, const auto&) {};
+constexpr auto kAnswered = [](ClientState&, const auto&, CallStatus got) { return got == CallStatus::Answered; };
 
 uint16_t clientAuxGetNumDevs() {
     CountReply reply;
-    return auxCall<op::AuxNumDevs>({}, reply, kNothingMore) ? reply.count : 0;
+    return auxCall<op::AuxNumDevs>({}, reply, kAnswered) ? reply.count : 0;
 }
 
 uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
     CapsReply reply;
-    if (!auxCall<op::AuxGetDevCaps>({device}, reply, kNothingMore)) return MMSYSERR_NODRIVER;
+    if (!auxCall<op::AuxGetDevCaps>({device}, reply, kAnswered)) return MMSYSERR_NODRIVER;
     if (reply.result == MMSYSERR_NOERROR && caps) *caps = reply.caps;
     return reply.result;
 }
 
-// The volume last known is kept, to be set again on a new service.
+// The volume last known is kept, to be set again on a new service and to be answered while
+// the service is not answering.
 uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
     VolumeReply reply;
-    if (!auxCall<op::AuxGetVolume>({device}, reply, [device](ClientState& s, const VolumeReply& r) {
-            if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = r.volume;
+    if (!auxCall<op::AuxGetVolume>({device}, reply, [device](ClientState& s, VolumeReply& r, CallStatus got) {
+            if (got == CallStatus::Late && s.auxVolumes.count(device)) r = {MMSYSERR_NOERROR, s.auxVolumes[device]};
+            else if (got != CallStatus::Answered) return false;
+            else if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = r.volume;
+            return true;
         }))
         return MMSYSERR_NODRIVER;
     if (reply.result == MMSYSERR_NOERROR && volume) *volume = reply.volume;
@@ -307,8 +437,10 @@ uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
 
 uint16_t clientAuxSetVolume(uint16_t device, uint32_t volume) {
     ResultReply reply;
-    if (!auxCall<op::AuxSetVolume>({device, volume}, reply, [device, volume](ClientState& s, const ResultReply& r) {
+    if (!auxCall<op::AuxSetVolume>({device, volume}, reply, [device, volume](ClientState& s, ResultReply& r, CallStatus got) {
+            if (got != CallStatus::Answered) return false;
             if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = volume;
+            return true;
         }))
         return MMSYSERR_NODRIVER;
     return reply.result;
@@ -318,6 +450,7 @@ uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::s
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    prepare(s);
     const OpenDevice* dev = live(s, deviceId);
     if (!dev) return MCIERR_HARDWARE;
     TextReply reply;
@@ -327,6 +460,7 @@ uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::s
         return reply.error;
     case CallStatus::Unknown:
         return MCIERR_UNSUPPORTED_FUNCTION;
+    case CallStatus::Late:
     case CallStatus::Failed:
         break;
     }

@@ -532,6 +532,57 @@ TEST_F(Transport, AReplyGivenBesideTheLoopHoldsNoOtherClient) {
     EXPECT_TRUE(echo(*waiting, 7));
 }
 
+// A call that is not answered by its deadline is Late and the connection stays; until the
+// owed answer has come nothing more is sent, and the answer goes to the late sink.
+TEST_F(Transport, ALateAnswerIsOwedThenGivenToTheLateSinkAndCallsGoOn) {
+    startServer();
+    auto c = connect();
+    ASSERT_TRUE(c);
+    std::mutex lock;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> late;
+    c->setLateSink([&](uint16_t op, std::vector<uint8_t> body) {
+        std::lock_guard<std::mutex> g(lock);
+        late.push_back({op, std::move(body)});
+    });
+    Writer args;
+    args.u32(41);
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(c->call(kOpSlow, args, reply, std::chrono::steady_clock::now() + 50ms), Connection::Answer::Late);
+    EXPECT_TRUE(c->alive());
+    int sent = device_.requests;
+    EXPECT_FALSE(echo(*c, 1)) << "answered while an answer was owed";
+    EXPECT_EQ(device_.requests, sent) << "a request was sent while an answer was owed";
+    device_.release();
+    auto lateCame = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return !late.empty();
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!lateCame() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(lateCame());
+    EXPECT_EQ(late[0].first, kOpSlow);
+    Reader r(late[0].second);
+    EXPECT_EQ(r.u32(), 42u);
+    EXPECT_TRUE(echo(*c, 2));
+}
+
+// A listener that takes no connection (a stopped service): once its queue is full a
+// connect fails at its limit, where a blocking one would wait for ever.
+TEST_F(Transport, ConnectingToAFullQueueFailsAtItsLimit) {
+    std::string error;
+    UniqueFd listener = listenAt(paths_.socket, error);
+    ASSERT_TRUE(listener) << error;
+    std::vector<UniqueFd> queued;
+    bool refused = false;
+    for (int i = 0; i < 256 && !refused; ++i) {
+        UniqueFd fd = connectTo(paths_.socket, error, 20ms);
+        if (fd) queued.push_back(std::move(fd));
+        else refused = true;
+    }
+    EXPECT_TRUE(refused) << queued.size() << " connections queued";
+    EXPECT_NE(error.find("connect"), std::string::npos) << error;
+}
+
 TEST_F(Transport, AClientThatSaysNoHelloIsDroppedAndTheServiceStillLeaves) {
     helloTimeoutMs_ = 200;
     startServer(300);
