@@ -46,6 +46,10 @@ constexpr auto kLeastConnect = std::chrono::milliseconds(250);
 // A service that has not answered anything this long is stuck: it is ended and replaced
 // as a dead one is.
 constexpr auto kStuckLimit = std::chrono::seconds(10);
+// After a connection that failed once the first open was answered, the next is tried only
+// this long after, so that a service that takes connections and says nothing costs the
+// caller one wait now and then.
+constexpr auto kReconnectPause = std::chrono::seconds(2);
 
 // A status item as the caller asked it, to answer from while the service is not answering.
 struct StatusKey {
@@ -76,6 +80,7 @@ struct ClientState {
     bool settled = false;
     Clock::time_point budgetFrom;
     Clock::duration budgetUsed{};
+    Clock::time_point reconnectAt;  // no connection is tried before this
     // Since when the service has answered nothing, and its process.
     std::optional<Clock::time_point> unansweredSince;
     pid_t unansweredPid = 0;
@@ -145,16 +150,21 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
     ConnectOptions o = s.options;
     o.autoStart = o.autoStart && autoStart;
     auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft(s));
-    if (s.settled && limit < kLeastConnect) {
+    auto start = Clock::now();
+    if (s.settled && (limit < kLeastConnect || start < s.reconnectAt)) {
         error = "the CD audio service is not answering";
         return false;
     }
-    auto start = Clock::now();
+    // Only at start-up may an older service be waited for while it ends.
+    o.replaceOlder = !s.settled;
     pid_t silent = 0;
     s.conn = Connection::open(o, error, s.settled ? limit : kStartWindow, &silent);
     spent(s, start);
     if (silent) unanswered(s, silent);
-    if (!s.conn) return false;
+    if (!s.conn) {
+        if (s.settled) s.reconnectAt = Clock::now() + kReconnectPause;
+        return false;
+    }
     s.unansweredSince.reset();
     s.conn->setNotifySink([&s, gen = s.generation](uint16_t window, uint16_t code, uint16_t device) {
         uint16_t id = 0;

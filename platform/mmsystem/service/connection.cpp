@@ -212,7 +212,9 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     bool refused = false;
     if (auto c = attempt(refused)) {
         // An older service that no other client uses gives way to this build's.
-        if (c->version() >= kProtocolVersion || !options.autoStart || connectionsAt(paths.socket) != 1) return c;
+        if (c->version() >= kProtocolVersion || !options.autoStart || !options.replaceOlder ||
+            connectionsAt(paths.socket) != 1)
+            return c;
         pid_t old = c->impl_->peer;
         c.reset();
         if (!endService(old, false)) {

@@ -22,6 +22,8 @@ struct ConnectOptions {
     std::string servicePath;
     // Passed to a service this client starts; 0 keeps the service's default.
     uint64_t idleExitMs = 0;
+    // An older service that no other client uses is ended and replaced by this build's.
+    bool replaceOlder = true;
 };
 
 // Called on the receiving thread for each notification.
@@ -40,8 +42,7 @@ class Connection {
 public:
     // Connects to the running service, starting one if needed, within `limit` in all. Null
     // with a message if there is no service and none could be started in time; `silent`
-    // then names a service that took the connection but did not greet in time. A service
-    // of an older version that no other client uses is ended and replaced by this build's.
+    // then names a service that took the connection but did not greet in time.
     static std::unique_ptr<Connection> open(const ConnectOptions& options, std::string& error,
                                             std::chrono::milliseconds limit = kStartWindow,
                                             pid_t* silent = nullptr);
