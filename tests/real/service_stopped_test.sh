@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The service stopped (SIGSTOP, as a debugger or a hung call would stop it) while the player
 # plays the demo disc in its real window: the player's Minimize key (Alt+M) still minimises
-# it while the service stays stopped, the window shows what it last knew, and a service
-# that stays stopped is replaced by a new one. The stopped one is continued or killed at
-# the end whatever happens.
+# it while the service stays stopped, and a service that stays stopped is replaced by a new
+# one; that one stopped in turn, Alt+F4 closes the player while it stays stopped. A stopped
+# service is continued at the end whatever happens.
 # Usage: service_stopped_test.sh KORVA KORVA-CDD KORVA-CD DEMO_AUDIO
 # Exit 77 (skipped) only when Xvfb is not installed.
 set -uo pipefail
@@ -60,6 +60,19 @@ waitFor 60 new_service || fail "the stopped service $stopped was never replaced"
 note_service
 gone() { ! kill -0 "$stopped" 2>/dev/null || [[ $(awk '{print $3}' "/proc/$stopped/stat" 2>/dev/null) == Z ]]; }
 waitFor 10 gone || fail "the stopped service $stopped was left behind"
-stopped=
 kill -0 "$player_pid" 2>/dev/null || fail "the player ended"
-echo "PASS: the player on $DISPLAY minimised while its service was stopped; the service was replaced"
+
+# The new service stopped in turn: Alt+F4 closes the player, whose process ends.
+stopped=$(service_pid)
+kill -STOP "$stopped"
+waitFor 10 isStopped || fail "the service $stopped did not stop"
+waitFor 10 asked || fail "no request of the player's reached the stopped service"
+xdotool mousemove --window "$wid" 18 18
+xdotool key alt+F4
+playerEnded() { ! kill -0 "$player_pid" 2>/dev/null; }
+waitFor 10 playerEnded || fail "Alt+F4 did not close the player while its service was stopped"
+isStopped || fail "the service was no longer stopped when the player ended: the check proves nothing"
+wait "$player_pid"
+echo "player exit status $?"
+player_pid=
+echo "PASS: the player on $DISPLAY minimised and closed while its service was stopped; the service was replaced"
