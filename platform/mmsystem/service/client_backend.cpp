@@ -85,9 +85,11 @@ struct ClientState {
     std::optional<Clock::time_point> unansweredSince;
     pid_t unansweredPid = 0;
     std::map<StatusKey, uint32_t> lastStatus;  // each status item's last answer
-    // Devices a late open reply opened for nobody, (generation, service id): closed at the
-    // next call. Under notifyLock.
+    // Under notifyLock: devices a late open reply opened for nobody, (generation, service
+    // id), closed at the next call; whether a late answer has come (the service answers,
+    // slowly: it is not stuck).
     std::vector<std::pair<uint64_t, uint16_t>> strays;
+    bool answeredLate = false;
 };
 
 // Never destroyed: the receiving thread may still deliver a notification while the
@@ -186,9 +188,9 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
     s.conn->setLateSink([&s, gen = s.generation](uint16_t op, std::vector<uint8_t> body) {
         OpenReply reply;
         Reader r(body);
-        if (op != op::Open::number || !getWhole(r, reply) || reply.error != 0) return;
         std::lock_guard<std::mutex> g(s.notifyLock);
-        s.strays.push_back({gen, reply.device});
+        s.answeredLate = true;
+        if (op == op::Open::number && getWhole(r, reply) && reply.error == 0) s.strays.push_back({gen, reply.device});
     });
     return true;
 }
@@ -206,12 +208,14 @@ CallStatus call(ClientState& s, const typename Request::Args& args, typename Req
 
 // Before a call: a stuck service is ended, and the devices late opens left are closed.
 void prepare(ClientState& s) {
-    endStuck(s);
     std::vector<std::pair<uint64_t, uint16_t>> strays;
     {
         std::lock_guard<std::mutex> n(s.notifyLock);
         strays.swap(s.strays);
+        if (s.answeredLate) s.unansweredSince.reset();
+        s.answeredLate = false;
     }
+    endStuck(s);
     for (auto [gen, device] : strays) {
         ErrorReply closed;
         if (gen == s.generation) call<op::Close>(s, {device}, closed);

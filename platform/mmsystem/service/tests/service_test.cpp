@@ -92,6 +92,14 @@ struct TestClient {
     }
 };
 
+// A status item of the device, as the player's poll asks it.
+mm::DeviceCommand statusOf(uint32_t item) {
+    return {.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT, .hasBlock = true, .item = item};
+}
+// Track 2 played to the disc's end, with notification.
+const mm::DeviceCommand kPlayTrack2{.message = MCI_PLAY, .flags = MCI_FROM | MCI_NOTIFY, .hasBlock = true,
+                                    .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0)};
+
 // Frames into the track of a TMSF position.
 uint32_t framesOf(uint32_t tmsf) {
     return (MCI_TMSF_MINUTE(tmsf) * 60u + MCI_TMSF_SECOND(tmsf)) * 75u + MCI_TMSF_FRAME(tmsf);
@@ -297,12 +305,9 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
     const uint32_t volume = 0x4000C000;
     ASSERT_EQ(b.auxSetVolume(0, volume), MMSYSERR_NOERROR);
-    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                           .hasBlock = true, .item = MCI_STATUS_MODE};
-    mm::DeviceCommand position{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                               .hasBlock = true, .item = MCI_STATUS_POSITION};
-    mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_NOTIFY, .hasBlock = true,
-                           .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0)};
+    const mm::DeviceCommand mode = statusOf(MCI_STATUS_MODE);
+    const mm::DeviceCommand position = statusOf(MCI_STATUS_POSITION);
+    const mm::DeviceCommand& play = kPlayTrack2;
     ASSERT_EQ(b.command(device, play).error, 0u);
     EXPECT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
     pid_t first = servicePid();
@@ -356,8 +361,7 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
     setClientConnectOptions(ConnectOptions{.autoStart = false});
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitGone(first));
-    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                           .hasBlock = true, .item = MCI_STATUS_MODE};
+    const mm::DeviceCommand mode = statusOf(MCI_STATUS_MODE);
     auto start = Clock::now();
     mm::DeviceReply r = b.command(device, mode);
     EXPECT_EQ(r.error, static_cast<uint32_t>(MCIERR_HARDWARE));
@@ -473,12 +477,9 @@ TEST_F(Service, AStoppedServiceAnswersTheLastStateThenIsReplaced) {
     const mm::DeviceBackend& b = serviceBackend();
     uint16_t device = 0;
     ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
-    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                           .hasBlock = true, .item = MCI_STATUS_MODE};
-    mm::DeviceCommand media{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                            .hasBlock = true, .item = MCI_STATUS_MEDIA_PRESENT};
-    mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_NOTIFY, .hasBlock = true,
-                           .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0)};
+    const mm::DeviceCommand mode = statusOf(MCI_STATUS_MODE);
+    const mm::DeviceCommand media = statusOf(MCI_STATUS_MEDIA_PRESENT);
+    const mm::DeviceCommand& play = kPlayTrack2;
     ASSERT_EQ(b.command(device, play).error, 0u);
     ASSERT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
     ASSERT_EQ(b.command(device, media).value, 1u);
