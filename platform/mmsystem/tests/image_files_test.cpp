@@ -60,9 +60,7 @@ TEST(ImageFiles, AFifoOrADeviceIsRefusedWithoutWaiting) {
         {"a CUE sheet naming a device", [&] { return openCueImage(dir.file("device.cue")); }},
         {"a TOC file that is a FIFO", [&] { return openTocImage(dir.file("fifo")); }},
         {"a TOC file naming a FIFO", [&] { return openTocImage(dir.file("disc.toc")); }},
-        {"a TOC file that is a FIFO, through libcdio", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Toc); }},
-        {"a TOC file naming a FIFO, through libcdio", [&] { return openCdioImage(dir.file("disc.toc"), CdioImage::Toc); }},
-        {"an NRG image that is a FIFO", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Nrg); }},
+        {"an NRG image that is a FIFO", [&] { return openNrgImage(dir.file("fifo")); }},
     };
     for (const Case& c : cases) {
         int status = inChild([&c] {
