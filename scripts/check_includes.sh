@@ -2,10 +2,8 @@
 # Checks the include lines across the boundary between the player and the platform: a
 # player file (app/ playback/ status/ program/ skin/ titles/) includes of the platform only
 # platform/win16.h (and none of the libraries under it: SDL, libcdio, FreeType, FLAC,
-# libpng), and a platform file includes nothing of the player. Between the platform's
-# layers, a file includes headers of its own layer and those below only: the link check
-# catches a call upward, not a header used upward (its inline code, types or constants).
-# Tests, and the test harness in platform/testing, may look at both and are not checked.
+# libpng), and a platform file includes nothing of the player. Tests, and the test
+# harness in platform/testing, may look at both and are not checked.
 # Usage: check_includes.sh [ROOT]; exits 1 and lists each offending line.
 set -uo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -38,13 +36,11 @@ done < <(sources "${player_dirs[@]}" | xargs -r grep -HnE '^\s*#\s*include\s*<(S
 
 player_pattern=$(IFS='|'; echo "${player_dirs[*]}|resources")
 platform_files=$(sources platform | grep -v '^platform/testing/')
-while IFS= read -r hit; do
-  report "$hit" "a platform file includes the player"
-done < <(echo "$platform_files" | xargs -r grep -HnE "^\s*#\s*include\s*[\"<]([^\">]*/)?($player_pattern)/")
-
-# The platform's layers from the bottom up, and the layer each header of the Win16 surface
-# (platform/win16/) belongs to: the codes and types every layer shares are the kernel's;
-# platform/win16.h is the whole surface, so mmsystem's.
+# Between the platform's layers a file includes headers of its own layer and those below
+# only: the link check catches a call upward, not a header used upward (its inline code,
+# types or constants). The layers from the bottom up, and the layer each header of the
+# Win16 surface (platform/win16/) belongs to: the codes and types every layer shares are
+# the kernel's; platform/win16.h is the whole surface, so mmsystem's.
 layer_order=(kernel display gdi user mmsystem entry)
 declare -A surface_layer=([types]=kernel [keys]=kernel [kernel]=kernel [gdi]=gdi [user]=user
                           [controls]=user [dialogs]=user [mmsystem]=mmsystem)
@@ -70,6 +66,10 @@ while IFS= read -r file; do
     fi
   done < <(grep -nE '^\s*#\s*include\s*"platform/' "$file")
 done < <(echo "$platform_files" | sort)
+
+while IFS= read -r hit; do
+  report "$hit" "a platform file includes the player"
+done < <(echo "$platform_files" | xargs -r grep -HnE "^\s*#\s*include\s*[\"<]([^\">]*/)?($player_pattern)/")
 
 if [ "$failed" -eq 0 ]; then echo "include lines: player and platform apart"; fi
 exit "$failed"
