@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/mmsystem/image_file.h"
+#include "platform/mmsystem/image_layout.h"
 
 namespace korva::mm {
 namespace {
@@ -106,7 +107,7 @@ private:
 std::string text(cdtext_t* cdt, cdtext_field_t field, track_t track) {
     if (!cdt) return "";
     const char* s = cdtext_get_const(cdt, field, track);
-    return s ? std::string(s).substr(0, 160) : "";
+    return s ? discText(s) : "";
 }
 
 // The table of contents of an open disc or image; false when there is no audio CD.

@@ -69,11 +69,15 @@ public:
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         int lineNo = 0;
         while (!text.empty() && result_.error.empty()) {
-            size_t nl = text.find('\n');
-            std::string_view line = text.substr(0, nl);
-            text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+            // A line ends at LF, CR LF, a lone CR, or CR CR LF (a CR LF sheet copied
+            // through a program that turned its LF into CR LF once more).
+            size_t end = text.find_first_of("\r\n");
+            std::string_view line = text.substr(0, end);
+            size_t next = end == std::string_view::npos ? text.size() : end;
+            while (next < text.size() && text[next] == '\r') ++next;
+            if (next < text.size() && text[next] == '\n') ++next;
+            text = text.substr(next);
             ++lineNo;
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             parseLine(lineNo, line);
         }
         if (result_.error.empty()) finish();
@@ -189,7 +193,7 @@ private:
         bool disc = sheet().tracks.empty();
         std::string& dest = cmd == "TITLE" ? (disc ? sheet().title : sheet().tracks.back().title)
                                            : (disc ? sheet().performer : sheet().tracks.back().performer);
-        dest = value.substr(0, kMaxTitleBytes);
+        dest = value;
     }
 
     void note(int line, const std::string& what) { result_.notes.push_back("line " + std::to_string(line) + ": " + what); }

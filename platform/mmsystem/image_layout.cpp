@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/kernel/code_page.h"
+
 namespace korva::mm {
 namespace {
 
@@ -25,7 +27,7 @@ void ImageLayout::beginTrack(int label, bool audio, std::string title, std::stri
     padToSector();
     if (disc_.toc.count() == 99) return fail("the image has more than 99 tracks");
     disc_.toc.tracks.push_back(
-        TocTrack{.start = sector(), .audio = audio, .title = std::move(title), .performer = std::move(performer)});
+        TocTrack{.start = sector(), .audio = audio, .title = discText(title), .performer = discText(performer)});
     labels_.push_back(label);
     started_.push_back(false);
 }
@@ -65,8 +67,12 @@ void ImageLayout::padToSector() {
 }
 
 void ImageLayout::setDiscText(std::string title, std::string performer) {
-    disc_.toc.title = std::move(title);
-    disc_.toc.performer = std::move(performer);
+    disc_.toc.title = discText(title);
+    disc_.toc.performer = discText(performer);
+}
+
+std::string discText(std::string_view raw) {
+    return codepage::cutUtf8(codepage::textAsUtf8(raw), kMaxTitleBytes);
 }
 
 ImageLayoutResult ImageLayout::finish() {

@@ -82,4 +82,8 @@ std::string upperCase(std::string_view s);
 // Longest text kept of a title or performer.
 inline constexpr size_t kMaxTitleBytes = 160;
 
+// A disc text as the layer hands it out: valid UTF-8 (a sheet's text may be UTF-8, Latin-1
+// or another 8-bit code page, read as 1252), cut to kMaxTitleBytes between characters.
+std::string discText(std::string_view raw);
+
 }  // namespace korva::mm

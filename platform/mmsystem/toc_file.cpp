@@ -412,8 +412,8 @@ void Parser::readCdText(const Token& k, std::string& title, std::string& perform
             ++pos_;
             if (v.kind == TokenKind::Word) item = upperCase(v.text);
             if (v.kind == TokenKind::String && take) {
-                if (item == "TITLE") title = v.text.substr(0, kMaxTitleBytes);
-                if (item == "PERFORMER") performer = v.text.substr(0, kMaxTitleBytes);
+                if (item == "TITLE") title = v.text;
+                if (item == "PERFORMER") performer = v.text;
             }
         }
     }

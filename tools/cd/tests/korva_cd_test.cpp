@@ -141,6 +141,62 @@ TEST_F(KorvaCd, ListsAndPlaysAnImage) {
     EXPECT_NE(korvaCd("status").out.find("mode: stopped\n"), std::string::npos);
 }
 
+bool validUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Sheets as other programs write them: their texts come out of the tool as UTF-8.
+TEST_F(KorvaCd, ImageTextsComeOutAsUtf8) {
+    makeImage();
+    std::string e171 = "a";  // and 85 two-byte letters: 171 bytes, cut to 159 between two
+    for (int i = 0; i < 85; ++i) e171 += "\xC3\xA9";
+    const std::string tracks = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string sheet;
+        std::string disc;  // the disc: line
+    } cases[] = {
+        {"a Latin-1 CUE sheet", "a.cue", "TITLE \"M\xD8L\"\nPERFORMER \"Jos\xE9\"\n" + tracks,
+         "disc: M\xC3\x98L / Jos\xC3\xA9"},
+        {"a UTF-8 CUE sheet with a byte order mark", "b.cue",
+         "\xEF\xBB\xBFTITLE \"M\xC3\x98L\"\n" + tracks, "disc: M\xC3\x98L"},
+        {"a cp1252 CUE sheet's quotes", "c.cue", "TITLE \"\x93Q\x94\"\n" + tracks,
+         "disc: \xE2\x80\x9CQ\xE2\x80\x9D"},
+        {"a title of 171 bytes", "d.cue", "TITLE \"" + e171 + "\"\n" + tracks, "disc: " + e171.substr(0, 159)},
+        {"lines ending in CR CR LF", "e.cue",
+         "TITLE \"Crcrlf\"\r\r\nFILE \"disc.bin\" BINARY\r\r\n  TRACK 01 AUDIO\r\r\n    INDEX 01 00:00:00\r\r\n",
+         "disc: Crcrlf"},
+        {"lines ending in a lone CR", "f.cue",
+         "TITLE \"Cr\"\rFILE \"disc.bin\" BINARY\r  TRACK 01 AUDIO\r    INDEX 01 00:00:00\r", "disc: Cr"},
+        {"a TOC file's octal escapes (Latin-1)", "g.toc",
+         "CD_DA\nCD_TEXT { LANGUAGE_MAP { 0 : EN } LANGUAGE 0 { TITLE \"Jos\\351\" PERFORMER \"M\\330L\" } }\n"
+         "TRACK AUDIO\nFILE \"disc.bin\" 0 00:10:00\n",
+         "disc: Jos\xC3\xA9 / M\xC3\x98L"},
+        {"a TOC file in UTF-8", "h.toc",
+         "CD_DA\nCD_TEXT { LANGUAGE 0 { TITLE \"Jos\xC3\xA9\" } }\nTRACK AUDIO\nFILE \"disc.bin\" 0 00:10:00\n",
+         "disc: Jos\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(root_ / c.file, std::ios::binary) << c.sheet;
+        ToolRun r = korvaCd("--drive " + (root_ / c.file).string() + " tracks");
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_TRUE(validUtf8(r.out)) << r.out;
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), c.disc);
+    }
+}
+
 TEST_F(KorvaCd, StopAndVolume) {
     ASSERT_EQ(korvaCd("--drive demo play 1").rc, 0);
     ToolRun r = korvaCd("stop");
