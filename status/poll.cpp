@@ -83,6 +83,8 @@ static void readNewDisc(HWND hwnd) {
         seedRandom(static_cast<uint32_t>(state.randSeed));
     }
     lookupDisc(hwnd);
+    // A disc the database does not know yet gets the texts it carries as its entry.
+    if (!state.discFound) takeDiscTexts();
     SetWindowText(state.hInfoLine, state.statusTexts[1]);
     if (state.autoplay == 1 && state.playing == 0) SendMessage(hwnd, WM_COMMAND, IDC_PLAY, 0);
 }

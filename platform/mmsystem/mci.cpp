@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/kernel/code_page.h"
 #include "platform/mmsystem/cd_device.h"
 #include "platform/mmsystem/device_backend.h"
 #include "platform/win16/user.h"
@@ -159,8 +160,8 @@ MCIERROR cdGetDiscText(MCIDEVICEID wDeviceID, UINT uTrack, UINT uWhat, LPSTR lps
     std::string text;
     MCIERROR e = backend.discText(wDeviceID, uint16_t(uTrack), uint16_t(uWhat), &text);
     if (e != 0) return e;
-    size_t n = std::min<size_t>(text.size(), wSize - 1);
-    std::memcpy(lpszText, text.data(), n);
-    lpszText[n] = '\0';
+    text = korva::codepage::cutUtf8(text, wSize - 1);
+    std::memcpy(lpszText, text.data(), text.size());
+    lpszText[text.size()] = '\0';
     return 0;
 }

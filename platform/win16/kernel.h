@@ -54,6 +54,12 @@ HLOCAL LocalHandle(const void* memory);
 
 LPSTR lstrcpy(LPSTR dest, LPCSTR source);
 
+// Text from outside the layer in its character set (code page 1252): this layer's own call.
+// `text` is UTF-8 (a byte that is no part of valid UTF-8 is taken as 1252 already); a
+// character 1252 lacks becomes its closest plain form (a letter without its accent) or
+// '?'. The result is cut to size - 1 bytes; returns its length.
+int AnsiFromUtf8(LPCSTR text, LPSTR out, int size);
+
 // Files rewritten whole and safely: this layer's own calls (the original platform has no
 // such), shared by the title database and the profile functions. A rewrite locks the
 // directory, writes a work file beside the file, finishes it and puts it in the file's

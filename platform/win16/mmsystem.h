@@ -187,7 +187,8 @@ UINT auxSetVolume(UINT uDeviceID, DWORD dwVolume);
 
 // This layer's own call, beside MCI: the texts a disc carries (a drive's CD-Text, a CD
 // sheet's TITLE and PERFORMER, a TOC file's CD_TEXT), for a disc the title database does
-// not know yet. `uTrack` 0 is the disc itself, 1 to the number of tracks a track; `uWhat`
+// not know yet, in UTF-8 (AnsiFromUtf8 gives them in the layer's character set). `uTrack`
+// 0 is the disc itself, 1 to the number of tracks a track; `uWhat`
 // is CDTEXT_TITLE or CDTEXT_PERFORMER. Returns 0 and the text, cut to wSize - 1 bytes and
 // "" when the disc has none; or MCIERR_INVALID_DEVICE_ID, MCIERR_DEVICE_NOT_READY (no
 // disc), MCIERR_OUTOFRANGE (no such track), MCIERR_BAD_CONSTANT (no such text),

@@ -83,7 +83,8 @@ start_player() {
 
 # Points of the player's controls in its window.
 declare -A at=([play]="303 27" [stop]="345 27" [pause]="387 27" [next]="429 49"
-               [forward]="387 49" [track4]="157 38" [volume_page_left]="372 109")
+               [forward]="387 49" [track4]="157 38" [volume_page_left]="372 109"
+               [infoline]="370 74")
 click() { xdotool mousemove --window "$wid" ${at[$1]} click 1; }
 shot() { import -window "$wid" "$work/$1.png" 2>/dev/null; }
 # The LED, info line and track buttons change only on the poll: wait for a tick to show.
