@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     korva::cdd::useServiceBackend();
     // A disc image named on the command line plays for this run, as a drive setting would.
     if (argc > 1) korva::cdd::useDriveArgument(argv[1]);
-    if (!previous) korva::entry::runStartHooks();
+    if (!previous) korva::entry::startProgramParts();
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
     if (!previous) korva::display::sdlBackend.close();
