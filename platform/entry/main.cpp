@@ -1,6 +1,7 @@
 // The program's entry on Linux: picks the display, starts the layer and runs WinMain.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/display/backend.h"
@@ -17,7 +18,8 @@ namespace {
 
 // SIGTERM and SIGHUP end the session: the program is told as Windows told it at its end
 // (its settings are saved) and then leaves. A thread waits for the signals, so that no
-// window code runs in a signal handler.
+// window code runs in a signal handler. A second signal ends the program at once, whatever
+// the first one's way out waits on (a drive, a display that does not answer).
 void watchSessionEnd() {
     static sigset_t signals;
     sigemptyset(&signals);
@@ -26,11 +28,18 @@ void watchSessionEnd() {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([] {
         int sig = 0;
-        if (sigwait(&signals, &sig) == 0) {
-            korva::display::InputEvent ev;
-            ev.kind = korva::display::InputEvent::Kind::endSession;
-            korva::display::pushInput(ev);
-        }
+        if (sigwait(&signals, &sig) != 0) return;
+        std::fprintf(stderr, "korva: the session ends (SIG%s)\n", sigabbrev_np(sig));
+        korva::display::InputEvent ev;
+        ev.kind = korva::display::InputEvent::Kind::endSession;
+        korva::display::pushInput(ev);
+        if (sigwait(&signals, &sig) != 0) return;
+        std::fprintf(stderr, "korva: ended at once by a second signal (SIG%s)\n", sigabbrev_np(sig));
+        // The signal's own end, as if it had never been caught.
+        std::signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        std::raise(sig);
+        std::_Exit(128 + sig);
     }).detach();
 }
 

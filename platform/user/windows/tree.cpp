@@ -5,6 +5,7 @@
 #include "platform/display/input.h"
 #include "platform/display/screen.h"
 #include "platform/user/loop.h"
+#include "platform/user/session_end.h"
 #include "platform/user/surface.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
@@ -299,6 +300,7 @@ void korva::user::layerReset(int screenWidth, int screenHeight) {
     clearTimers();
     clearQueue();
     clearInputState();
+    clearSessionEnd();
     korva::display::resetScreen(screenWidth, screenHeight);
     Window* d = win(desktop());
     d->rect = rectOf(0, 0, screenWidth, screenHeight);
