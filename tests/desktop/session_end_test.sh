@@ -6,6 +6,8 @@
 #   no box waits, the process leaves and KORVA.INI stays byte for byte;
 # - a second SIGTERM ends it at once while the first one's way out is held (the X server
 #   stopped, so that the player's last calls to it never return);
+# - SIGTERM while the start-up message box is up keeps the settings the player had not yet
+#   read (ContinuousPlay=1, the window's place).
 # As root the player runs as nobody, for whom a directory of root's cannot be written.
 # Usage: session_end_test.sh PATH/TO/korva
 source "$(dirname "$0")/lib.sh"
@@ -94,4 +96,14 @@ kill -CONT "$xvfb_pid"
 said 'korva: ended at once by a second signal (SIGTERM)' || fail "the second signal's end is not said"
 stopService
 
+# SIGTERM while the start-up box is up (the drive named in SYSTEM.INI cannot be opened): the
+# settings were never read, so none are saved and KORVA.INI stays as it was.
+newProgram /nonexistent/disc.cue
+chmod 777 "$HOME/.config/korva"
+startPlayer
+waitFor 20 windowWithGeometry 480 445 320 133 >/dev/null || fail "no start-up box: $(programWindows)"
+kill -TERM "$program_pid"
+expectEndedWith 0 "SIGTERM at the start-up box"
+cmp "$work/KORVA.INI.before" "$HOME/.config/korva/KORVA.INI" || fail "KORVA.INI changed: $(cat -A "$HOME/.config/korva/KORVA.INI")"
+stopService
 echo "PASS"
