@@ -2,10 +2,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
+#include "platform/entry/command_line.h"
 #include "platform/entry/start_hooks.h"
 #include "platform/kernel/instance_lock.h"
 #include "platform/mmsystem/service/client_backend.h"
@@ -43,9 +45,22 @@ void watchSessionEnd() {
     }).detach();
 }
 
+// A usage mistake: one line and the usage on standard error, before any window.
+int refuse(const std::string& error) {
+    std::fprintf(stderr, "korva: %s\n%s", error.c_str(), korva::entry::usage());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    korva::entry::CommandLine line = korva::entry::parseCommandLine(argc, argv);
+    if (!line.error.empty()) return refuse(line.error);
+    korva::cdd::DriveArgument disc;
+    if (line.disc) {
+        disc = korva::cdd::driveArgument(*line.disc);
+        if (!disc.error.empty()) return refuse(disc.error);
+    }
     watchSessionEnd();
     // A second copy leaves at once and never needs a display.
     HINSTANCE previous = korva::kernel::previousInstance();
@@ -58,7 +73,7 @@ int main(int argc, char** argv) {
     // The disc plays in the CD audio service, so it goes on when the program has ended.
     korva::cdd::useServiceBackend();
     // A disc image named on the command line plays for this run, as a drive setting would.
-    if (argc > 1) korva::cdd::useDriveArgument(argv[1]);
+    if (line.disc) korva::cdd::useDriveArgument(disc);
     if (!previous) korva::entry::startProgramParts();
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
