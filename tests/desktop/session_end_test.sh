@@ -7,7 +7,8 @@
 # - a second SIGTERM ends it at once while the first one's way out is held (the X server
 #   stopped, so that the player's last calls to it never return);
 # - SIGTERM while the start-up message box is up keeps the settings the player had not yet
-#   read (ContinuousPlay=1, the window's place).
+#   read (ContinuousPlay=1, the window's place);
+# - the X server gone ends the session as SIGTERM does: the settings are saved.
 # As root the player runs as nobody, for whom a directory of root's cannot be written.
 # Usage: session_end_test.sh PATH/TO/korva
 source "$(dirname "$0")/lib.sh"
@@ -105,5 +106,21 @@ waitFor 20 windowWithGeometry 480 445 320 133 >/dev/null || fail "no start-up bo
 kill -TERM "$program_pid"
 expectEndedWith 0 "SIGTERM at the start-up box"
 cmp "$work/KORVA.INI.before" "$HOME/.config/korva/KORVA.INI" || fail "KORVA.INI changed: $(cat -A "$HOME/.config/korva/KORVA.INI")"
+stopService
+
+# The X server gone (last: it ends this test's display) ends the session too: the settings
+# are saved (the switches it had not stored are written) before Xlib ends the program.
+newProgram demo
+chmod 777 "$HOME/.config/korva"
+startPlayer
+waitFor 20 mainShown || fail "the main window is not shown: $(programWindows)"
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=
+expectEndedWith 1 "the X server gone"
+said 'korva: the display is gone' || fail "the lost display is not said"
+printf '[Settings]\r\nContinuousPlay=1\r\nWindowPos=300,200\r\nAutoplay=0\r\nAlwaysOnTop=0\r\nRandem=0\r\n' >"$work/KORVA.INI.saved"
+cmp "$work/KORVA.INI.saved" "$HOME/.config/korva/KORVA.INI" ||
+    fail "the settings were not saved as the X server went: $(cat -A "$HOME/.config/korva/KORVA.INI")"
 stopService
 echo "PASS"

@@ -120,6 +120,8 @@ void layerStart() {
     // The layers below reach windows and the message queue through these.
     gdi::setWindowSurfaces({GetDesktopWindow, windowSurface});
     display::setInputSink(queueInput);
+    // The display gone under the program ends its session, as SIGTERM does.
+    display::setDisplayLostHandler(endSession);
 }
 
 namespace {
