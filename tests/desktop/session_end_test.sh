@@ -42,8 +42,9 @@ newProgram() {
 stopService() {
     local service
     service=$(cat "$XDG_RUNTIME_DIR/korva/cdd.lock" 2>/dev/null)
-    [[ $service =~ ^[0-9]+$ ]] && kill "$service" 2>/dev/null
-    waitForNot 20 test -e "$XDG_RUNTIME_DIR/korva/cdd.lock"
+    [[ $service =~ ^[0-9]+$ ]] || return 0
+    kill "$service" 2>/dev/null
+    waitForNot 20 kill -0 "$service" 2>/dev/null
 }
 startPlayer() {
     programStart "${asPlayer[@]}" "$work/app/korva" "$@"
