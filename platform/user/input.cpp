@@ -6,10 +6,10 @@
 #include "platform/display/input.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/native_windows.h"
+#include "platform/user/rects.h"
 #include "platform/user/session_end.h"
 #include "platform/user/window.h"
-#include "platform/win16.h"
-#include "platform/user/rects.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {
