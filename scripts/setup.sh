@@ -11,6 +11,8 @@ packages=(
   # libraries the layer links
   libfreetype-dev libpng-dev libsdl2-dev
   libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev libpulse-dev
+  # the disc IDs of the online title services, and their HTTP client
+  libdiscid-dev libcurl4-openssl-dev
   # the fonts GDI loads
   fonts-wine fonts-dejavu-core
   # the sound output's test through a sound server of its own (a null sink's monitor)

@@ -139,8 +139,10 @@ std::string formatMsf(uint32_t msf) {
     return buf;
 }
 
+uint32_t msfFrames(uint32_t msf) { return (MCI_MSF_MINUTE(msf) * 60 + MCI_MSF_SECOND(msf)) * 75 + MCI_MSF_FRAME(msf); }
+
 uint32_t discStart(uint32_t msf) {
-    uint32_t frames = (MCI_MSF_MINUTE(msf) * 60 + MCI_MSF_SECOND(msf)) * 75 + MCI_MSF_FRAME(msf);
+    uint32_t frames = msfFrames(msf);
     frames = frames >= 150 ? frames - 150 : 0;
     return MCI_MAKE_MSF(frames / 75 / 60, frames / 75 % 60, frames % 75);
 }
@@ -163,8 +165,14 @@ std::string trackLine(int track, uint32_t lengthMsf, bool audio, uint32_t startM
     return text.empty() ? buf : std::string(buf) + "  " + text;
 }
 
-std::string discLine(const std::string& title, const std::string& performer) {
-    return "disc: " + byWhom(title, performer);
+std::string discLine(const std::string& title, const std::string& performer, const std::string& musicbrainzId,
+                     const std::string& freedbId) {
+    std::string line = "disc: " + byWhom(title, performer);
+    if (!musicbrainzId.empty()) {
+        if (line.size() > 6) line += "  ";
+        line += "musicbrainz " + musicbrainzId + "  freedb " + freedbId;
+    }
+    return line;
 }
 
 std::string modeName(uint32_t mode) {

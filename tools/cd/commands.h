@@ -29,12 +29,16 @@ std::string formatMsf(uint32_t msf);
 // A track's start on the disc from its MSF address: the frames after the two seconds of
 // lead-in, as an MSF value.
 uint32_t discStart(uint32_t msf);
+// The number of sectors (frames) of an MSF value.
+uint32_t msfFrames(uint32_t msf);
 // A line of `korva-cd tracks`: number, length, kind, then where the track starts on the
 // disc ("at m:ss.ff") and its title and performer where the disc has them.
 std::string trackLine(int track, uint32_t lengthMsf, bool audio, uint32_t startMsf, const std::string& title,
                       const std::string& performer);
-// The line after the tracks with the disc's own title and performer.
-std::string discLine(const std::string& title, const std::string& performer);
+// The line after the tracks: the disc's own title and performer where it has them, then
+// its MusicBrainz and freedb disc IDs where it is an audio CD.
+std::string discLine(const std::string& title, const std::string& performer, const std::string& musicbrainzId,
+                     const std::string& freedbId);
 // The name of an MCI mode ("playing", "stopped", ...).
 std::string modeName(uint32_t mode);
 // A text for an MCI error code.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mmsystem/disc_id.h"
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/win16/mmsystem.h"
 #include "tools/cd/commands.h"
@@ -73,16 +74,22 @@ int listTracks(Device& d) {
     for (DWORD t = 1; t <= count; ++t)
         if (MCIERROR e = d.status(MCI_STATUS_POSITION, starts[t], t)) return fail(mciErrorText(e));
     if (MCIERROR e = d.timeFormat(MCI_FORMAT_TMSF)) return fail(mciErrorText(e));
+    std::vector<korva::mm::DiscTrack> table;
+    uint32_t leadout = 0;
     for (DWORD t = 1; t <= count; ++t) {
         DWORD length = 0, type = 0;
         if (MCIERROR e = d.status(MCI_STATUS_LENGTH, length, t)) return fail(mciErrorText(e));
         bool audio = d.status(MCI_CDA_STATUS_TYPE_TRACK, type, t) != 0 || type != MCI_CDA_TRACK_OTHER;
+        table.push_back({msfFrames(starts[t]), audio});
+        leadout = msfFrames(starts[t]) + msfFrames(length);
         std::string line = trackLine(static_cast<int>(t), length, audio, discStart(starts[t]),
                                      d.text(t, CDTEXT_TITLE), d.text(t, CDTEXT_PERFORMER));
         std::printf("%s\n", line.c_str());
     }
     std::string title = d.text(0, CDTEXT_TITLE), performer = d.text(0, CDTEXT_PERFORMER);
-    if (!title.empty() || !performer.empty()) std::printf("%s\n", discLine(title, performer).c_str());
+    korva::mm::DiscIds ids = korva::mm::discIds(table, leadout);
+    if (!title.empty() || !performer.empty() || !ids.musicbrainz.empty())
+        std::printf("%s\n", discLine(title, performer, ids.musicbrainz, ids.freedb).c_str());
     return 0;
 }
 

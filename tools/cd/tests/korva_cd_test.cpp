@@ -84,7 +84,7 @@ TEST_F(KorvaCd, ListsAndPlaysTheDemoDisc) {
     auto rows = lines(r.out);
     ASSERT_GE(rows.size(), 2u);
     // The demo disc names itself after its tracks.
-    EXPECT_EQ(rows.back(), "disc: Demo Disc / KORVA");
+    EXPECT_EQ(rows.back(), "disc: Demo Disc / KORVA  musicbrainz EX_DN8iWimDdy1y9Ge1VTfXehvQ-  freedb 28009805");
     rows.pop_back();
     std::regex row(R"( ?(\d+)  +\d+:\d\d\.\d\d  (audio|data ) +at \d+:\d\d\.\d\d  .+ / KORVA)");
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -116,7 +116,7 @@ TEST_F(KorvaCd, ListsAndPlaysAnImage) {
               " 1   0:10.00  audio  at 0:00.00  First / Someone\n"
               " 2   0:03.10  data   at 0:10.00\n"
               " 3   0:01.00  audio  at 0:13.10\n"
-              "disc: Test Disc\n");
+              "disc: Test Disc  musicbrainz WRLcp_ybcCKeraVLyw.nOmgqsxQ-  freedb 0b000e03\n");
 
     r = korvaCd("--drive " + cue.string() + " play 1-3");
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -193,7 +193,7 @@ TEST_F(KorvaCd, ImageTextsComeOutAsUtf8) {
         EXPECT_TRUE(validUtf8(r.out)) << r.out;
         std::vector<std::string> out = lines(r.out);
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), c.disc);
+        EXPECT_EQ(out.back().substr(0, out.back().find("  musicbrainz ")), c.disc);
     }
 }
 
