@@ -81,6 +81,10 @@ LRESULT onSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     switch (command) {
         case IDM_AUTOPLAY: toggleAutoplay(state.hSysMenu); return 0;
         case IDM_ONTOP: toggleAlwaysOnTop(hwnd, state.hSysMenu); return 0;
+        case IDM_ONLINE:
+            state.onlineLookup = state.onlineLookup == 0 ? 1 : 0;
+            checkItem(state.hSysMenu, IDM_ONLINE, state.onlineLookup);
+            return 0;
         case IDM_ABOUT: showAbout(hwnd); return 0;
         case IDM_HELP: showHelp(hwnd); return 0;
         case IDM_MINIMIZE:

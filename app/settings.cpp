@@ -33,6 +33,15 @@ bool parsePosition(const char* text, int width, int height, int* left, int* top)
     return true;
 }
 
+// "OnlineLookup" is written once it is off or already in the file: a file that never had
+// it keeps the settings it always had, and the default (on) applies.
+bool saveOnlineLookup() {
+    char text[8];
+    GetPrivateProfileString(section, "OnlineLookup", "", text, sizeof text, state.iniPath);
+    if (state.onlineLookup && !text[0]) return true;
+    return writeSwitch("OnlineLookup", state.onlineLookup);
+}
+
 }  // namespace
 
 void loadSettings(HWND hwnd) {
@@ -45,6 +54,9 @@ void loadSettings(HWND hwnd) {
         CheckMenuItem(state.hSysMenu, IDM_ONTOP, MF_BYCOMMAND | MF_CHECKED);
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
+    // On unless switched off.
+    state.onlineLookup = GetPrivateProfileInt(section, "OnlineLookup", 1, state.iniPath) != 0 ? 1 : 0;
+    CheckMenuItem(state.hSysMenu, IDM_ONLINE, MF_BYCOMMAND | (state.onlineLookup ? MF_CHECKED : MF_UNCHECKED));
     if (readSwitch("ContinuousPlay")) state.continuousPlay = 1;
     if (readSwitch("Randem")) state.randomPlay = 1;
 
@@ -67,7 +79,7 @@ void loadSettings(HWND hwnd) {
 void saveSettings(HWND hwnd) {
     if (!state.settingsLoaded) return;
     bool saved = writeSwitch("Autoplay", state.autoplay) && writeSwitch("AlwaysOnTop", state.alwaysOnTop) &&
-                 writeSwitch("ContinuousPlay", state.continuousPlay) && writeSwitch("Randem", state.randomPlay);
+                 writeSwitch("ContinuousPlay", state.continuousPlay) && writeSwitch("Randem", state.randomPlay) && saveOnlineLookup();
     RECT r;
     if (IsIconic(hwnd)) {
         WINDOWPLACEMENT placement{};

@@ -85,6 +85,8 @@ struct PlayerState {
     uint16_t scanJustOff = 0;
     uint16_t autoplay = 0;     // saved as "Autoplay"
     uint16_t alwaysOnTop = 0;  // saved as "AlwaysOnTop"
+    uint16_t onlineLookup = 1; // saved as "OnlineLookup": titles of unknown discs looked up online
+    uint32_t onlineSerial = 0; // the online lookup under way for the disc in the drive, 0 none
     uint16_t lrLock = 1;
     uint16_t infoMode = 0;     // 0 disc title, 1 track text, 2 artist text
     uint16_t showElapsed = 1;  // the LED clock shows elapsed (1) or remaining (0) time

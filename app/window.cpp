@@ -61,6 +61,7 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER: return pollTick(hwnd);
         case WM_HSCROLL: return onHScroll(hwnd, wParam, lParam);
         case MM_MCINOTIFY: return onMciNotify(hwnd, wParam, lParam);
+        case WM_ONLINE_TITLES: return onOnlineTitles(wParam, lParam);
         case WM_SYSCOMMAND: return onSysCommand(hwnd, wParam, lParam);
         case WM_LBUTTONDOWN: return onLButtonDown(hwnd, lParam);
         case WM_MOUSEMOVE: return onMouseMove(hwnd, lParam);
@@ -109,6 +110,7 @@ LRESULT onCreate(HWND hwnd, const CREATESTRUCT* create) {
     AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(state.hSysMenu, MF_STRING, IDM_AUTOPLAY, "Auto&play");
     AppendMenu(state.hSysMenu, MF_STRING, IDM_ONTOP, "Always on &Top");
+    AppendMenu(state.hSysMenu, MF_STRING, IDM_ONLINE, "Look Titles Up &Online");
     AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(state.hSysMenu, MF_STRING, IDM_HELP, "&Help\tAlt+h");
     AppendMenu(state.hSysMenu, MF_SEPARATOR, 0, nullptr);

@@ -83,6 +83,10 @@ constexpr int IDM_AUTOPLAY = 254;
 constexpr int IDM_ONTOP = 255;
 constexpr int IDM_ABOUT = 256;
 constexpr int IDM_HELP = 257;
+constexpr int IDM_ONLINE = 258;  // system menu: titles looked up online
+
+// Posted to the main window when an online lookup of titles is over (cdLookupOnline).
+constexpr unsigned WM_ONLINE_TITLES = 0x0400 + 0x50;
 
 // ---- The About box "AboutBox" ----
 constexpr int IDC_ABOUT_VERSION = 191;  // the version line; 192-195 the other four lines

@@ -85,6 +85,8 @@ static void readNewDisc(HWND hwnd) {
     lookupDisc(hwnd);
     // A disc the database does not know yet gets the texts it carries as its entry.
     if (!state.discFound) takeDiscTexts();
+    // One it does not carry either is looked up online, off the message loop.
+    if (!state.discFound && state.onlineLookup) state.onlineSerial = startOnlineLookup(hwnd, WM_ONLINE_TITLES);
     SetWindowText(state.hInfoLine, state.statusTexts[1]);
     if (state.autoplay == 1 && state.playing == 0) SendMessage(hwnd, WM_COMMAND, IDC_PLAY, 0);
 }
@@ -93,6 +95,7 @@ static void discRemoved(HWND hwnd) {
     state.noDevice = 0;
     state.discReady = 0;
     state.paused = 0;
+    state.onlineSerial = 0;  // what a lookup still under way finds is for that disc
     std::strcpy(state.discTitle, "No Title");
     for (int t = 1; t <= maxTracks; ++t) {
         TrackInfo& info = state.trackInfo[t - 1];
@@ -142,6 +145,14 @@ static bool showPlaying(HWND hwnd) {
     std::snprintf(text, sizeof(text), "Track %d  %s", state.curTrack, FormatTmsfMinSec(position, time));
     SetWindowText(hwnd, text);
     return true;
+}
+
+LRESULT onOnlineTitles(WPARAM serial, LPARAM found) {
+    if (serial != state.onlineSerial || serial == 0) return 0;
+    state.onlineSerial = 0;
+    if (!found || !state.discReady || state.discFound) return 0;
+    if (takeOnlineTexts(static_cast<uint32_t>(serial))) refreshInfoLine();
+    return 0;
 }
 
 LRESULT pollTick(HWND hwnd) {

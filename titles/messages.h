@@ -18,3 +18,14 @@ void showDbFailure(HWND owner, DbResult result);
 // the texts as the lookup set them: the user did not ask for this save, so its failure is
 // not shown.
 bool takeDiscTexts();
+
+// Starts the online lookup of the inserted disc (cdLookupOnline): `message` is posted to
+// `window` when it is over. The services' addresses come from [Online] of KORVA.INI (keys
+// MusicBrainz and Gnudb), the discs no service knew are kept in KORVA.MIS beside it.
+// Returns the lookup's serial, 0 when none was started (as on the tests' virtual clock
+// when the test names no service).
+uint32_t startOnlineLookup(HWND window, UINT message);
+
+// What online lookup `serial` found, saved as the entry of the inserted disc as
+// takeDiscTexts saves a disc's own texts. True when an entry was saved.
+bool takeOnlineTexts(uint32_t serial);

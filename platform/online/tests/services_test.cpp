@@ -3,17 +3,13 @@
 #include "platform/online/services.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/online/http.h"
 #include "platform/online/json.h"
+#include "platform/online/tests/test_server.h"
 #include "platform/testing/temp_dir.h"
 
 namespace korva::online {
@@ -21,55 +17,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // Three audio tracks of 200 s.
 DiscTable threeTracks() { return {{{150, true}, {15150, true}, {30150, true}}, 45150}; }
 
 class Services : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = temp.path();
-        std::string cmd = "exec python3 " + std::string(KORVA_SOURCE) + "/platform/online/tests/test_server.py " + root.string();
-        server = popen(cmd.c_str(), "r");
-        ASSERT_NE(server, nullptr);
-        int port = 0;
-        ASSERT_EQ(std::fscanf(server, "%d %d", &port, &pid), 2) << "the test server did not start";
-        base = "http://127.0.0.1:" + std::to_string(port);
+        ASSERT_TRUE(server.ok()) << "the test server did not start";
+        base = server.base();
         ids = mm::discIds(threeTracks().tracks, threeTracks().leadout);
     }
-    void TearDown() override {
-        if (pid > 0) ::kill(pid, SIGTERM);
-        if (server) pclose(server);
-    }
-    void fixture(const std::string& name, const std::string& as) {
-        std::string text = slurp(fs::path(KORVA_SOURCE) / "platform/online/tests/fixtures" / name);
-        text = replaced(replaced(text, "@DISCID@", ids.musicbrainz), "@FREEDB@", ids.freedb);
-        std::ofstream(root / as, std::ios::binary) << text;
-    }
-    void write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
-    std::vector<std::string> requests() {
-        std::vector<std::string> out;
-        std::istringstream lines(slurp(root / "requests.log"));
-        for (std::string line; std::getline(lines, line);) out.push_back(line);
-        return out;
-    }
+    void fixture(const std::string& name, const std::string& as) { server.fixture(name, as, ids.musicbrainz, ids.freedb); }
+    void write(const std::string& name, const std::string& text) { server.write(name, text); }
+    std::vector<std::string> requests() { return server.requests(); }
 
     korva::testing::TempDir temp;
-    fs::path root;
-    FILE* server = nullptr;
-    int pid = 0;
+    fs::path root = temp.path();
+    testing::TestServer server{root};
     std::string base;
     mm::DiscIds ids;
 };
