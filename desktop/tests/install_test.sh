@@ -128,7 +128,8 @@ startPlayer three.cue
 # has gone) until the player's open has chosen the image: wait for the image to be there.
 imageIsTheDisc() {
     tracks=$("$prefix/bin/korva-cd" tracks 2>&1) || return 1
-    [[ $tracks == *" 1   0:03.00  audio"* && $(echo "$tracks" | wc -l) == 1 ]]
+    # One track, then the disc: line with its IDs.
+    [[ $tracks == *" 1   0:03.00  audio"* && $(echo "$tracks" | grep -vc '^disc: ') == 1 ]]
 }
 waitFor 30 imageIsTheDisc || fail "the image is not the disc: $tracks"
 closePlayer

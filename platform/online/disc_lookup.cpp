@@ -88,7 +88,9 @@ void rememberMiss(const std::string& path, const std::string& id, time_t now) {
     std::rename(work.c_str(), path.c_str());
 }
 
-MCIERROR readTable(MCIDEVICEID id, DiscTable* table) {
+}  // namespace
+
+uint32_t korva::online::readDiscTable(uint16_t id, DiscTable* table) {
     MCI_STATUS_PARMS p{};
     p.dwItem = MCI_STATUS_NUMBER_OF_TRACKS;
     if (MCIERROR e = mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &p)) return e;
@@ -118,6 +120,8 @@ MCIERROR readTable(MCIDEVICEID id, DiscTable* table) {
     mciSendCommand(id, MCI_SET, MCI_SET_TIME_FORMAT, &set);
     return error;
 }
+
+namespace {
 
 void ask(DWORD serial, DiscTable table, std::string musicbrainz, std::string gnudb, std::string missFile, HWND hwnd,
          UINT message) {
@@ -150,7 +154,7 @@ MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lp
     if (korva::clock::isVirtual() && !std::getenv("KORVA_MUSICBRAINZ_URL") && !std::getenv("KORVA_GNUDB_URL"))
         return 0;
     DiscTable table;
-    if (MCIERROR e = readTable(wDeviceID, &table)) return e;
+    if (MCIERROR e = readDiscTable(wDeviceID, &table)) return e;
     korva::mm::DiscIds ids = korva::mm::discIds(table.tracks, table.leadout);
     std::string musicbrainz = address(lpszMusicBrainz, "KORVA_MUSICBRAINZ_URL", "https://musicbrainz.org");
     std::string gnudb = address(lpszGnudb, "KORVA_GNUDB_URL", "https://gnudb.gnudb.org/~cddb/cddb.cgi");

@@ -39,6 +39,9 @@ struct DiscTable {
     uint32_t leadout = 0;
 };
 
+// The table of the disc in MCI device `id` (left in the TMSF time format); 0 or an MCI error.
+uint32_t readDiscTable(uint16_t id, DiscTable* table);
+
 // `baseUrl` without the trailing "/ws/2". Among several releases of the disc ID, the medium
 // whose track count and lengths are nearest the disc's is taken.
 LookupResult askMusicBrainz(const std::string& baseUrl, const DiscTable& disc);

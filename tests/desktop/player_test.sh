@@ -73,12 +73,12 @@ x=$((x + 200)) y=$((y + 120))
 expectGeometry "$main" $x $y 467 150 "the player dragged out of its face"
 waitFor 10 outlineGone || fail "the outline is left after the drag out of the face: $(programWindows)"
 
-# The system menu's Minimize (the fifth item from the bottom): the same X window, 36 x 36
+# The system menu's Minimize (the sixth item from the bottom): the same X window, 36 x 36
 # at the lower left of the screen, showing the face of a player without a disc.
 xdotool mousemove 800 700 key alt+space
 menuOpen() { [[ $(programWindows | wc -l) -ge 2 ]]; }
 waitFor 10 menuOpen || fail "Alt+Space did not open the system menu"
-xdotool key Up Up Up Up Up Return
+xdotool key Up Up Up Up Up Up Return
 expectGeometry "$main" 19 942 36 36 "the minimised player"
 faceShown() { (($(colours 19 942 36 36) >= 4)); }
 waitFor 10 faceShown || fail "the minimised player shows $(colours 19 942 36 36) colours, not its face"

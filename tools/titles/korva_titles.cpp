@@ -11,6 +11,10 @@
 
 #include "app/state.h"
 #include "platform/kernel/file_places.h"
+#include "platform/mmsystem/service/client_backend.h"
+#include "platform/online/services.h"
+#include "platform/win16/mmsystem.h"
+#include "titles/disc_texts.h"
 #include "titles/entries.h"
 #include "titles/lookup.h"
 
@@ -29,6 +33,12 @@ const char usage[] =
     "  search TITLE      prints the stored tracks of every entry titled exactly TITLE\n"
     "                    (track, TAB, artist a line)\n"
     "  delete TITLE      removes every entry titled exactly TITLE from both files\n"
+    "  fetch [--drive SPEC]\n"
+    "                    stores the titles of the disc in the drive (or of SPEC, a drive or\n"
+    "                    an image, as korva-cd takes it) when the database does not know it:\n"
+    "                    the disc's own texts, else MusicBrainz, else gnudb\n"
+    "                    (KORVA_MUSICBRAINZ_URL and KORVA_GNUDB_URL name other servers);\n"
+    "                    prints what it stored and from where\n"
     "  --help            shows this text\n"
     "\n"
     "Exits with 1, saying why on stderr, when the database cannot be read or changed and\n"
@@ -79,6 +89,82 @@ int lookup(int count, char** lengths, const std::string& dir) {
     return 0;
 }
 
+// The online services' addresses: the environment's, else the services' own.
+std::string address(const char* variable, const char* fallback) {
+    const char* env = getenv(variable);
+    return env && *env ? env : fallback;
+}
+
+// Texts of one source into the record the store takes.
+void copyText(char* out, const std::string& text) { snprintf(out, discTextSize, "%s", text.c_str()); }
+
+int fetch(int count, char** args, const std::string& dir) {
+    std::string drive;
+    if (count == 2 && strcmp(args[0], "--drive") == 0) drive = args[1];
+    else if (count != 0) return fail("fetch takes only --drive SPEC");
+    char cwd[PATH_MAX];
+    korva::cdd::setClientDrive(drive, getcwd(cwd, sizeof cwd) ? cwd : ".");
+    korva::cdd::useServiceBackend();
+    MCI_OPEN_PARMS open{};
+    open.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(MCI_DEVTYPE_CD_AUDIO));
+    if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_SHAREABLE, &open) != 0)
+        return fail("the CD audio device cannot be opened");
+    MCIDEVICEID id = open.wDeviceID;
+    struct Closer {
+        MCIDEVICEID id;
+        ~Closer() { mciSendCommand(id, MCI_CLOSE, 0, nullptr); }
+    } closer{id};
+    korva::online::DiscTable table;
+    if (korva::online::readDiscTable(id, &table) != 0 || table.tracks.empty()) return fail("no disc in the drive");
+    // The player's view of the disc: its tracks' lengths in whole seconds.
+    size_t tracks = table.tracks.size() < size_t(maxTracks) ? table.tracks.size() : size_t(maxTracks);
+    state.numTracks = static_cast<uint16_t>(tracks);
+    state.cdDevice = id;
+    for (size_t t = 0; t < tracks; t++) {
+        uint32_t end = t + 1 < table.tracks.size() ? table.tracks[t + 1].start : table.leadout;
+        state.trackSecs[t + 1] = static_cast<uint16_t>((end - table.tracks[t].start) / 75);
+    }
+    DbResult result = lookupDisc();
+    if (result != dbOk) return failOn(result, dir);
+    if (state.discFound) {
+        printf("already stored: %s\n", state.discTitle);
+        return 0;
+    }
+    static DiscTexts texts;
+    cdGetDiscText(id, 0, CDTEXT_TITLE, texts.title, sizeof texts.title);
+    cdGetDiscText(id, 0, CDTEXT_PERFORMER, texts.performer, sizeof texts.performer);
+    for (size_t t = 1; t <= tracks; t++) {
+        cdGetDiscText(id, UINT(t), CDTEXT_TITLE, texts.tracks[t - 1].title, discTextSize);
+        cdGetDiscText(id, UINT(t), CDTEXT_PERFORMER, texts.tracks[t - 1].performer, discTextSize);
+    }
+    const char* source = "the disc's own texts";
+    if (!texts.title[0] && !texts.performer[0]) {
+        korva::online::LookupResult r =
+            korva::online::askMusicBrainz(address("KORVA_MUSICBRAINZ_URL", "https://musicbrainz.org"), table);
+        if (r.answer != korva::online::Answer::Found)
+            r = korva::online::askGnudb(address("KORVA_GNUDB_URL", "https://gnudb.gnudb.org/~cddb/cddb.cgi"), table);
+        if (r.answer != korva::online::Answer::Found)
+            return fail(r.error.empty() ? "no service knows the disc" : ("no answer: " + r.error).c_str());
+        source = r.disc.source == "gnudb" ? "gnudb" : "MusicBrainz";
+        copyText(texts.title, r.disc.title);
+        copyText(texts.performer, r.disc.artist);
+        for (size_t t = 0; t < tracks && t < r.disc.tracks.size(); t++) {
+            copyText(texts.tracks[t].title, r.disc.tracks[t].title);
+            copyText(texts.tracks[t].performer, r.disc.tracks[t].artist);
+        }
+    }
+    bool stored = false;
+    result = storeDiscTexts(texts, &stored);
+    if (result != dbOk) return failOn(result, dir);
+    if (!stored) return fail("the disc has no title to store");
+    // As the player shows the entry from now on.
+    result = lookupDisc();
+    if (result != dbOk) return failOn(result, dir);
+    printf("stored from %s: %s\n", source, state.discTitle);
+    for (size_t j = 0; j < tracks; j++) printf("%s\n%s\n", state.trackInfo[j].trackText, state.trackInfo[j].artistText);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +199,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "lookup") return lookup(rest, argv + at, dir);
+    if (command == "fetch") return fetch(rest, argv + at, dir);
     if (command == "search" || command == "delete") {
         if (rest != 1) return fail((command + " needs one TITLE").c_str());
         DbResult result;
