@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
         }
         for (const Heard& h : allCases(monitor, deck)) print(h);
         deck.close();
+        // The service's log, for a look at what it said.
+        if (const char* keep = std::getenv("HEARING_KEEP_LOG"))
+            std::filesystem::copy_file(runtime.path() + "/korva/cdd.log", keep + std::to_string(fragmentMs),
+                                       std::filesystem::copy_options::overwrite_existing);
         if (pid_t pid = runtime.servicePid(); pid > 0) {
             ::kill(pid, SIGTERM);
             korva::testing::waitGone(pid);

@@ -1,15 +1,37 @@
-// The sound server's own client library (its asynchronous API on a thread of its own),
-// with two seconds queued that the server asks to refill half a second at a time: the
-// output wakes about twice a second. The server sizes its own device buffer from these
-// (what is queued less two requests: a second), so it too wakes seldom. A new play gets a new
-// stream, so that nothing queued for the old one is heard; the volume is the stream's own,
-// set on the server, so that it applies to what is queued too.
+// The sound server's own client library (its asynchronous API on a thread of its own).
+//
+// One stream serves every play: a play that follows another on the disc is appended to
+// what is queued and heard without a gap; one that interrupts another flushes it. It holds a second, refilled 0.45 s
+// at a time: the server then runs its device a tenth of a second ahead (its buffer less
+// two requests), and wakes us about twice a second.
+//
+// What the server plays must never run short of what it has already mixed: a stream that
+// underruns, or that starts with less than the server mixes at once, has the server
+// rewrite what it mixed ahead, and a listener loses the samples that fall in between. So
+// the stream starts only once it holds its whole second (the server's prebuffer; a play
+// shorter than that is started when its last sample is written), a new stream is written
+// in full before it is uncorked, and the end of a play is reported a little before
+// its last sample is heard (kLeadUs), while the server still has some of it to mix: the
+// play that joins it is then queued behind it in time. Pause and stop cork the stream
+// first, so that the server takes back what it mixed ahead, then flush it. A stream that
+// is not playing starts behind a moment of silence as long as the server mixes ahead:
+// the server takes the start of a stream into what it has mixed already, where it is not
+// heard.
+//
+// The volume is the stream's own, set on the server, so that it applies to what is queued
+// too. When the server goes away while a play is under way, the output reconnects every
+// few tenths of a second for a while and the play goes on from the sample the server was
+// playing (the engine is asked to take the unheard samples again).
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/mmsystem/audio_out.h"
 
@@ -17,11 +39,20 @@ namespace korva::mm {
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr uint32_t kBytes = 4;                 // one stereo sample
-constexpr uint32_t kTarget = 2 * kRate;        // two seconds queued
-constexpr uint32_t kMinRequest = kRate / 2;    // refilled half a second at a time
-constexpr uint32_t kPrebuffer = kRate / 5;     // heard once a fifth of a second is queued
-constexpr pa_usec_t kRetryUs = 100000;         // the drive behind: look again this soon
+constexpr uint32_t kBytes = 4;                      // one stereo sample
+constexpr uint32_t kTarget = kRate;                 // a second queued
+constexpr uint32_t kMinRequest = kRate * 48 / 100;  // refilled 0.48 s at a time
+// The end of a play is reported this long before its last sample is heard: the server's
+// own lead (40 ms mixed ahead, mixed 40 ms at a time) and the time the player takes to
+// answer with the next play.
+constexpr pa_usec_t kLeadUs = 300000;
+// The silence a stream that is not playing starts with: what the server mixes ahead.
+constexpr pa_usec_t kPadMaxUs = 50000;
+constexpr pa_usec_t kPadMarginUs = 20000;
+constexpr pa_usec_t kRetryUs = 100000;      // the drive behind: look again this soon
+constexpr pa_usec_t kReconnectUs = 250000;  // the server gone: try again this often...
+constexpr int kReconnectTries = 40;         // ... for ten seconds or so
+constexpr pa_usec_t kOpLimitUs = 2 * PA_USEC_PER_SEC;
 
 int64_t nowUs() {
     using namespace std::chrono;
@@ -43,6 +74,12 @@ public:
     }
 
     ~PulseSink() override {
+        {
+            std::lock_guard g(reconnectLock_);
+            quit_ = true;
+        }
+        reconnectChanged_.notify_all();
+        if (reconnector_.joinable()) reconnector_.join();
         if (!loop_) return;
         pa_threaded_mainloop_stop(loop_);
         dropStreamLocked();  // the loop's thread has gone: nothing else touches these
@@ -58,11 +95,22 @@ public:
     bool ownVolume() const override { return true; }
 
     void start() override {
+        cancelReconnect();
         pa_threaded_mainloop_lock(loop_);
-        dropStreamLocked();
-        // The server may have gone and come back since the last play.
-        bool ok = pa_context_get_state(ctx_) == PA_CONTEXT_READY || connectLocked();
-        if (ok) ok = newStreamLocked();
+        ended_ = false;
+        endReported_ = false;
+        bool ok = streamReadyLocked() || openStreamLocked();
+        if (ok) {
+            active_ = true;
+            // A stream that is not playing now starts behind a moment of silence: the
+            // server, mixing a little ahead, takes the start of a stream into what it
+            // has mixed already, and that start is not heard.
+            if (corked_ || pendingLocked() < kRate / 20) padLocked();
+            // Written at once (not at the server's next request); with the drive behind,
+            // the stream starts once its prebuffer is full.
+            fill();
+            uncorkLocked();
+        }
         pa_threaded_mainloop_unlock(loop_);
         if (ok) return;
         // No server: the play goes on, silently, at the pace of the clock.
@@ -73,9 +121,44 @@ public:
 
     uint64_t stop() override {
         if (usingFallback_.exchange(false)) return fallback_->stop();
+        cancelReconnect();
         pa_threaded_mainloop_lock(loop_);
-        uint64_t dropped = pending();
-        dropStreamLocked();
+        active_ = false;
+        ended_ = false;
+        endReported_ = false;
+        uint64_t dropped = 0;
+        if (streamReadyLocked()) {
+            uint64_t heard = written_;
+            if (!corked_) {
+                // What is queued is overwritten with silence from where the server reads:
+                // nothing it has mixed is taken back, so what was heard is exactly what
+                // comes before the silence (its place tells where that is).
+                const pa_timing_info* info = updatedTiming();
+                if (info && !info->read_index_corrupt && !info->write_index_corrupt) {
+                    int64_t left = std::max<int64_t>(0, info->write_index - info->read_index);
+                    size_t n = size_t(left) / kBytes + kRate / 10;
+                    std::vector<int16_t> zeros(2 * n);
+                    pa_stream_write(stream_, zeros.data(), n * kBytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
+                    info = updatedTiming();
+                    if (info && !info->write_index_corrupt)
+                        heard = std::min(written_, uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes - n);
+                }
+            }
+            dropped = written_ - heard;
+            // Then the silence goes too; the stream stays, corked, for the next play.
+            corked_ = true;
+            waitLocked(pa_stream_cork(stream_, 1, &PulseSink::onSuccess, this));
+            waitLocked(pa_stream_flush(stream_, &PulseSink::onSuccess, this));
+            const pa_timing_info* info = updatedTiming();
+            uint64_t at = info && !info->write_index_corrupt ? uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes
+                                                             : written_;
+            std::lock_guard g(snapLock_);
+            written_ = at;
+            snapSamples_ = at;
+            snapRunning_ = false;
+        } else {
+            dropStreamLocked();
+        }
         pa_threaded_mainloop_unlock(loop_);
         return dropped;
     }
@@ -83,16 +166,14 @@ public:
     uint64_t pending() const override {
         if (usingFallback_) return fallback_->pending();
         std::lock_guard g(snapLock_);
-        uint64_t heard = snapSamples_;
-        if (snapRunning_) heard += uint64_t(std::max<int64_t>(0, nowUs() - snapAtUs_)) * kRate / 1000000;
-        return written_ - std::min(written_, heard);
+        return written_ - std::min(written_, heardSnapLocked());
     }
 
     void setVolume(uint16_t left, uint16_t right) override {
         left_ = left;
         right_ = right;
         pa_threaded_mainloop_lock(loop_);
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        if (streamReadyLocked()) {
             pa_cvolume cv = volume();
             if (pa_operation* op = pa_context_set_sink_input_volume(ctx_, pa_stream_get_index(stream_), &cv, nullptr, nullptr))
                 pa_operation_unref(op);
@@ -109,10 +190,35 @@ private:
         return cv;
     }
 
+    // Waits, for a limited time, until `op` has run; false when it did not.
+    bool waitLocked(pa_operation* op) {
+        if (!op) return false;
+        int64_t until = nowUs() + int64_t(kOpLimitUs);
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && nowUs() < until) {
+            if (!ctx_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(ctx_))) break;
+            waitWithLimitLocked(until);
+        }
+        bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+        pa_operation_unref(op);
+        return done;
+    }
+
+    // One wait on the loop, woken at `until` at the latest.
+    void waitWithLimitLocked(int64_t untilUs) {
+        pa_time_event* t = nullptr;
+        if (ctx_)
+            t = pa_context_rttime_new(ctx_, pa_rtclock_now() + pa_usec_t(std::max<int64_t>(0, untilUs - nowUs())),
+                                      &PulseSink::onWake, this);
+        pa_threaded_mainloop_wait(loop_);
+        if (t) pa_threaded_mainloop_get_api(loop_)->time_free(t);
+    }
+
     // Connects the context and waits until it is ready or has failed, five seconds at most
     // (a server that hangs must not hold up the play).
     bool connectLocked() {
+        dropStreamLocked();
         if (ctx_) {
+            pa_context_set_state_callback(ctx_, nullptr, nullptr);
             pa_context_disconnect(ctx_);
             pa_context_unref(ctx_);
         }
@@ -120,28 +226,28 @@ private:
         if (!ctx_) return false;
         pa_context_set_state_callback(ctx_, &PulseSink::onContextState, this);
         if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-        timedOut_ = false;
-        pa_time_event* limit = pa_context_rttime_new(ctx_, pa_rtclock_now() + 5 * PA_USEC_PER_SEC,
-                                                     &PulseSink::onConnectTimeout, this);
+        int64_t until = nowUs() + 5 * int64_t(PA_USEC_PER_SEC);
         bool ok = false;
         for (;;) {
             pa_context_state_t st = pa_context_get_state(ctx_);
             if (st == PA_CONTEXT_READY) ok = true;
-            if (ok || !PA_CONTEXT_IS_GOOD(st) || timedOut_) break;
-            pa_threaded_mainloop_wait(loop_);
+            if (ok || !PA_CONTEXT_IS_GOOD(st) || nowUs() >= until) break;
+            waitWithLimitLocked(until);
         }
-        if (limit) pa_threaded_mainloop_get_api(loop_)->time_free(limit);
-        if (!ok) std::fprintf(stderr, "korva: no sound server%s\n", timedOut_ ? " (it did not answer)" : "");
+        if (!ok && !quietConnect_)
+            std::fprintf(stderr, "korva: no sound server%s\n", nowUs() >= until ? " (it did not answer)" : "");
         return ok;
     }
 
-    static void onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-        auto* self = static_cast<PulseSink*>(userdata);
-        self->timedOut_ = true;
-        pa_threaded_mainloop_signal(self->loop_, 0);
-    }
+    bool streamReadyLocked() const { return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
-    bool newStreamLocked() {
+    // A new stream, corked, on a context connected again if it has to be; waits until it
+    // is ready.
+    bool openStreamLocked() {
+        dropStreamLocked();
+        if (!ctx_ || pa_context_get_state(ctx_) != PA_CONTEXT_READY) {
+            if (!connectLocked()) return false;
+        }
         pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
         stream_ = pa_stream_new(ctx_, "CD audio", &spec, nullptr);
         if (!stream_) return false;
@@ -151,30 +257,69 @@ private:
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = kTarget * kBytes;
-        attr.prebuf = kPrebuffer * kBytes;
+        attr.prebuf = kTarget * kBytes;
         attr.minreq = kMinRequest * kBytes;
         attr.fragsize = uint32_t(-1);
         pa_cvolume cv = volume();
-        auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        written_ = 0;
-        ended_ = false;
+        // Not the library's interpolation: after an uncork it runs on from the last report
+        // before the cork, and the listener would seem to be far ahead. snapshot() runs
+        // the clock from each report instead.
+        auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_START_CORKED);
         {
             std::lock_guard g(snapLock_);
+            written_ = 0;
             snapSamples_ = 0;
             snapRunning_ = false;
         }
+        corked_ = true;
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, &cv, nullptr) < 0) {
             dropStreamLocked();
             return false;
         }
-        return true;
+        int64_t until = nowUs() + int64_t(kOpLimitUs);
+        while (stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING && nowUs() < until)
+            waitWithLimitLocked(until);
+        if (streamReadyLocked()) return true;
+        dropStreamLocked();
+        return false;
+    }
+
+    // The server's timing of the stream, asked for now; null when it did not answer.
+    const pa_timing_info* updatedTiming() {
+        if (!waitLocked(pa_stream_update_timing_info(stream_, &PulseSink::onSuccess, this))) return nullptr;
+        return pa_stream_get_timing_info(stream_);
+    }
+
+    // As much silence as the server mixes ahead (at most kPadMaxUs), and a little more.
+    void padLocked() {
+        pa_usec_t ahead = 0;
+        if (const pa_timing_info* info = updatedTiming()) {
+            ahead = info->sink_usec;
+            snapshot();
+        }
+        pa_usec_t us = std::min(ahead, kPadMaxUs) + kPadMarginUs;
+        size_t n = size_t(us * kRate / PA_USEC_PER_SEC);
+        std::vector<int16_t> zeros(2 * n);
+        pa_stream_write(stream_, zeros.data(), n * kBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        std::lock_guard g(snapLock_);
+        written_ += n;
+    }
+
+    void uncorkLocked() {
+        if (!corked_ || !streamReadyLocked()) return;
+        corked_ = false;
+        if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+        // The clock then runs: asked for now, not at the next automatic update.
+        if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
+    }
+
+    uint64_t pendingLocked() const {
+        std::lock_guard g(snapLock_);
+        return written_ - std::min(written_, heardSnapLocked());
     }
 
     void dropStreamLocked() {
-        if (retry_) {
-            pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
-            retry_ = nullptr;
-        }
+        cancelTimersLocked();
         if (!stream_) return;
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -188,9 +333,16 @@ private:
         snapRunning_ = false;
     }
 
+    void cancelTimersLocked() {
+        for (pa_time_event** t : {&retry_, &endTimer_}) {
+            if (*t) pa_threaded_mainloop_get_api(loop_)->time_free(*t);
+            *t = nullptr;
+        }
+    }
+
     // Takes as much as the server asks for; with the drive behind, what there is.
     void fill() {
-        if (!stream_ || ended_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+        if (!active_ || ended_ || !streamReadyLocked()) return;
         size_t want = pa_stream_writable_size(stream_);
         if (want == size_t(-1)) return;
         while (want >= kBytes) {
@@ -210,8 +362,12 @@ private:
             want -= r.samples * kBytes;
             if (r.end) {
                 ended_ = true;
-                // Heard to its end: then the play ends. A stream dropped meanwhile cancels it.
-                if (pa_operation* op = pa_stream_drain(stream_, &PulseSink::onDrained, this)) pa_operation_unref(op);
+                endAt_ = written_;
+                // Played out to its last sample: a play shorter than the prebuffer now, not
+                // once it is full, and the last piece shorter than the server's own unit
+                // now, not when more comes. A play queued behind it goes on as it comes.
+                if (pa_operation* op = pa_stream_drain(stream_, nullptr, nullptr)) pa_operation_unref(op);
+                armEndTimer();
                 break;
             }
             if (r.samples * kBytes < len) {
@@ -219,7 +375,6 @@ private:
                 break;
             }
         }
-        snapshot();
     }
 
     void armRetry() {
@@ -227,31 +382,151 @@ private:
         retry_ = pa_context_rttime_new(ctx_, pa_rtclock_now() + kRetryUs, &PulseSink::onRetry, this);
     }
 
-    // Where the listener is, for pending() to go on from between the server's reports.
+    // The end of the play is reported kLeadUs before its last sample is heard, always on
+    // the loop's thread (start() runs on the caller's, who may hold the device's lock).
+    void armEndTimer(bool onLoop = false) {
+        if (!ended_ || endReported_) return;
+        uint64_t heard = heardLocked();
+        uint64_t left = endAt_ - std::min(endAt_, heard);
+        pa_usec_t leftUs = pa_usec_t(left) * PA_USEC_PER_SEC / kRate;
+        if (leftUs <= kLeadUs && onLoop) {
+            endReported_ = true;
+            drained_(false);
+            return;
+        }
+        // Looked at again then; the server's clock may have moved meanwhile.
+        pa_usec_t wait = leftUs <= kLeadUs ? 0 : std::clamp<pa_usec_t>(leftUs - kLeadUs, 5000, 200000);
+        if (endTimer_) pa_threaded_mainloop_get_api(loop_)->time_free(endTimer_);
+        endTimer_ = pa_context_rttime_new(ctx_, pa_rtclock_now() + wait, &PulseSink::onEndTimer, this);
+    }
+
+    uint64_t heardSnapLocked() const {
+        uint64_t heard = snapSamples_;
+        if (snapRunning_) heard += uint64_t(std::max<int64_t>(0, nowUs() - snapAtUs_)) * kRate / 1000000;
+        return heard;
+    }
+    uint64_t heardLocked() const {
+        std::lock_guard g(snapLock_);
+        return std::min(heardSnapLocked(), written_);
+    }
+
+    // Where the listener is, as of the server's report just received (never an older
+    // one: it would put the listener back), for pending() to go on from at the pace of the
+    // clock while the stream plays.
     void snapshot() {
         if (!stream_) return;
         pa_usec_t t = 0;
         if (pa_stream_get_time(stream_, &t) < 0) return;
         const pa_timing_info* info = pa_stream_get_timing_info(stream_);
         std::lock_guard g(snapLock_);
-        snapSamples_ = t * kRate / 1000000;
+        uint64_t samples = t * kRate / PA_USEC_PER_SEC;
+        bool running = info && info->playing && !corked_;
+        snapSamples_ = samples;
         snapAtUs_ = nowUs();
-        snapRunning_ = info && info->playing;
+        snapRunning_ = running;
     }
 
-    static void onContextState(pa_context*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<PulseSink*>(self)->loop_, 0);
+    // --- the server gone ---------------------------------------------------------------
+
+    // The stream or the context failed, on the loop's thread. A play under way waits for
+    // the server to come back and goes on from the sample that was being heard; without
+    // one the output just closes.
+    void lostLocked() {
+        bool playing = active_ && !endReported_;
+        uint64_t unheard = 0;
+        {
+            std::lock_guard g(snapLock_);
+            unheard = written_ - std::min(written_, heardSnapLocked());
+        }
+        dropStreamLocked();
+        active_ = false;
+        ended_ = false;
+        if (!playing) return;
+        std::fprintf(stderr, "korva: the sound server went away; waiting for it to come back\n");
+        // The engine takes the unheard samples again when the stream is back.
+        if (lost_) lost_(unheard);
+        {
+            std::lock_guard g(reconnectLock_);
+            reconnectWanted_ = true;
+            if (!reconnector_.joinable()) reconnector_ = std::thread([this] { reconnectLoop(); });
+        }
+        reconnectChanged_.notify_all();
+    }
+
+    void cancelReconnect() {
+        {
+            std::lock_guard g(reconnectLock_);
+            reconnectWanted_ = false;
+        }
+        reconnectChanged_.notify_all();
+    }
+
+    // A thread of its own, as connecting waits on the loop: every kReconnectMs while a lost
+    // play waits, a new stream; the play fails when the server stays away.
+    void reconnectLoop() {
+        std::unique_lock g(reconnectLock_);
+        for (;;) {
+            reconnectChanged_.wait(g, [&] { return quit_ || reconnectWanted_; });
+            if (quit_) return;
+            int tries = kReconnectTries;
+            while (reconnectWanted_ && !quit_) {
+                if (reconnectChanged_.wait_for(g, std::chrono::microseconds(kReconnectUs),
+                                               [&] { return quit_ || !reconnectWanted_; }))
+                    break;
+                g.unlock();
+                pa_threaded_mainloop_lock(loop_);
+                bool wanted;
+                {
+                    std::lock_guard w(reconnectLock_);
+                    wanted = reconnectWanted_ && !quit_;
+                }
+                bool ok = false, failed = false;
+                if (wanted) {
+                    quietConnect_ = true;
+                    ok = openStreamLocked();
+                    quietConnect_ = false;
+                    if (ok) {
+                        std::fprintf(stderr, "korva: the sound server is back; the play goes on\n");
+                        active_ = true;
+                        padLocked();
+                        fill();
+                        uncorkLocked();
+                    } else if (--tries == 0) {
+                        std::fprintf(stderr, "korva: the sound server did not come back\n");
+                        failed = true;
+                        drained_(true);
+                    }
+                }
+                pa_threaded_mainloop_unlock(loop_);
+                g.lock();
+                if (ok || failed) reconnectWanted_ = false;
+            }
+        }
+    }
+
+    // --- callbacks -----------------------------------------------------------------------
+
+    static void onContextState(pa_context* c, void* userdata) {
+        auto* self = static_cast<PulseSink*>(userdata);
+        pa_threaded_mainloop_signal(self->loop_, 0);
+        if (c == self->ctx_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c)) && self->stream_) self->lostLocked();
     }
     static void onStreamState(pa_stream* s, void* userdata) {
         auto* self = static_cast<PulseSink*>(userdata);
+        pa_threaded_mainloop_signal(self->loop_, 0);
         if (s != self->stream_) return;
         pa_stream_state_t st = pa_stream_get_state(s);
         if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) {
             std::fprintf(stderr, "korva: the sound server's stream ended: %s\n",
                          pa_strerror(pa_context_errno(self->ctx_)));
-            self->dropStreamLocked();
-            self->drained_(true);
+            self->lostLocked();
         }
+    }
+    static void onSuccess(pa_stream*, int, void* userdata) {
+        pa_threaded_mainloop_signal(static_cast<PulseSink*>(userdata)->loop_, 0);
+    }
+    static void onWake(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+        pa_threaded_mainloop_signal(static_cast<PulseSink*>(userdata)->loop_, 0);
     }
     static void onWrite(pa_stream* s, size_t, void* userdata) {
         auto* self = static_cast<PulseSink*>(userdata);
@@ -267,12 +542,11 @@ private:
         self->retry_ = nullptr;
         self->fill();
     }
-    static void onDrained(pa_stream* s, int, void* userdata) {
+    static void onEndTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* userdata) {
         auto* self = static_cast<PulseSink*>(userdata);
-        if (s != self->stream_ || !self->ended_) return;
-        // Heard to its end: the stream goes, so that nothing is kept up for it.
-        self->dropStreamLocked();
-        self->drained_(false);
+        api->time_free(e);
+        self->endTimer_ = nullptr;
+        self->armEndTimer(true);
     }
 
     RenderFn render_;
@@ -281,8 +555,13 @@ private:
     pa_context* ctx_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
-    bool ended_ = false;
-    bool timedOut_ = false;
+    pa_time_event* endTimer_ = nullptr;
+    bool quietConnect_ = false;
+    bool active_ = false;       // a play takes samples (start() until stop())
+    bool corked_ = true;
+    bool ended_ = false;        // the play's last sample is written
+    bool endReported_ = false;  // ... and its end reported
+    uint64_t endAt_ = 0;        // written_ at the end
     std::atomic<uint16_t> left_{65535}, right_{65535};
 
     mutable std::mutex snapLock_;  // guards the four below; never held while calling out
@@ -293,6 +572,12 @@ private:
 
     std::unique_ptr<AudioSink> fallback_;
     std::atomic<bool> usingFallback_{false};
+
+    std::mutex reconnectLock_;  // guards the three below
+    std::condition_variable reconnectChanged_;
+    bool reconnectWanted_ = false;
+    bool quit_ = false;
+    std::thread reconnector_;
 };
 
 }  // namespace

@@ -134,9 +134,19 @@ inline void hearTo(Monitor& m, size_t mark, int64_t last) {
     waitUntil([&] { return m.silentFor(kRate / 10); }, 4s);
 }
 
-// Waits until `frames` frames from `number` on have been heard after `mark`.
-inline void hearFrom(Monitor& m, size_t mark, int64_t number, int64_t frames) {
-    waitUntil([&] { return holds(m, mark, number + frames); }, 8s);
+// Waits until the device says the play of the track that starts at `number` has gone
+// `frames` frames into it (the recording may come late: a monitor passes its audio on in
+// large pieces).
+inline void playPast(Deck& d, int64_t number, int64_t frames) {
+    // First at its start (not still in the end of what was queued before it), then on.
+    waitUntil([&] {
+        int64_t p = d.position();
+        return p >= number && p < number + frames;
+    }, 8s);
+    waitUntil([&] {
+        int64_t p = d.position();
+        return p >= number + frames && p < number + kTrackFrames;
+    }, 8s);
 }
 
 // A play from stopped: the range [first, end) from its first frame.
@@ -157,7 +167,7 @@ inline Heard changeCase(Monitor& m, Deck& d, std::string name, int playing, uint
     Heard h{.name = std::move(name), .expectFirst = first};
     size_t mark = m.size();
     d.play(tmsf(playing), trackEndTmsf(playing));
-    hearFrom(m, mark, trackStart(playing), kRate * 6 / 10);
+    playPast(d, trackStart(playing), kRate * 6 / 10);
     size_t change = m.size();
     auto sent = Clock::now();
     d.play(from, trackEndTmsf(MCI_TMSF_TRACK(from)));
@@ -172,7 +182,7 @@ inline Heard pauseCase(Monitor& m, Deck& d, int track) {
     Heard h{.name = "resume after pause"};
     size_t mark = m.size();
     d.play(tmsf(track), trackEndTmsf(track));
-    hearFrom(m, mark, trackStart(track), kRate * 6 / 10);
+    playPast(d, trackStart(track), kRate * 6 / 10);
     d.pause();
     waitUntil([&] { return m.silentFor(kRate / 5); }, 4s);
     std::vector<Piece> before = heard(m, mark);

@@ -123,6 +123,13 @@ public:
             std::filesystem::create_directories(conf);
             std::ofstream(conf + "/rate.conf")
                 << "context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }\n";
+            // The null sink made by the pulse server as it starts, so that it is there
+            // before any client comes, after a restart too.
+            std::string pulseConf = home_ + "/.config/pipewire/pipewire-pulse.conf.d";
+            std::filesystem::create_directories(pulseConf);
+            std::ofstream(pulseConf + "/null-sink.conf")
+                << "pulse.cmd = [ { cmd = \"load-module\" args = \"module-null-sink sink_name=nullsink "
+                   "format=s16le rate=44100 channels=2\" flags = [ ] } ]\n";
             if (::geteuid() == 0) runs("chown -R nobody:nogroup '" + home_ + "'");
             // A session bus of its own for the session manager.
             std::string busFile = home_ + "/bus";
@@ -151,8 +158,9 @@ public:
         for (size_t i = server_; i < pids_.size(); ++i) stopProcess(pids_[i], SIGKILL);
         pids_.resize(server_);
     }
-    // Starts it again after kill().
-    bool restart() { return launch(); }
+    // Starts it again after kill(), without waiting for it: a client that keeps trying is
+    // let in as soon as it is up.
+    void restart() { launch(false); }
 
     void stop() {
         for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) stopProcess(*it);
@@ -168,7 +176,7 @@ private:
         return all;
     }
 
-    bool launch() {
+    bool launch(bool wait = true) {
         server_ = pids_.size();
         std::string log = home_ + "/server.log";
         std::filesystem::remove(socket_);
@@ -183,11 +191,9 @@ private:
             pids_.push_back(spawn(as({"wireplumber"}), log));
             pids_.push_back(spawn(as({"pipewire-pulse"}), log));
         }
+        if (!wait) return true;
         if (!waitUntil([] { return runs("pactl info >/dev/null 2>&1"); }, 20s)) return false;
         if (kind_ == ServerKind::PipeWire) {
-            if (!runs("pactl load-module module-null-sink sink_name=nullsink format=s16le rate=44100 channels=2 "
-                      ">/dev/null"))
-                return false;
             if (!waitUntil([] { return runs("pactl set-default-sink nullsink 2>/dev/null"); }, 10s)) return false;
             waitUntil([] { return runs("pactl get-default-sink 2>/dev/null | grep -qx nullsink"); }, 10s);
         }
@@ -221,8 +227,13 @@ public:
         attr.maxlength = uint32_t(-1);
         attr.fragsize = fragmentMs ? fragmentMs * kRate / 1000 * 4 : uint32_t(-1);
         int error = 0;
-        pa_ = pa_simple_new(nullptr, "hearing", PA_STREAM_RECORD, "nullsink.monitor", "monitor", &spec, nullptr,
-                            &attr, &error);
+        // Tried again and again while the server is on its way up.
+        auto until = Clock::now() + 20s;
+        do {
+            pa_ = pa_simple_new(nullptr, "hearing", PA_STREAM_RECORD, "nullsink.monitor", "monitor", &spec, nullptr,
+                                &attr, &error);
+            if (!pa_) std::this_thread::sleep_for(1ms);
+        } while (!pa_ && Clock::now() < until);
         if (!pa_) {
             why = std::string("cannot record the monitor: ") + std::to_string(error);
             return false;
