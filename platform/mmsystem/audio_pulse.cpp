@@ -46,9 +46,14 @@ constexpr uint32_t kMinRequest = kRate * 48 / 100;  // refilled 0.48 s at a time
 // own lead (40 ms mixed ahead, mixed 40 ms at a time) and the time the player takes to
 // answer with the next play.
 constexpr pa_usec_t kLeadUs = 300000;
-// The silence a stream that is not playing starts with: what the server mixes ahead.
+// The silence a stream that is not playing starts with: what the server mixes ahead and
+// a little more, within these.
+constexpr pa_usec_t kPadMinUs = 30000;
 constexpr pa_usec_t kPadMaxUs = 50000;
-constexpr pa_usec_t kPadMarginUs = 20000;
+constexpr pa_usec_t kPadMarginUs = 10000;
+// A stream that has had nothing to play for this long goes, so that the server no longer
+// runs ahead for it; the next play makes a new one.
+constexpr pa_usec_t kIdleUs = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kRetryUs = 100000;      // the drive behind: look again this soon
 constexpr pa_usec_t kReconnectUs = 250000;  // the server gone: try again this often...
 constexpr int kReconnectTries = 40;         // ... for ten seconds or so
@@ -81,6 +86,14 @@ public:
         reconnectChanged_.notify_all();
         if (reconnector_.joinable()) reconnector_.join();
         if (!loop_) return;
+        // The end of the last play, reported a moment early, is heard to its last sample.
+        for (int i = 0; i < 100; ++i) {
+            pa_threaded_mainloop_lock(loop_);
+            bool tail = active_ && ended_ && endReported_ && streamReadyLocked() && pendingLocked() > 0;
+            pa_threaded_mainloop_unlock(loop_);
+            if (!tail) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         pa_threaded_mainloop_stop(loop_);
         dropStreamLocked();  // the loop's thread has gone: nothing else touches these
         if (ctx_) {
@@ -152,10 +165,13 @@ public:
             const pa_timing_info* info = updatedTiming();
             uint64_t at = info && !info->write_index_corrupt ? uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes
                                                              : written_;
-            std::lock_guard g(snapLock_);
-            written_ = at;
-            snapSamples_ = at;
-            snapRunning_ = false;
+            {
+                std::lock_guard g(snapLock_);
+                written_ = at;
+                snapSamples_ = at;
+                snapRunning_ = false;
+            }
+            armIdleTimer();
         } else {
             dropStreamLocked();
         }
@@ -290,14 +306,14 @@ private:
         return pa_stream_get_timing_info(stream_);
     }
 
-    // As much silence as the server mixes ahead (at most kPadMaxUs), and a little more.
+    // As much silence as the server mixes ahead, and a little more.
     void padLocked() {
         pa_usec_t ahead = 0;
         if (const pa_timing_info* info = updatedTiming()) {
             ahead = info->sink_usec;
             snapshot();
         }
-        pa_usec_t us = std::min(ahead, kPadMaxUs) + kPadMarginUs;
+        pa_usec_t us = std::clamp(ahead + kPadMarginUs, kPadMinUs, kPadMaxUs);
         size_t n = size_t(us * kRate / PA_USEC_PER_SEC);
         std::vector<int16_t> zeros(2 * n);
         pa_stream_write(stream_, zeros.data(), n * kBytes, nullptr, 0, PA_SEEK_RELATIVE);
@@ -334,7 +350,7 @@ private:
     }
 
     void cancelTimersLocked() {
-        for (pa_time_event** t : {&retry_, &endTimer_}) {
+        for (pa_time_event** t : {&retry_, &endTimer_, &idleTimer_}) {
             if (*t) pa_threaded_mainloop_get_api(loop_)->time_free(*t);
             *t = nullptr;
         }
@@ -391,6 +407,7 @@ private:
         pa_usec_t leftUs = pa_usec_t(left) * PA_USEC_PER_SEC / kRate;
         if (leftUs <= kLeadUs && onLoop) {
             endReported_ = true;
+            armIdleTimer(leftUs);
             drained_(false);
             return;
         }
@@ -398,6 +415,23 @@ private:
         pa_usec_t wait = leftUs <= kLeadUs ? 0 : std::clamp<pa_usec_t>(leftUs - kLeadUs, 5000, 200000);
         if (endTimer_) pa_threaded_mainloop_get_api(loop_)->time_free(endTimer_);
         endTimer_ = pa_context_rttime_new(ctx_, pa_rtclock_now() + wait, &PulseSink::onEndTimer, this);
+    }
+
+    // The stream goes once it has had nothing to play for kIdleUs from `afterUs` on.
+    void armIdleTimer(pa_usec_t afterUs = 0) {
+        if (!ctx_) return;
+        if (idleTimer_) pa_threaded_mainloop_get_api(loop_)->time_free(idleTimer_);
+        idleTimer_ = pa_context_rttime_new(ctx_, pa_rtclock_now() + afterUs + kIdleUs, &PulseSink::onIdleTimer, this);
+    }
+    static void onIdleTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* userdata) {
+        auto* self = static_cast<PulseSink*>(userdata);
+        api->time_free(e);
+        self->idleTimer_ = nullptr;
+        bool idle = !self->active_ || (self->ended_ && self->endReported_ && self->pendingLocked() == 0);
+        if (idle && self->stream_) {
+            self->dropStreamLocked();
+            self->active_ = false;
+        }
     }
 
     uint64_t heardSnapLocked() const {
@@ -556,6 +590,7 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     pa_time_event* endTimer_ = nullptr;
+    pa_time_event* idleTimer_ = nullptr;
     bool quietConnect_ = false;
     bool active_ = false;       // a play takes samples (start() until stop())
     bool corked_ = true;

@@ -153,14 +153,20 @@ public:
         return true;
     }
 
-    // Kills the server and its helpers (not the bus) at once, as a crash would.
+    // Kills the server that clients talk to at once, as a crash would: PulseAudio, or
+    // PipeWire's pulse server (the graph and the session manager stay).
     void kill() {
-        for (size_t i = server_; i < pids_.size(); ++i) stopProcess(pids_[i], SIGKILL);
-        pids_.resize(server_);
+        stopProcess(pids_.back(), SIGKILL);
+        pids_.pop_back();
     }
     // Starts it again after kill(), without waiting for it: a client that keeps trying is
     // let in as soon as it is up.
-    void restart() { launch(false); }
+    void restart() {
+        if (kind_ == ServerKind::PulseAudio)
+            launch(false);
+        else
+            pids_.push_back(spawn(as({"pipewire-pulse"}), home_ + "/server.log"));
+    }
 
     void stop() {
         for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) stopProcess(*it);
@@ -177,7 +183,6 @@ private:
     }
 
     bool launch(bool wait = true) {
-        server_ = pids_.size();
         std::string log = home_ + "/server.log";
         std::filesystem::remove(socket_);
         if (kind_ == ServerKind::PulseAudio) {
@@ -203,8 +208,7 @@ private:
     ServerKind kind_ = ServerKind::PulseAudio;
     std::string home_, socket_;
     std::vector<std::string> asUser_, env_;
-    std::vector<pid_t> pids_;
-    size_t server_ = 0;  // pids_ from here on are the server's own (before: the bus)
+    std::vector<pid_t> pids_;  // the bus, then the server's processes; the last one clients reach
 };
 
 // --- the recorder ----------------------------------------------------------------------
