@@ -31,6 +31,9 @@ void print(const Heard& h) {
     std::printf("%-34s lost at start %7lld  ms to first %7.1f  jumped over %7lld  silence between %7lld\n",
                 h.name.c_str(), (long long)h.lostAtStart, h.msToFirst, (long long)lostInside, (long long)silence);
     std::printf("    %s%s%s\n", describe(h.pieces).c_str(), h.note.empty() ? "" : "  ", h.note.c_str());
+    if (h.paused >= 0 && !h.pieces.empty())
+        std::printf("    position at the pause: frame %lld; the last frame heard: %lld\n", (long long)h.paused,
+                    (long long)h.pieces.front().last());
 }
 
 // ms from starting `args` to the first frame of the numbered file leaving the server.

@@ -111,6 +111,7 @@ struct Heard {
     int64_t expectFirst = 0;    // the frame the (last) command's range starts with
     int64_t lostAtStart = 0;    // frames of that range before the first one heard of it
     double msToFirst = -1;      // from that command to its first frame leaving the server
+    int64_t paused = -1;        // at a pause: the position the device gave (a sector's first frame)
     std::string note;
 };
 
@@ -184,6 +185,7 @@ inline Heard pauseCase(Monitor& m, Deck& d, int track) {
     d.play(tmsf(track), trackEndTmsf(track));
     playPast(d, trackStart(track), kRate * 6 / 10);
     d.pause();
+    h.paused = d.position();
     waitUntil([&] { return m.silentFor(kRate / 5); }, 4s);
     std::vector<Piece> before = heard(m, mark);
     h.expectFirst = before.empty() ? 0 : before.back().last() + 1;

@@ -246,6 +246,30 @@ public:
         return waitUntil([this] { return size() > kRate / 4; }, 20s) || (why = "the recorder gets nothing", false);
     }
 
+    // Reads what the capture sink (KORVA_AUDIO_CAPTURE) appends to `path` instead: the
+    // model of the server, which writes nothing while nothing plays. Silence is then a
+    // time in which the file does not grow.
+    void startFile(const std::string& path) {
+        file_ = true;
+        thread_ = std::thread([this, path] {
+            std::FILE* f = nullptr;
+            std::vector<int16_t> buf(2 * kRate / 100);
+            while (!quit_) {
+                if (!f) f = std::fopen(path.c_str(), "rb");
+                size_t n = f ? std::fread(buf.data(), 4, buf.size() / 2, f) : 0;
+                if (n == 0) {
+                    if (f) std::clearerr(f);
+                    std::this_thread::sleep_for(2ms);
+                    continue;
+                }
+                std::lock_guard g(lock_);
+                for (size_t i = 0; i < n; ++i) frames_.push_back(decode(buf[2 * i], buf[2 * i + 1]));
+                grew_ = Clock::now();
+            }
+            if (f) std::fclose(f);
+        });
+    }
+
     void stop() {
         quit_ = true;
         if (thread_.joinable()) thread_.join();
@@ -279,6 +303,7 @@ public:
     // The last `n` frames recorded are silence.
     bool silentFor(size_t n) {
         std::lock_guard g(lock_);
+        if (file_) return Clock::now() - grew_ > std::chrono::microseconds(uint64_t(n) * 1000000 / kRate);
         if (frames_.size() < n) return false;
         for (size_t i = frames_.size() - n; i < frames_.size(); ++i)
             if (frames_[i] != kSilence) return false;
@@ -310,6 +335,8 @@ private:
     std::mutex lock_;
     std::vector<int64_t> frames_;
     Clock::time_point origin_;
+    bool file_ = false;
+    Clock::time_point grew_ = Clock::now();
 };
 
 // --- the disc --------------------------------------------------------------------------

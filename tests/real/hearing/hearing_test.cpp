@@ -85,12 +85,52 @@ TEST_P(Hearing, EveryPlayIsHeardFromItsFirstFrameAndJoinsChangesAndResumesLoseNo
         EXPECT_EQ(h.pieces[1].first, kSilence) << show(h);
         EXPECT_EQ(h.pieces[2].first, h.pieces[0].last() + 1) << "the resume does not go on from the pause: " << show(h);
         EXPECT_EQ(h.pieces[2].last(), trackEnd(3) - 1) << show(h);
+        // The position the device gives at the pause is where the listener stopped.
+        EXPECT_NEAR(double(h.paused), double(h.pieces[0].last() + 1), 2.0 * kFramesPerSector) << show(h);
     }
     {
         SCOPED_TRACE("three tracks, each played on the notification of the one before");
         EXPECT_EQ(cases[7].note, "");
         expectWhole(cases[7], trackStart(1), trackEnd(3));
     }
+
+    // The capture sink, the model of the server the other tests listen through, hears the
+    // same: the same runs of frames (one that goes on from the last one's end, as after a
+    // resume, counts as one with it), each from the same first frame to the same last
+    // (where a command did not cut it at a moment of its own). It writes nothing while
+    // nothing plays: its silences are not compared.
+    deck.close();
+    monitor.stop();
+    pid_t service = runtime_.servicePid();
+    ASSERT_GT(service, 0);
+    ::kill(service, SIGTERM);
+    ASSERT_TRUE(korva::testing::waitGone(service));
+    std::string capture = runtime_.path() + "/capture.raw";
+    ::setenv("KORVA_AUDIO_CAPTURE", capture.c_str(), 1);
+    Monitor model;
+    model.startFile(capture);
+    Deck modelDeck;
+    ASSERT_TRUE(modelDeck.open(cue_, why)) << why;
+    std::vector<Heard> modelled = allCases(model, modelDeck);
+    ::unsetenv("KORVA_AUDIO_CAPTURE");
+    ASSERT_EQ(modelled.size(), cases.size());
+    auto audio = [](const Heard& h) {
+        std::vector<Piece> runs;
+        for (const Piece& p : h.pieces) {
+            if (!p.audio()) continue;
+            if (!runs.empty() && p.first == runs.back().last() + 1)
+                runs.back().count += p.count;
+            else
+                runs.push_back(p);
+        }
+        std::vector<std::pair<int64_t, int64_t>> shape;
+        for (size_t i = 0; i < runs.size(); ++i)
+            shape.push_back({runs[i].first, i + 1 < runs.size() ? -1 : runs[i].last()});
+        return shape;
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(audio(modelled[i]), audio(cases[i])) << "the capture sink: " << show(modelled[i]) << "\nthe server: "
+                                                       << show(cases[i]);
 }
 
 // The server killed while a play runs and started again half a second later: the play
@@ -101,8 +141,10 @@ TEST_P(Hearing, AfterTheServerIsKilledAndBackThePlayGoesOnFromWhereItWas) {
     std::string why;
     int64_t lastBefore = 0;
     {
+        // Recorded 50 ms behind: the last frames before the kill reach the recorder, and the
+        // server's cycle stays long enough not to miss one on a busy machine.
         Monitor before;
-        ASSERT_TRUE(before.start(why, 10)) << why;
+        ASSERT_TRUE(before.start(why, 50)) << why;
         Deck deck;
         ASSERT_TRUE(deck.open(cue_, why)) << why;
         size_t mark = before.size();
@@ -118,7 +160,7 @@ TEST_P(Hearing, AfterTheServerIsKilledAndBackThePlayGoesOnFromWhereItWas) {
         // millisecond, the output every quarter of a second.
         server_.restart();
         Monitor after;
-        ASSERT_TRUE(after.start(why, 10)) << why;
+        ASSERT_TRUE(after.start(why, 50)) << why;
         size_t from = after.size();
         ASSERT_TRUE(waitUntil([&] { return holds(after, from, trackEnd(kTracks) - 1); }, 20s))
             << "the play did not go on: " << describe(hearing::heard(after, from));
