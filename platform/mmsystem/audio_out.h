@@ -46,6 +46,14 @@ public:
     // how many of those taken since start() were dropped. Never called from the output's
     // thread; render() is not running when it returns.
     virtual uint64_t stop() { return 0; }
+    // stop() and start() as one, for a play that replaces the one under way: the output
+    // may go from one to the other without a gap. `take` is called once the output
+    // takes no more of the old play, before it takes the new one.
+    virtual void restart(const std::function<void()>& take) {
+        stop();
+        take();
+        start();
+    }
     // Stereo samples taken since start() and not yet heard. Thread-safe, never blocks.
     virtual uint64_t pending() const { return 0; }
     // True when the output applies the volume itself, to what is queued as well.

@@ -89,7 +89,7 @@ public:
         // The end of the last play, reported a moment early, is heard to its last sample.
         for (int i = 0; i < 100; ++i) {
             pa_threaded_mainloop_lock(loop_);
-            bool tail = active_ && ended_ && endReported_ && streamReadyLocked() && pendingLocked() > 0;
+            bool tail = active_ && ended_ && endReported_ && streamReadyLocked() && heardLocked() < endAt_;
             pa_threaded_mainloop_unlock(loop_);
             if (!tail) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -107,74 +107,143 @@ public:
     const char* name() const override { return fallback_ ? fallback_->name() : "sound server"; }
     bool ownVolume() const override { return true; }
 
+    // A play in place of the one under way: written over what is queued, from where the
+    // server reads, so that the old one stops and the new one starts as one.
+    void restart(const std::function<void()>& take) override {
+        if (usingFallback_) {
+            AudioSink::restart(take);
+            return;
+        }
+        pa_threaded_mainloop_lock(loop_);
+        bool running = streamReadyLocked() && !corked_ && active_;
+        pa_threaded_mainloop_unlock(loop_);
+        if (!running) {
+            AudioSink::restart(take);
+            return;
+        }
+        cancelReconnect();
+        pa_threaded_mainloop_lock(loop_);
+        busy_ = true;
+        ended_ = false;  // not behind the last play's end: from where the server reads
+        endReported_ = false;
+        take();
+        bool ok = startLocked(false);
+        busy_ = false;
+        pa_threaded_mainloop_unlock(loop_);
+        if (!ok) startFallback();
+    }
+
     void start() override {
         cancelReconnect();
         pa_threaded_mainloop_lock(loop_);
+        // The loop's own writes wait while this looks at and writes the stream: the waits
+        // below let it run, and a write of its own would move what was measured.
+        busy_ = true;
+        bool joins = active_ && ended_;
         ended_ = false;
         endReported_ = false;
-        bool ok = streamReadyLocked() || openStreamLocked();
-        if (ok) {
-            active_ = true;
-            // A stream that is not playing now starts behind a moment of silence: the
-            // server, mixing a little ahead, takes the start of a stream into what it
-            // has mixed already, and that start is not heard.
-            if (corked_ || pendingLocked() < kRate / 20) padLocked();
-            // Written at once (not at the server's next request); with the drive behind,
-            // the stream starts once its prebuffer is full.
-            fill();
-            uncorkLocked();
-        }
+        bool ok = startLocked(joins);
+        busy_ = false;
         pa_threaded_mainloop_unlock(loop_);
-        if (ok) return;
-        // No server: the play goes on, silently, at the pace of the clock.
+        if (!ok) startFallback();
+    }
+
+    // No server: the play goes on, silently, at the pace of the clock.
+    void startFallback() {
         if (!fallback_) fallback_ = openNullSink(render_, drained_);
         usingFallback_ = true;
         fallback_->start();
+    }
+
+    bool startLocked(bool joins) {
+        bool running = streamReadyLocked() && !corked_;
+        bool ok = running || openStreamLocked();
+        if (ok && running) {
+            // The stream plays on (silence between plays): the play is written over what
+            // is queued, right behind the last play if the server has not mixed past its
+            // end, else where the server reads; nothing it has mixed is taken back.
+            const pa_timing_info* info = updatedTiming();
+            if (info && !info->read_index_corrupt && !info->write_index_corrupt) {
+                int64_t read = std::max<int64_t>(0, info->read_index);
+                bool behind = joins && int64_t(endAt_ * kBytes) >= read;
+                int64_t at = behind ? int64_t(endAt_ * kBytes) : read;
+                overwrite_ = true;
+                overwriteAt_ = behind ? at : -1;
+                overwriteLen_ = size_t(std::max<int64_t>(0, info->write_index - at)) + kRate / 10 * kBytes;
+            }
+            active_ = true;
+            fill(true);
+            // Where the server read is known once it has taken the write.
+            if (overwriteAt_ < 0) {
+                syncWrittenLocked();
+                if (ended_) endAt_ = written_;
+            }
+        } else if (ok) {
+            // A new stream starts behind a moment of silence: the server, mixing a
+            // little ahead, takes the start of a stream into what it has mixed already,
+            // and that start is not heard. Written at once (not at the server's next
+            // request); with the drive behind, it starts once its prebuffer is full.
+            active_ = true;
+            padLocked();
+            fill(true);
+            uncorkLocked();
+        }
+        return ok;
+    }
+
+    // written_ from the server's write index, after a write that went back over what was
+    // queued.
+    void syncWrittenLocked() {
+        const pa_timing_info* info = updatedTiming();
+        if (!info || info->write_index_corrupt) return;
+        std::lock_guard g(snapLock_);
+        written_ = uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes;
     }
 
     uint64_t stop() override {
         if (usingFallback_.exchange(false)) return fallback_->stop();
         cancelReconnect();
         pa_threaded_mainloop_lock(loop_);
+        busy_ = true;
+        bool was = active_;
+        uint64_t playEnd = ended_ ? endAt_ : written_;  // the silence after an end is not the play's
         active_ = false;
         ended_ = false;
         endReported_ = false;
         uint64_t dropped = 0;
-        if (streamReadyLocked()) {
-            uint64_t heard = written_;
-            if (!corked_) {
-                // What is queued is overwritten with silence from where the server reads:
-                // nothing it has mixed is taken back, so what was heard is exactly what
-                // comes before the silence (its place tells where that is).
-                const pa_timing_info* info = updatedTiming();
-                if (info && !info->read_index_corrupt && !info->write_index_corrupt) {
-                    int64_t left = std::max<int64_t>(0, info->write_index - info->read_index);
-                    size_t n = size_t(left) / kBytes + kRate / 10;
-                    std::vector<int16_t> zeros(2 * n);
-                    pa_stream_write(stream_, zeros.data(), n * kBytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
-                    info = updatedTiming();
-                    if (info && !info->write_index_corrupt)
-                        heard = std::min(written_, uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes - n);
-                }
+        if (streamReadyLocked() && !corked_ && was) {
+            // What is queued is overwritten with silence from where the server reads:
+            // nothing it has mixed is taken back, so what was heard is exactly what comes
+            // before the silence (its place tells where that is). The stream plays on,
+            // silence, for the next play to be written over it.
+            uint64_t heard = playEnd;
+            const pa_timing_info* info = updatedTiming();
+            if (info && !info->read_index_corrupt && !info->write_index_corrupt) {
+                int64_t left = std::max<int64_t>(0, info->write_index - info->read_index);
+                size_t n = size_t(left) / kBytes + kRate / 10;
+                std::vector<int16_t> zeros(2 * n);
+                pa_stream_write(stream_, zeros.data(), n * kBytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
+                info = updatedTiming();
+                if (info && !info->write_index_corrupt)
+                    heard = std::min(playEnd, uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes - n);
             }
-            dropped = written_ - heard;
-            // Then the silence goes too; the stream stays, corked, for the next play.
+            dropped = playEnd - heard;
+            // Then it is corked and the silence goes too: a paused or stopped disc costs
+            // the server nothing. The stream stays for the next play.
             corked_ = true;
             waitLocked(pa_stream_cork(stream_, 1, &PulseSink::onSuccess, this));
             waitLocked(pa_stream_flush(stream_, &PulseSink::onSuccess, this));
-            const pa_timing_info* info = updatedTiming();
-            uint64_t at = info && !info->write_index_corrupt ? uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes
-                                                             : written_;
+            syncWrittenLocked();
             {
                 std::lock_guard g(snapLock_);
-                written_ = at;
-                snapSamples_ = at;
+                snapSamples_ = written_;
                 snapRunning_ = false;
             }
             armIdleTimer();
-        } else {
+        } else if (!streamReadyLocked()) {
             dropStreamLocked();
         }
+        busy_ = false;
         pa_threaded_mainloop_unlock(loop_);
         return dropped;
     }
@@ -356,33 +425,55 @@ private:
         }
     }
 
-    // Takes as much as the server asks for; with the drive behind, what there is.
-    void fill() {
-        if (!active_ || ended_ || !streamReadyLocked()) return;
+    // Takes as much as the server asks for; with the drive behind, what there is. Between
+    // plays the stream gets silence, so that it never runs dry: a stream that does is
+    // started again, and the server takes its start into what it has mixed.
+    void fill(bool mine = false) {
+        if (!streamReadyLocked() || (busy_ && !mine)) return;
         size_t want = pa_stream_writable_size(stream_);
         if (want == size_t(-1)) return;
+        if (overwrite_) want = std::max(want, overwriteLen_);
+        if (active_ && !ended_) want = fillPlay(want);
+        if (active_ && !ended_) return;  // the drive is behind, or the server has enough
+        if (corked_ || want < kBytes) return;
+        std::vector<int16_t> zeros(want / 2);
+        pa_stream_write(stream_, zeros.data(), want / kBytes * kBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        std::lock_guard g(snapLock_);
+        written_ += want / kBytes;
+    }
+
+    // The play's samples, up to `want` bytes; what is left of `want`.
+    size_t fillPlay(size_t want) {
         while (want >= kBytes) {
             void* data = nullptr;
             size_t len = want;
-            if (pa_stream_begin_write(stream_, &data, &len) < 0 || !data) return;
+            if (pa_stream_begin_write(stream_, &data, &len) < 0 || !data) return want;
             len = std::min(len, want) / kBytes * kBytes;
             Rendered r = render_(static_cast<int16_t*>(data), len / kBytes);
-            if (r.samples > 0)
-                pa_stream_write(stream_, data, r.samples * kBytes, nullptr, 0, PA_SEEK_RELATIVE);
-            else
+            if (r.samples > 0) {
+                if (overwrite_ && overwriteAt_ >= 0) {
+                    pa_stream_write(stream_, data, r.samples * kBytes, nullptr, overwriteAt_, PA_SEEK_ABSOLUTE);
+                    std::lock_guard g(snapLock_);
+                    written_ = uint64_t(overwriteAt_) / kBytes;
+                } else if (overwrite_) {
+                    pa_stream_write(stream_, data, r.samples * kBytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
+                } else {
+                    pa_stream_write(stream_, data, r.samples * kBytes, nullptr, 0, PA_SEEK_RELATIVE);
+                }
+                overwrite_ = false;
+            } else {
                 pa_stream_cancel_write(stream_);
+            }
             {
                 std::lock_guard g(snapLock_);
                 written_ += r.samples;
             }
             want -= r.samples * kBytes;
             if (r.end) {
+                // Silence goes on after it (below), so that its last piece is played out
+                // and a play to be queued behind it finds the stream playing.
                 ended_ = true;
                 endAt_ = written_;
-                // Played out to its last sample: a play shorter than the prebuffer now, not
-                // once it is full, and the last piece shorter than the server's own unit
-                // now, not when more comes. A play queued behind it goes on as it comes.
-                if (pa_operation* op = pa_stream_drain(stream_, nullptr, nullptr)) pa_operation_unref(op);
                 armEndTimer();
                 break;
             }
@@ -391,6 +482,7 @@ private:
                 break;
             }
         }
+        return want;
     }
 
     void armRetry() {
@@ -427,7 +519,7 @@ private:
         auto* self = static_cast<PulseSink*>(userdata);
         api->time_free(e);
         self->idleTimer_ = nullptr;
-        bool idle = !self->active_ || (self->ended_ && self->endReported_ && self->pendingLocked() == 0);
+        bool idle = !self->active_ || (self->ended_ && self->endReported_ && self->heardLocked() >= self->endAt_);
         if (idle && self->stream_) {
             self->dropStreamLocked();
             self->active_ = false;
@@ -594,7 +686,13 @@ private:
     bool quietConnect_ = false;
     bool active_ = false;       // a play takes samples (start() until stop())
     bool corked_ = true;
+    bool busy_ = false;         // start() or stop() measures and writes: fill() waits
     bool ended_ = false;        // the play's last sample is written
+    // The next write goes back over what is queued, from overwriteAt_ (bytes), and takes
+    // at least overwriteLen_.
+    bool overwrite_ = false;
+    int64_t overwriteAt_ = 0;
+    size_t overwriteLen_ = 0;
     bool endReported_ = false;  // ... and its end reported
     uint64_t endAt_ = 0;        // written_ at the end
     std::atomic<uint16_t> left_{65535}, right_{65535};

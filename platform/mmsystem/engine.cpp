@@ -197,14 +197,11 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
     }
     // The output drops what it holds of the last play, then takes this one from its start.
     g.unlock();
-    sink->stop();
+    sink->restart([this, id] {
+        std::lock_guard t(lock_);
+        if (play_ == id && playing_) accepting_ = true;
+    });
     g.lock();
-    if (play_ == id && playing_) {
-        accepting_ = true;
-        g.unlock();
-        sink->start();
-        g.lock();
-    }
     return id;
 }
 
