@@ -1,27 +1,29 @@
 // The sound server's own client library (its asynchronous API on a thread of its own).
 //
-// One stream serves every play: a play that follows another on the disc is appended to
-// what is queued and heard without a gap; one that interrupts another flushes it. It holds a second, refilled 0.45 s
-// at a time: the server then runs its device a tenth of a second ahead (its buffer less
-// two requests), and wakes us about twice a second.
+// One stream serves every play. It holds a second, refilled 0.48 s at a time: the server
+// then mixes 40 ms ahead (the buffer less two requests) and wakes us about twice a second.
 //
-// What the server plays must never run short of what it has already mixed: a stream that
-// underruns, or that starts with less than the server mixes at once, has the server
-// rewrite what it mixed ahead, and a listener loses the samples that fall in between. So
-// the stream starts only once it holds its whole second (the server's prebuffer; a play
-// shorter than that is started when its last sample is written), a new stream is written
-// in full before it is uncorked, and the end of a play is reported a little before
-// its last sample is heard (kLeadUs), while the server still has some of it to mix: the
-// play that joins it is then queued behind it in time. Pause and stop cork the stream
-// first, so that the server takes back what it mixed ahead, then flush it. A stream that
-// is not playing starts behind a moment of silence as long as the server mixes ahead:
-// the server takes the start of a stream into what it has mixed already, where it is not
-// heard.
+// What the server has mixed must never be taken back: a stream that runs dry, or that
+// starts with less than the server mixes at once, has the server rewrite what it mixed
+// ahead, and a listener loses the samples that fall in between. So:
+//  - between plays the stream plays silence, and a play is written over what is queued:
+//    behind the last play's end when it follows it on the disc and the server has not
+//    mixed that far (heard without a gap), else from where the server reads (the old
+//    play stops and the new one starts as one, nothing lost);
+//  - the end of a play is reported a little before its last sample is heard (kLeadUs),
+//    while the server still has some of it to mix, so that the play that joins it is
+//    written in time;
+//  - pause and stop overwrite what is queued with silence from where the server reads
+//    (what was heard is exactly what comes before it), then cork the stream and flush it;
+//  - a corked or new stream is written in full (its prebuffer is the whole second; a
+//    shorter play is followed by silence) behind a moment of silence as long as the
+//    server mixes ahead, which the server may take into what it has mixed.
 //
 // The volume is the stream's own, set on the server, so that it applies to what is queued
 // too. When the server goes away while a play is under way, the output reconnects every
-// few tenths of a second for a while and the play goes on from the sample the server was
-// playing (the engine is asked to take the unheard samples again).
+// quarter of a second for a while and the play goes on from the sample the server was
+// playing (the engine is asked to take the unheard samples again). A stream idle for five
+// seconds goes.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
