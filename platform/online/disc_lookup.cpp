@@ -25,11 +25,19 @@ using namespace korva::online;
 
 constexpr long kMissSeconds = 24 * 60 * 60;
 
-std::mutex lock;
-std::set<std::string> askedThisRun;
-DWORD lastSerial = 0;
-DWORD foundSerial = 0;
-FoundDisc found;  // of foundSerial
+// What the lookups share. Never destroyed: a lookup's thread may still run as the program
+// ends.
+struct Shared {
+    std::mutex lock;
+    std::set<std::string> askedThisRun;
+    DWORD lastSerial = 0;
+    DWORD foundSerial = 0;
+    FoundDisc found;  // of foundSerial
+};
+Shared& shared() {
+    static Shared* s = new Shared;
+    return *s;
+}
 
 std::string address(LPCSTR given, const char* variable, const char* fallback) {
     if (const char* env = std::getenv(variable); env && *env) return env;
@@ -136,9 +144,10 @@ void ask(DWORD serial, DiscTable table, std::string musicbrainz, std::string gnu
     if (unknown) rememberMiss(missFile, ids.musicbrainz, std::time(nullptr));
     bool hit = r.answer == Answer::Found;
     if (hit) {
-        std::lock_guard<std::mutex> hold(lock);
-        found = r.disc;
-        foundSerial = serial;
+        Shared& s = shared();
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.found = r.disc;
+        s.foundSerial = serial;
     }
     PostMessage(hwnd, message, WPARAM(serial), hit ? 1 : 0);
 }
@@ -162,9 +171,10 @@ MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lp
     DWORD serial;
     bool skip;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        serial = ++lastSerial;
-        skip = ids.musicbrainz.empty() || !askedThisRun.insert(ids.musicbrainz).second ||
+        Shared& s = shared();
+        std::lock_guard<std::mutex> hold(s.lock);
+        serial = ++s.lastSerial;
+        skip = ids.musicbrainz.empty() || !s.askedThisRun.insert(ids.musicbrainz).second ||
                missedLately(missFile, ids.musicbrainz, std::time(nullptr));
     }
     *lpdwSerial = serial;
@@ -180,8 +190,10 @@ MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lp
 MCIERROR cdGetOnlineText(DWORD dwSerial, UINT uTrack, UINT uWhat, LPSTR lpszText, UINT wSize) {
     if (!lpszText || wSize == 0) return MCIERR_NULL_PARAMETER_BLOCK;
     lpszText[0] = 0;
-    std::lock_guard<std::mutex> hold(lock);
-    if (dwSerial == 0 || dwSerial != foundSerial) return MCIERR_OUTOFRANGE;
+    Shared& s = shared();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const FoundDisc& found = s.found;
+    if (dwSerial == 0 || dwSerial != s.foundSerial) return MCIERR_OUTOFRANGE;
     if (uTrack > found.tracks.size()) return MCIERR_OUTOFRANGE;
     std::string text;
     if (uWhat == CDTEXT_SOURCE) text = found.source;

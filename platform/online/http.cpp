@@ -31,16 +31,17 @@ std::string serviceOf(const std::string& url) {
 // Waits until a second has passed since the last request to `service`.
 void spaceRequests(const std::string& service) {
     using Clock = std::chrono::steady_clock;
-    static std::mutex lock;
-    static std::map<std::string, Clock::time_point> last;
+    // Never destroyed: a request's thread may still run as the program ends.
+    static auto* lock = new std::mutex;
+    static auto* last = new std::map<std::string, Clock::time_point>;
     Clock::time_point at;
     {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> hold(*lock);
         Clock::time_point now = Clock::now();
-        auto found = last.find(service);
-        at = found == last.end() || found->second + std::chrono::seconds(1) <= now ? now
+        auto found = last->find(service);
+        at = found == last->end() || found->second + std::chrono::seconds(1) <= now ? now
                                                                                   : found->second + std::chrono::seconds(1);
-        last[service] = at;
+        (*last)[service] = at;
     }
     std::this_thread::sleep_until(at);
 }
