@@ -119,7 +119,14 @@ LookupResult askMusicBrainz(const std::string& baseUrl, const DiscTable& disc) {
     if (ids.musicbrainz.empty()) return {Answer::Unknown, {}, ""};
     std::string base = baseUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    HttpReply reply = httpGet(base + "/ws/2/discid/" + ids.musicbrainz + "?inc=recordings+artist-credits&fmt=json");
+    // With the table of contents: a disc ID it does not know is then matched by its TOC.
+    size_t audio = disc.tracks.size();
+    while (audio > 0 && !disc.tracks[audio - 1].audio) --audio;
+    uint32_t end = audio < disc.tracks.size() ? disc.tracks[audio].start - 11400 : disc.leadout;
+    std::string toc = "1+" + std::to_string(audio) + "+" + std::to_string(end);
+    for (size_t t = 0; t < audio; ++t) toc += "+" + std::to_string(disc.tracks[t].start);
+    HttpReply reply =
+        httpGet(base + "/ws/2/discid/" + ids.musicbrainz + "?toc=" + toc + "&inc=recordings+artist-credits&fmt=json");
     if (reply.status == 0) return {Answer::Failed, {}, reply.error};
     return musicBrainzAnswer(reply.status, reply.body, ids.musicbrainz, disc);
 }

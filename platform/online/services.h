@@ -42,8 +42,9 @@ struct DiscTable {
 // The table of the disc in MCI device `id` (left in the TMSF time format); 0 or an MCI error.
 uint32_t readDiscTable(uint16_t id, DiscTable* table);
 
-// `baseUrl` without the trailing "/ws/2". Among several releases of the disc ID, the medium
-// whose track count and lengths are nearest the disc's is taken.
+// `baseUrl` without the trailing "/ws/2". The disc's TOC goes with its ID, so that a disc
+// whose ID is unknown is found by its TOC. Among several releases, the medium whose track
+// count and lengths are nearest the disc's is taken.
 LookupResult askMusicBrainz(const std::string& baseUrl, const DiscTable& disc);
 
 // `cgiUrl`: the whole address of the CDDB CGI. The first match of the query is read.

@@ -54,7 +54,7 @@ TEST_F(Services, MusicBrainzPicksTheMediumNearestTheDisc) {
     std::vector<std::string> asked = requests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], std::string(kUserAgent) + " /ws/2/discid/" + ids.musicbrainz +
-                            "?inc=recordings+artist-credits&fmt=json");
+                            "?toc=1+3+45150+150+15150+30150&inc=recordings+artist-credits&fmt=json");
 }
 
 TEST_F(Services, MusicBrainzStubsUnknownDiscsAndRefusals) {
