@@ -44,6 +44,8 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
         if (!device.empty()) {
             DriveOpen d = openCdioDevice(device);
             if (d.drive) return {.drive = watchDrive(std::move(d.drive))};
+            // A drive the user may not open is there: saying so beats playing the demo disc.
+            return d;
         }
         return {.drive = openDemoDisc()};
     }

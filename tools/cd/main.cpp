@@ -119,6 +119,10 @@ int showStatus(Device& d) {
     if (MCIERROR e = d.status(MCI_STATUS_POSITION, position)) return fail(mciErrorText(e));
     std::printf("position: track %u, %u:%02u.%02u\n", MCI_TMSF_TRACK(position),
                 MCI_TMSF_MINUTE(position), MCI_TMSF_SECOND(position), MCI_TMSF_FRAME(position));
+    // An older service does not know the item: it says nothing of it.
+    DWORD bad = 0;
+    if (d.status(MCI_CDA_STATUS_BAD_SECTORS, bad) == 0 && bad > 0)
+        std::printf("unreadable sectors: %u, played as silence\n", unsigned(bad));
     return 0;
 }
 
