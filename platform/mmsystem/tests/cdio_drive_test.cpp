@@ -73,6 +73,7 @@ struct Faults {
     bool tocFails = false;
     std::atomic<int> reads{0};
     std::set<lsn_t> readAt;      // every sector read
+    std::vector<int> speeds;     // every read speed set
     Gate readGate;
 };
 
@@ -103,6 +104,11 @@ std::shared_ptr<CdioCalls> faultyCalls(std::shared_ptr<Faults> f) {
         if (f->status != CDS_DISC_OK) return static_cast<int16_t*>(nullptr);
         if (f->unreadable.count(lsn)) *damaged = true;
         return sector;
+    };
+    calls->setSpeed = [f](CdIo_t*, int speed) {
+        std::lock_guard g(f->lock);
+        f->speeds.push_back(speed);
+        return true;
     };
     return calls;
 }
@@ -415,6 +421,29 @@ TEST_F(DriveOnImage, NoDiscADataCdABlankCdrAndAFailedTocHaveNoTracks) {
         EXPECT_EQ(f->reads.load(), 0);
         mciSendCommand(id, MCI_CLOSE, 0, NULL);
     }
+}
+
+// The read speed is set low on each disc the drive opens, and left as it is with 0.
+TEST_F(DriveOnImage, TheReadSpeedIsSetOnEachDisc) {
+    auto f = std::make_shared<Faults>();
+    DriveOpen cd = openCdioDrive(dir_.file("disc.cue"), faultyCalls(f), 2);
+    ASSERT_TRUE(cd.drive) << cd.error;
+    Toc toc;
+    ASSERT_EQ(cd.drive->media(), Media::Present);
+    ASSERT_TRUE(cd.drive->readToc(&toc));
+    EXPECT_EQ(f->speeds, std::vector<int>{2});
+    {
+        std::lock_guard g(f->lock);
+        f->changed = true;  // another disc
+    }
+    ASSERT_EQ(cd.drive->media(), Media::Present);
+    ASSERT_TRUE(cd.drive->readToc(&toc));
+    EXPECT_EQ(f->speeds, (std::vector<int>{2, 2}));
+
+    auto own = std::make_shared<Faults>();
+    DriveOpen asItIs = openCdioDrive(dir_.file("disc.cue"), faultyCalls(own), 0);
+    ASSERT_TRUE(asItIs.drive && asItIs.drive->readToc(&toc));
+    EXPECT_TRUE(own->speeds.empty());
 }
 
 // A drive this user may not open: one line that names the group whose members may.
