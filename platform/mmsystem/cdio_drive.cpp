@@ -156,8 +156,10 @@ bool readSectors(const CdioCalls& calls, CdIo_t* cdio, uint32_t lba, uint32_t co
 // --- Images --------------------------------------------------------------------------------
 
 struct CdioImageDrive {
+    std::shared_ptr<const CdioCalls> calls;
     Cdio cdio;
-    Toc toc;
+    Toc toc;              // fixed once opened: asked without a lock
+    std::mutex readLock;  // libcdio's reads, one at a time
 };
 
 Media imageMedia(void*) { return Media::Present; }
@@ -166,7 +168,9 @@ bool imageToc(void* self, Toc* toc) {
     return true;
 }
 bool imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
-    return readSectors(*deviceCalls(), static_cast<CdioImageDrive*>(self)->cdio.get(), lba, count, out);
+    auto* d = static_cast<CdioImageDrive*>(self);
+    std::lock_guard g(d->readLock);
+    return readSectors(*d->calls, d->cdio.get(), lba, count, out);
 }
 bool imageTray(void*) { return true; }
 void imageDestroy(void* self) { delete static_cast<CdioImageDrive*>(self); }
@@ -174,6 +178,7 @@ void imageDestroy(void* self) { delete static_cast<CdioImageDrive*>(self); }
 const DriveClass cdioImageClass = {
     .name = "disc image",
     .virtualTray = true,
+    .ownLocking = true,  // a read that blocks holds up no question of the disc's
     .media = imageMedia,
     .readToc = imageToc,
     .readAudio = imageRead,
@@ -350,15 +355,20 @@ std::string deviceError(const std::string& path, int error) {
 
 }  // namespace
 
-DriveOpen openNrgImage(const std::string& path) {
+DriveOpen openCdioImage(const std::string& path, std::shared_ptr<const CdioCalls> calls, const std::string& kind) {
     installLogHandler();
     // libcdio would wait for ever on a FIFO or a device: only a regular file goes to it.
     if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
     auto d = std::make_unique<CdioImageDrive>();
-    d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
-    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as an NRG image"};
-    if (!readCdioToc(*deviceCalls(), d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
+    d->calls = std::move(calls);
+    d->cdio = Cdio(d->calls->open(path));
+    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as " + kind};
+    if (!readCdioToc(*d->calls, d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
     return {.drive = std::make_unique<Drive>(cdioImageClass, d.release())};
+}
+
+DriveOpen openNrgImage(const std::string& path) {
+    return openCdioImage(path, imageCalls(DRIVER_NRG), "an NRG image");
 }
 
 DriveOpen openCdioDrive(const std::string& path, std::shared_ptr<const CdioCalls> calls, int speed) {

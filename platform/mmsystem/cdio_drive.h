@@ -14,6 +14,11 @@ struct CdioCalls;
 namespace korva::mm {
 
 DriveOpen openNrgImage(const std::string& path);
+// An image as libcdio's image drivers read it, over `calls` (imageCalls() of a driver, or a
+// test's table that fails or holds some of them): a disc in a tray of the engine's. `kind`
+// names the image in the message when it cannot be read ("an NRG image").
+DriveOpen openCdioImage(const std::string& path, std::shared_ptr<const CdioCalls> calls,
+                        const std::string& kind = "an image");
 // A CD drive's device; `speed` (in multiples of 1x, 0 for the drive's own) is set on each
 // disc. A device this user may not open is refused with a line naming the group that may.
 DriveOpen openCdioDevice(const std::string& path, int speed = 0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -104,6 +105,11 @@ std::shared_ptr<CdioCalls> faultyCalls(std::shared_ptr<Faults> f) {
         if (f->status != CDS_DISC_OK) return static_cast<int16_t*>(nullptr);
         if (f->unreadable.count(lsn)) *damaged = true;
         return sector;
+    };
+    calls->readSectors = [f, base](CdIo_t* cdio, void* out, lsn_t lsn, uint32_t count) {
+        f->readGate.pass();
+        ++f->reads;
+        return base->readSectors(cdio, out, lsn, count);
     };
     calls->setSpeed = [f](CdIo_t*, int speed) {
         std::lock_guard g(f->lock);
@@ -458,6 +464,66 @@ TEST_F(DriveOnImage, ADriveTheUserMayNotOpenNamesTheGroup) {
     EXPECT_EQ(cd.error.find('\n'), std::string::npos);
     f->error = ENOTTY;
     EXPECT_EQ(open(f).error, "\"" + dir_.file("disc.cue") + "\" is not a CD drive");
+}
+
+// An image on a stale network mount: libcdio's read of it is held shut. The player's poll
+// and a second client are answered meanwhile; the play ends well once the read comes.
+TEST_F(DriveOnImage, AnImageReadThatBlocksHoldsUpNoPollAndNoOtherClient) {
+    auto f = std::make_shared<Faults>();
+    DriveOpen image = openCdioImage(dir_.file("disc.cue"), faultyCalls(f));
+    ASSERT_TRUE(image.drive) << image.error;
+    inProcessDevice().useDrive(std::move(image));
+    Notes notes;
+    MCIDEVICEID player = openDevice(), other = openDevice();
+    ASSERT_NE(player, 0u);
+    ASSERT_NE(other, 0u);
+    f->readGate.shut();
+    ASSERT_EQ(playFrom(player, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(2, 0, 1, 0)), 0u);
+    ASSERT_TRUE(f->readGate.awaitHeld());
+    for (int i = 0; i < 20; ++i) {
+        inProcessDevice().poke();
+        EXPECT_EQ(statusOf(player, MCI_STATUS_MODE), DWORD(MCI_MODE_PLAY));
+        EXPECT_EQ(statusOf(other, MCI_STATUS_NUMBER_OF_TRACKS), 3u);
+        EXPECT_EQ(MCI_TMSF_TRACK(statusOf(other, MCI_STATUS_POSITION)), 2u);
+    }
+    f->readGate.open();
+    ASSERT_TRUE(notes.await(1));
+    EXPECT_EQ(notes.codes[0], MCI_NOTIFY_SUCCESSFUL);
+    mciSendCommand(other, MCI_CLOSE, 0, NULL);
+    mciSendCommand(player, MCI_CLOSE, 0, NULL);
+}
+
+// The project's own image reader with its BIN cut short, or its files deleted, while it
+// plays: a cut file ends the play as failed when the read-ahead reaches the cut (and what is
+// left still plays); deleted files play on from the files held open.
+TEST_F(DriveOnImage, AnImageCutOrDeletedWhilePlaying) {
+    const uint32_t frames = 20 * 75;  // longer than the read-ahead holds
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "deleted");
+        dir_.write("long.bin", leBytes(pattern(3, size_t(frames) * kSamplesPerFrame)));
+        dir_.write("long.cue", "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        ASSERT_EQ(selectDrive(dir_.file("long.cue")), "");
+        Notes notes;
+        MCIDEVICEID id = openDevice();
+        ASSERT_NE(id, 0u);
+        DWORD to = cut ? MCI_MAKE_TMSF(1, 0, 20, 0) : MCI_MAKE_TMSF(1, 0, 1, 0);
+        ASSERT_EQ(playFrom(id, MCI_MAKE_TMSF(1, 0, 0, 0), to), 0u);
+        if (cut) std::filesystem::resize_file(dir_.file("long.bin"), 75 * kBytesPerFrame);
+        else {
+            std::filesystem::remove(dir_.file("long.bin"));
+            std::filesystem::remove(dir_.file("long.cue"));
+        }
+        ASSERT_TRUE(notes.await(1));
+        EXPECT_EQ(notes.codes[0], cut ? MCI_NOTIFY_FAILURE : MCI_NOTIFY_SUCCESSFUL);
+        EXPECT_EQ(statusOf(id, MCI_STATUS_MODE), DWORD(MCI_MODE_STOP));
+        if (cut) {
+            ASSERT_EQ(playFrom(id, MCI_MAKE_TMSF(1, 0, 0, 0), MCI_MAKE_TMSF(1, 0, 0, 30)), 0u);
+            ASSERT_TRUE(notes.await(2));
+            EXPECT_EQ(notes.codes[1], MCI_NOTIFY_SUCCESSFUL);
+        }
+        mciSendCommand(id, MCI_CLOSE, 0, NULL);
+        selectDrive("none");
+    }
 }
 
 }  // namespace
