@@ -258,7 +258,9 @@ bool discStillIn(RealDrive* d) {
     bool changed = false;
     int status = d->calls->status(d->path, &changed);
     if (status == CDS_DISC_OK && !changed) return true;
-    d->lastPoll = {};
+    // The kernel's change flag is spent on this call: the next poll must take the disc for
+    // a new one itself.
+    d->ok = false;
     d->polled = false;
     return false;
 }
