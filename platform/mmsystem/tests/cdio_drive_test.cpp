@@ -452,6 +452,35 @@ TEST_F(DriveOnImage, TheReadSpeedIsSetOnEachDisc) {
     EXPECT_TRUE(own->speeds.empty());
 }
 
+// A disc of audio and data (an enhanced CD): the data track is listed as data and none of
+// its sectors is read, however the play is asked for.
+TEST_F(DriveOnImage, AMixedDiscsDataTrackIsNeverRead) {
+    auto f = std::make_shared<Faults>();
+    dir_.write("mixed.bin", leBytes(pattern(5, size_t(2 * kTrackFrames) * kSamplesPerFrame)));
+    dir_.write("mixed.cue", "FILE \"mixed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                            "  TRACK 02 MODE1/2352\n    INDEX 01 00:02:00\n");
+    DriveOpen cd = openCdioDrive(dir_.file("mixed.cue"), faultyCalls(f));
+    ASSERT_TRUE(cd.drive) << cd.error;
+    inProcessDevice().useDrive(std::move(cd));
+    Notes notes;
+    MCIDEVICEID id = openDevice();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(statusOf(id, MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+    MCI_STATUS_PARMS st{};
+    st.dwItem = MCI_CDA_STATUS_TYPE_TRACK;
+    st.dwTrack = 2;
+    ASSERT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, &st), 0u);
+    EXPECT_EQ(st.dwReturn, DWORD(MCI_CDA_TRACK_OTHER));
+    DWORD started = playFrom(id, MCI_MAKE_TMSF(1, 0, 1, 50), MCI_MAKE_TMSF(2, 0, 0, 30));
+    if (started == 0) {
+        ASSERT_TRUE(notes.await(1));
+    }
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
+    std::lock_guard g(f->lock);
+    EXPECT_FALSE(f->readAt.empty());
+    EXPECT_LT(*f->readAt.rbegin(), lsn_t(kTrackFrames));
+}
+
 // A drive this user may not open: one line that names the group whose members may.
 TEST_F(DriveOnImage, ADriveTheUserMayNotOpenNamesTheGroup) {
     auto f = std::make_shared<Faults>();
@@ -508,8 +537,9 @@ TEST_F(DriveOnImage, AnImageCutOrDeletedWhilePlaying) {
         ASSERT_NE(id, 0u);
         DWORD to = cut ? MCI_MAKE_TMSF(1, 0, 20, 0) : MCI_MAKE_TMSF(1, 0, 1, 0);
         ASSERT_EQ(playFrom(id, MCI_MAKE_TMSF(1, 0, 0, 0), to), 0u);
-        if (cut) std::filesystem::resize_file(dir_.file("long.bin"), 75 * kBytesPerFrame);
-        else {
+        if (cut) {
+            std::filesystem::resize_file(dir_.file("long.bin"), 75 * kBytesPerFrame);
+        } else {
             std::filesystem::remove(dir_.file("long.bin"));
             std::filesystem::remove(dir_.file("long.cue"));
         }
