@@ -4,13 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <new>
-#include <system_error>
-#include <thread>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "platform/mmsystem/demo_songs.h"
 
@@ -340,90 +333,12 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
     eachRun(s, n0, count, m, hit, drumRun);
 }
 
-// The disc's pieces made once into memory by a thread of low priority, so that playing
-// costs a copy: the whole disc is about 27 MB, held while the disc is open. A sector not
-// yet made (just after the open, or when memory ran short) is made on the fly, the same
-// samples either way.
-class RenderedDisc {
-public:
-    explicit RenderedDisc(DemoRender how) {
-        uint32_t at = 0;
-        for (size_t i = 0; i < kSongs.size(); ++i) {
-            songs_[i].first = at;
-            songs_[i].frames = songFrames(kSongs[i]);
-            at += songs_[i].frames;
-        }
-        if (how == DemoRender::OnTheFly) return;
-        if (how == DemoRender::BeforeOpen) {
-            renderAll();
-            return;
-        }
-        try {
-            thread_ = std::thread([this] {
-                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
-                renderAll();
-            });
-        } catch (const std::system_error&) {
-            // No thread: every sector is made as it is read.
-        }
-    }
-    ~RenderedDisc() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    RenderedDisc(const RenderedDisc&) = delete;
-    RenderedDisc& operator=(const RenderedDisc&) = delete;
-
-    void read(uint32_t lba, uint32_t count, int16_t* out) {
-        constexpr size_t kSectorValues = 2 * kSectorSamples;
-        for (uint32_t sector = lba; sector < lba + count; ++sector, out += kSectorValues) {
-            const int16_t* made = nullptr;
-            for (size_t i = 0; i < kSongs.size(); ++i) {
-                const Piece& song = songs_[i];
-                if (sector < song.first || sector >= song.first + song.frames) continue;
-                wanted_.store(i, std::memory_order_relaxed);
-                uint32_t at = sector - song.first;
-                if (at < song.done.load(std::memory_order_acquire)) made = song.audio.get() + at * kSectorValues;
-                break;
-            }
-            if (made)
-                std::copy(made, made + kSectorValues, out);
-            else
-                renderDemoSectors(sector, 1, out);
-        }
-    }
-
-private:
-    struct Piece {
-        uint32_t first = 0, frames = 0;
-        std::unique_ptr<int16_t[]> audio;
-        std::atomic<uint32_t> done{0};  // sectors made from the start
-    };
-
-    // The piece being played first, then the others in order; a second at a time, so a
-    // close waits for a few milliseconds at most.
-    void renderAll() {
-        std::array<bool, kSongs.size()> tried{};
-        for (size_t left = kSongs.size(); left > 0 && !stop_; --left) {
-            size_t i = wanted_.load(std::memory_order_relaxed);
-            if (tried[i]) i = size_t(std::find(tried.begin(), tried.end(), false) - tried.begin());
-            tried[i] = true;
-            Piece& song = songs_[i];
-            song.audio.reset(new (std::nothrow) int16_t[size_t(song.frames) * 2 * kSectorSamples]);
-            if (!song.audio) continue;
-            for (uint32_t at = 0; at < song.frames && !stop_;) {
-                uint32_t n = std::min<uint32_t>(75, song.frames - at);
-                renderDemoSectors(song.first + at, n, song.audio.get() + size_t(at) * 2 * kSectorSamples);
-                at += n;
-                song.done.store(at, std::memory_order_release);
-            }
-        }
-    }
-
-    std::array<Piece, kSongs.size()> songs_;
-    std::atomic<size_t> wanted_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+// The disc itself. Its audio is made as it is read: the engine's read-ahead reads no
+// further ahead of the play position than its buffer holds, so only what is about to be
+// heard is made, and nothing is made or held while nothing plays. A sector costs some
+// 15 microseconds to make.
+struct DemoDisc {
+    std::atomic<uint64_t> made{0};  // sectors made, for tests and benchmarks
 };
 
 Media demoMedia(void*) { return Media::Present; }
@@ -442,12 +357,13 @@ bool demoReadToc(void*, Toc* toc) {
 }
 
 bool demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
-    static_cast<RenderedDisc*>(self)->read(lba, count, out);
+    renderDemoSectors(lba, count, out);
+    static_cast<DemoDisc*>(self)->made.fetch_add(count, std::memory_order_relaxed);
     return true;
 }
 
 bool demoTray(void*) { return true; }
-void demoDestroy(void* self) { delete static_cast<RenderedDisc*>(self); }
+void demoDestroy(void* self) { delete static_cast<DemoDisc*>(self); }
 
 const DriveClass demoDriveClass = {
     .name = "demo disc",
@@ -462,8 +378,11 @@ const DriveClass demoDriveClass = {
 
 }  // namespace
 
-std::unique_ptr<Drive> openDemoDisc(DemoRender how) {
-    return std::make_unique<Drive>(demoDriveClass, new RenderedDisc(how));
+std::unique_ptr<Drive> openDemoDisc() { return std::make_unique<Drive>(demoDriveClass, new DemoDisc); }
+
+uint64_t demoSectorsMade(const Drive& drive) {
+    if (&drive.cls() != &demoDriveClass) return 0;
+    return static_cast<const DemoDisc*>(drive.self())->made.load(std::memory_order_relaxed);
 }
 
 void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out) {
