@@ -338,7 +338,7 @@ void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
 // heard is made, and nothing is made or held while nothing plays. A sector costs some
 // 15 microseconds to make.
 struct DemoDisc {
-    std::atomic<uint64_t> made{0};  // sectors made, for tests and benchmarks
+    std::atomic<uint64_t> made{0};  // sectors made, for tests
 };
 
 Media demoMedia(void*) { return Media::Present; }
