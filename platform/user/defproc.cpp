@@ -211,6 +211,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_SYSCHAR: return defSysKey(hwnd, msg, wParam, lParam);
+        case WM_KEYDOWN: return defKeyDown(hwnd, wParam);
+        case WM_RBUTTONUP: return defRightButtonUp(hwnd, lParam);
         case WM_ACTIVATE: return onActivate(hwnd, wParam);
         case WM_CTLCOLOR: return windowColors(HDC(wParam));
         case WM_QUERYENDSESSION: return TRUE;

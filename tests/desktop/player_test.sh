@@ -73,11 +73,15 @@ x=$((x + 200)) y=$((y + 120))
 expectGeometry "$main" $x $y 467 150 "the player dragged out of its face"
 waitFor 10 outlineGone || fail "the outline is left after the drag out of the face: $(programWindows)"
 
-# The system menu's Minimize (the fifth item from the bottom): the same X window, 36 x 36
-# at the lower left of the screen, showing the face of a player without a disc.
-xdotool mousemove 800 700 key alt+space
+# The system menu at a right click on the face (where no control is), beside the pointer; its
+# Minimize (the fifth item from the bottom): the same X window, 36 x 36 at the lower left
+# of the screen, showing the face of a player without a disc. Under openbox Alt+Space is
+# the window manager's own menu, as on most desktops.
 menuOpen() { [[ $(programWindows | wc -l) -ge 2 ]]; }
-waitFor 10 menuOpen || fail "Alt+Space did not open the system menu"
+menuAt() { programWindows | awk -v m="$main" -v x="$1" -v y="$2" '$1 != m && $2 == x && $3 == y {f = 1} END {exit !f}'; }
+xdotool mousemove $((x + 22)) $((y + 100)) click 3
+waitFor 10 menuAt $((x + 23)) $((y + 101)) || fail "a right click on the face did not open the system menu beside the pointer: $(programWindows)"
+screenshot right-click-menu
 xdotool key Up Up Up Up Up Return
 expectGeometry "$main" 19 942 36 36 "the minimised player"
 faceShown() { (($(colours 19 942 36 36) >= 4)); }
@@ -92,19 +96,33 @@ waitFor 10 popupAtIcon || fail "no popup menu at the icon: $(programWindows)"
 xdotool key Escape
 waitForNot 10 popupAtIcon || fail "the icon's popup menu stayed open"
 
-# Restored from its system menu's first item: where it was.
-xdotool key alt+space
-waitFor 10 menuOpen || fail "Alt+Space did not open the icon's system menu"
+# Restored from its system menu's first item, opened by Shift+F10: where it was.
+xdotool key shift+F10
+waitFor 10 menuOpen || fail "Shift+F10 did not open the icon's system menu"
 xdotool key Down Return
 expectGeometry "$main" $x $y 467 150 "the restored player"
+
+# Always on Top from the system menu opened by the Menu key: the window is kept above
+# (the X window's state says so), and the same item takes it back.
+aboveState() { [[ $(xprop -id "$main" _NET_WM_STATE 2>/dev/null) == *_NET_WM_STATE_ABOVE* ]]; }
+if [[ $wm == openbox ]]; then
+    xdotool key Menu
+    waitFor 10 menuOpen || fail "the Menu key did not open the system menu"
+    xdotool key t
+    waitFor 10 aboveState || fail "Always on Top from the system menu did not keep the window above"
+    xdotool key shift+F10
+    waitFor 10 menuOpen || fail "Shift+F10 did not open the system menu"
+    xdotool key t
+    waitForNot 10 aboveState || fail "Always on Top did not go off again"
+fi
 
 # The window manager's minimise (a taskbar button) is the player's too: the same icon.
 if [[ $wm == openbox ]]; then
     xdotool windowminimize "$main"
     expectGeometry "$main" 19 942 36 36 "the player minimised by the window manager"
     waitFor 10 faceShown || fail "the player minimised by the window manager shows no face"
-    xdotool key alt+space
-    waitFor 10 menuOpen || fail "Alt+Space did not open the icon's system menu"
+    xdotool key shift+F10
+    waitFor 10 menuOpen || fail "Shift+F10 did not open the icon's system menu"
     xdotool key Down Return
     expectGeometry "$main" $x $y 467 150 "the player restored again"
 fi

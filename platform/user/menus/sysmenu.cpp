@@ -1,6 +1,7 @@
 // The system menu, the default system commands and the Alt keys.
 #include "platform/user/menus/sysmenu.h"
 
+#include <climits>
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog_data.h"
@@ -189,13 +190,33 @@ LRESULT defSysKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND top = topLevelOf(hwnd);
     if (msg == WM_SYSKEYDOWN && wParam == 0x73 /* VK_F4 */ && alt) {
         SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (msg == WM_SYSKEYDOWN) {
+        defKeyDown(hwnd, wParam);
     } else if (msg == WM_SYSCHAR && alt) {
         SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
     }
     return 0;
 }
 
-void openSystemMenu(HWND hwnd) {
+LRESULT defKeyDown(HWND hwnd, WPARAM wParam) {
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (wParam == VK_APPS || (wParam == VK_F10 && shift)) openSystemMenu(hwnd);
+    return 0;
+}
+
+LRESULT defRightButtonUp(HWND hwnd, LPARAM lParam) {
+    if (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) return 0;
+    POINT p = MAKEPOINT(lParam);
+    ClientToScreen(hwnd, &p);
+    // Beside the pointer rather than under it, so that the pointer resting on the menu's
+    // border does not take the selection the keys make.
+    openSystemMenuAt(hwnd, p.x + 1, p.y + 1);
+    return 0;
+}
+
+void openSystemMenu(HWND hwnd) { openSystemMenuAt(hwnd, INT_MIN, INT_MIN); }
+
+void openSystemMenuAt(HWND hwnd, int x, int y) {
     HWND top = topLevelOf(hwnd);
     if (!IsWindow(top) || !(GetWindowLong(top, GWL_STYLE) & WS_SYSMENU)) return;
     HMENU m = GetSystemMenu(top, FALSE);
@@ -205,7 +226,9 @@ void openSystemMenu(HWND hwnd) {
     GetWindowRect(top, &r);
     menu::TrackOptions opt;
     opt.system = true;
-    if (IsIconic(top)) {
+    if (x != INT_MIN) {
+        menu::track(m, x, y, top, opt);
+    } else if (IsIconic(top)) {
         opt.above = true;
         menu::track(m, r.left, r.top, top, opt);
     } else {
