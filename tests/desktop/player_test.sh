@@ -3,7 +3,8 @@
 # manager): its window is an X window of its own size at the position of KORVA.INI, in the
 # taskbar with its icon and class; always on top from KORVA.INI is the window manager's
 # above state; a move by the window manager is what the player writes at its close; the
-# system menu (and the window manager's minimise) makes it a 36 x 36 window at the lower
+# taskbar title KORVA while the window has no text; the system menu (at a right click on
+# the face, Shift+F10 and the Menu key; the window manager's minimise too) makes it a 36 x 36 window at the lower
 # left that shows its face, and restores it where it was; a place saved off this screen
 # centres it.
 # Usage: player_test.sh PATH/TO/korva openbox|none
@@ -29,6 +30,8 @@ main=$(windowWithGeometry 300 200 467 150)
 [[ $(xprop -id "$main" WM_CLASS) == *'"korva"'* ]] || fail "the main window has no class name: $(xprop -id "$main" WM_CLASS)"
 [[ $(xprop -id "$main" _NET_WM_ICON) == *"Icon (32 x 32)"* ]] || fail "the main window has no icon for the taskbar"
 hasNetState "$main" SKIP_TASKBAR && fail "the main window is kept out of the taskbar"
+# No disc plays, so the player's window text is empty: the taskbar names it KORVA.
+[[ $(xprop -id "$main" WM_NAME) == *'"KORVA"'* ]] || fail "the main window's title is not KORVA: $(xprop -id "$main" WM_NAME)"
 if [[ $wm == openbox ]]; then
     waitFor 10 hasNetState "$main" _NET_WM_STATE_ABOVE || fail "always on top is not the above state: $(netState "$main")"
 fi
