@@ -161,6 +161,11 @@ typedef MCI_GENERIC_PARMS* LPMCI_GENERIC_PARMS;
 // takes none (pause, stop, close and the door commands may go without one).
 MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LPVOID dwParam2);
 
+// The text for an MCI error, at most wSize - 1 characters. For the error of the last failed
+// MCI_OPEN it is the device's own reason where it gave one (the image that is not there,
+// the service that did not start), else the error's general text. FALSE for no buffer.
+BOOL mciGetErrorString(DWORD dwError, LPSTR lpstrBuffer, UINT wSize);
+
 // Auxiliary audio devices. The CD audio volume device is named "CD Audio".
 #define MAXPNAMELEN 32
 #define AUXCAPS_CDAUDIO 1
