@@ -118,6 +118,13 @@ void Engine::silence(AudioSink* sink, bool keepPosition) {
     stoppedAt_ = uint32_t(std::min<uint64_t>(uint64_t(from_) + heard / kSamplesPerFrame, to_));
 }
 
+bool Engine::paused() {
+    std::lock_guard g(lock_);
+    refreshLocked();
+    settleLocked(clock::nowMs());
+    return paused_ && ready_ && !playing_ && media_ != Media::TrayOpen;
+}
+
 EngineMode Engine::mode() {
     std::lock_guard g(lock_);
     refreshLocked();
@@ -149,6 +156,7 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
     uint64_t now = clock::nowMs();
     settleLocked(now);
     haltLocked();
+    paused_ = false;
     from_ = std::clamp(from, toc_.firstSector(), toc_.leadout);
     to_ = std::clamp(to, from_, toc_.leadout);
     play_ = nextPlay_++;
@@ -197,6 +205,7 @@ void Engine::pause() {
     {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
+        paused_ = paused_ || playing_;
         haltLocked();
         sink = sink_.get();
     }
@@ -209,6 +218,7 @@ void Engine::stop() {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
         haltLocked();
+        paused_ = false;
         if (ready_) stoppedAt_ = toc_.firstSector();
         sink = sink_.get();
     }
@@ -222,6 +232,7 @@ bool Engine::openTray() {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
         haltLocked();
+        paused_ = false;
         if (drive_->cls().virtualTray)
             virtualTrayOpen_ = true;
         else
@@ -269,6 +280,7 @@ void Engine::mediaChanged() {
             if (playing_) finishLocked(true);
             toc_ = std::move(toc);
             stoppedAt_ = toc_.firstSector();
+            paused_ = false;
         }
         if (was && !playing_) sink = sink_.get();
     }

@@ -74,6 +74,9 @@ typedef UINT MCIDEVICEID;
 #define MCI_CDA_STATUS_TYPE_TRACK 0x00004001L
 #define MCI_CDA_TRACK_AUDIO 1088
 #define MCI_CDA_TRACK_OTHER 1089
+// CD audio, this layer's own: 1 when the disc was paused (MCI_PAUSE while it played) and
+// has not been played, stopped or changed since. The mode reads stopped all the same.
+#define MCI_CDA_STATUS_PAUSED 0x00004002L
 
 // MCI_SET flags.
 #define MCI_SET_DOOR_OPEN 0x00000100L
