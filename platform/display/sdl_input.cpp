@@ -157,6 +157,15 @@ void translate(const SDL_Event& ev, uint16_t mod, const PointerSpace& space, std
         out.push_back(e);
         break;
     }
+    case SDL_MOUSEWHEEL: {
+        // Where the pointer is USER knows already; only the turn is new.
+        int notches = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        if (notches == 0) break;
+        InputEvent e{.kind = Kind::wheel, .wheel = notches};
+        e.window = space.window;
+        out.push_back(e);
+        break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         uint16_t vk = virtualKey(ev.key.keysym.sym, ev.key.keysym.scancode);
