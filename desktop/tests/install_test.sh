@@ -116,6 +116,16 @@ closePlayer
 grep -q '^\[Settings\]' "$config/KORVA.INI" || fail "KORVA.INI holds no settings"
 [[ -f $data/KORVA.TIT && -f $data/KORVA.DET ]] || fail "no title files under $data"
 [[ $(stat -c %a "$config") == 700 && $(stat -c %a "$data") == 700 ]] || fail "the per-user directories are not private"
+for f in "$config/KORVA.INI" "$data/KORVA.TIT" "$data/KORVA.DET"; do
+    [[ $(stat -c %a "$f") == 600 ]] || fail "$f is not private: $(stat -c %a "$f")"
+done
+# Installed into the user's own prefix (~/.local), the per-user data directory is the one
+# the help file was installed in (0755, the file 0644): the first run makes both private.
+[[ $(stat -c %a "$prefix/share/korva") == 755 ]] || fail "the install made $prefix/share/korva $(stat -c %a "$prefix/share/korva")"
+XDG_DATA_HOME=$prefix/share "$prefix/bin/korva-titles" search 'NO SUCH' >/dev/null 2>&1
+[[ $(stat -c %a "$prefix/share/korva") == 700 && $(stat -c %a "$prefix/share/korva/korva.hlp") == 600 ]] ||
+    fail "the per-user data directory where the help file was installed is not private: $(stat -c %a "$prefix/share/korva") $(stat -c %a "$prefix/share/korva/korva.hlp")"
+chmod 755 "$prefix/share/korva" && chmod 644 "$prefix/share/korva/korva.hlp"
 stray=$(find "$prefix" -iname 'KORVA.INI' -o -iname 'SYSTEM.INI' -o -iname 'KORVA.TIT' -o -iname 'KORVA.DET' \
         -o -iname 'korva.tmp' -o -iname 'korva.dmp')
 [[ -z $stray ]] || fail "files beside the installed program: $stray"
