@@ -37,7 +37,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 
 # What the install put where.
 for f in bin/korva bin/korva-cdd bin/korva-cd bin/korva-titles share/applications/korva.desktop \
-         share/man/man1/korva-cd.1 share/man/man1/korva-titles.1 share/man/man1/korva-cdd.1; do
+         share/man/man1/korva.1.gz share/man/man1/korva-cd.1.gz share/man/man1/korva-titles.1.gz \
+         share/man/man1/korva-cdd.1.gz share/doc/korva/copyright share/doc/korva/changelog.gz; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
 done
 [[ -d $prefix/share/korva ]] || fail "share/korva was not installed"
@@ -50,8 +51,8 @@ done
 desktop-file-validate "$prefix/share/applications/korva.desktop" || fail "desktop-file-validate"
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$prefix/share/applications/korva.desktop" || fail "categories"
 grep -qx 'MimeType=x-content/audio-cdda;application/x-cue;' "$prefix/share/applications/korva.desktop" || fail "MIME types"
-for page in "$prefix"/share/man/man1/*.1; do
-    grep -q '^\.TH ' "$page" || fail "$page is no manual page"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+    zcat "$page" | grep -q '^\.TH ' || fail "$page is no manual page"
 done
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
