@@ -50,7 +50,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 desktop-file-validate "$prefix/share/applications/korva.desktop" || fail "desktop-file-validate"
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$prefix/share/applications/korva.desktop" || fail "categories"
-grep -qx 'MimeType=x-content/audio-cdda;application/x-cue;' "$prefix/share/applications/korva.desktop" || fail "MIME types"
+grep -qx 'MimeType=x-content/audio-cdda;application/x-cue;application/x-cdrdao-toc;application/x-nrg;' "$prefix/share/applications/korva.desktop" || fail "MIME types"
 for page in "$prefix"/share/man/man1/*.1.gz; do
     zcat "$page" | grep -q '^\.TH ' || fail "$page is no manual page"
 done
