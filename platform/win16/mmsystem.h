@@ -77,6 +77,9 @@ typedef UINT MCIDEVICEID;
 // CD audio, this layer's own: 1 when the disc was paused (MCI_PAUSE while it played) and
 // has not been played, stopped or changed since. The mode reads stopped all the same.
 #define MCI_CDA_STATUS_PAUSED 0x00004002L
+// This device's own: the sectors of the disc in the drive that could not be read and were
+// played as silence.
+#define MCI_CDA_STATUS_BAD_SECTORS 0x00004080L
 
 // MCI_SET flags.
 #define MCI_SET_DOOR_OPEN 0x00000100L
