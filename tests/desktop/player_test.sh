@@ -105,18 +105,24 @@ waitFor 10 menuOpen || fail "Shift+F10 did not open the icon's system menu"
 xdotool key Down Return
 expectGeometry "$main" $x $y 467 150 "the restored player"
 
-# Always on Top from the system menu opened by the Menu key: the window is kept above
-# (the X window's state says so), and the same item takes it back.
+# Always on Top from the system menu opened by the Menu key and by Shift+F10: under openbox
+# the player started above (KORVA.INI), so the item takes it off (the X window's state
+# says so) and then puts it back.
 aboveState() { [[ $(xprop -id "$main" _NET_WM_STATE 2>/dev/null) == *_NET_WM_STATE_ABOVE* ]]; }
+# (The keys go where the window manager has put the focus: the restored player.)
+mainFocused() { (($(xdotool getwindowfocus 2>/dev/null || echo 0) == main)); }
 if [[ $wm == openbox ]]; then
+    waitFor 10 mainFocused || fail "the restored player does not have the focus: $(xdotool getwindowfocus)"
+    aboveState || fail "the player is not above before the menu's Always on Top"
     xdotool key Menu
-    waitFor 10 menuOpen || fail "the Menu key did not open the system menu"
+    waitFor 10 menuAt $x $y || fail "the Menu key did not open the system menu: $(programWindows)"
     xdotool key t
-    waitFor 10 aboveState || fail "Always on Top from the system menu did not keep the window above"
+    waitForNot 10 aboveState || fail "Always on Top from the system menu did not take the window off the top"
+    waitForNot 10 menuAt $x $y || fail "the system menu stayed open"
     xdotool key shift+F10
-    waitFor 10 menuOpen || fail "Shift+F10 did not open the system menu"
+    waitFor 10 menuAt $x $y || fail "Shift+F10 did not open the system menu: $(programWindows)"
     xdotool key t
-    waitForNot 10 aboveState || fail "Always on Top did not go off again"
+    waitFor 10 aboveState || fail "Always on Top from the system menu did not keep the window above again"
 fi
 
 # The window manager's minimise (a taskbar button) is the player's too: the same icon.
