@@ -29,13 +29,14 @@ programStart "$work/app/korva"
 waitFor 20 windowWithGeometry 600 120 467 150 >/dev/null || fail "the player is not at (600, 120)"
 sleep 0.5
 import -window root "$output/desktop-player.png"
-xdotool mousemove 1200 700 key alt+space
+# (Alt+Space is openbox's own window menu; Shift+F10 is the player's.)
+xdotool mousemove 1200 700 key shift+F10
 waitFor 10 bash -c "[[ \$(xwininfo -root -tree | grep -c '(\"korva\" \"korva\")') -ge 2 ]]" || fail "no system menu"
 sleep 0.5
 import -window root "$output/desktop-menu.png"
 
 # Minimised (the system menu's Minimize), then the demo with a message box.
-xdotool key Up Up Up Up Up Return
+xdotool key Up Up Up Up Up Up Return
 waitFor 10 windowWithGeometry 19 942 36 36 >/dev/null || fail "the player is not minimised"
 "$demo" >"$work/demo.out" 2>"$work/demo.err" &
 demo_pid=$!
