@@ -36,7 +36,6 @@ output=${2:?usage: screenshots.sh BUILD-DIRECTORY OUTPUT-DIRECTORY}
 [[ -x $build/korva-scenario ]] || { echo "no korva-scenario in $build (build it first)" >&2; exit 1; }
 mkdir -p "$output"
 output=$(cd "$output" && pwd)
-rm -f "$output"/*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -58,6 +57,14 @@ trap 'rm -rf "$work"' EXIT
     echo 'screenshot help-viewer-next-page.png'
 } >"$work/help.scn"
 
+# The pictures the scripts take, by name; only those are replaced in the directory.
+cat "$source"/tests/screenshots/*.scn "$work/help.scn" | sed -n 's/^screenshot \([^ ]*\).*/\1/p' >"$work/names"
+(cd "$output" && xargs rm -f <"$work/names")
 cd "$output"
 "$build/korva-scenario" "$source"/tests/screenshots/*.scn "$work/help.scn"
-echo "$(ls "$output"/*.png | wc -l) screenshots in $output"
+missing=$(xargs -r ls 2>&1 >/dev/null <"$work/names" | wc -l)
+if [[ $missing != 0 ]]; then
+    echo "$missing of the screenshots were not written in $output" >&2
+    exit 1
+fi
+echo "$(wc -l <"$work/names") screenshots in $output"
