@@ -11,7 +11,8 @@
 #     appear in a source, a CMake file, a resource script or a script of the tree.
 # Names with spaces or other signs ([cdaudio] drive, $XDG_RUNTIME_DIR/korva) are prose.
 # Every folder that holds sources of the programs (outside tests/, bench/ and corpus/)
-# must be named as a path too, so that a new folder reaches the document.
+# must be named as a path too, so that a new folder reaches the document, and so must
+# every such file that starts a thread.
 # Usage: check_architecture.sh [ROOT [DOCUMENT]]; exits 1 and lists each name that is not
 # in the tree, by the document's line.
 set -uo pipefail
@@ -89,8 +90,16 @@ while IFS= read -r folder; do
   grep -qxF "$folder" <<<"$named" || report 0 "$folder/" "is a folder of sources that the document does not name"
 done < <(grep -vE '(^|/)(tests|bench|corpus)/|^tests/' "$work/sources" | xargs -n1 dirname | sort -u | grep -v '^\.$')
 
+# The files that start a thread (their own, the sound server's loop, SDL's audio
+# callback), each named, so that the map of the threads stays whole.
+while IFS= read -r file; do
+  grep -qxF "$file" <<<"$named" || grep -qxF "$(basename "$file")" <<<"$named" ||
+    report 0 "$file" "starts a thread, and the document does not name it"
+done < <(grep -vE '(^|/)(tests|bench)/|^tests/' "$work/sources" |
+         xargs grep -lE 'std::thread[[:space:]]*\(|std::thread\(\[|= std::thread|pa_threaded_mainloop_start|SDL_OpenAudioDevice')
+
 if [ "$failed" -eq 0 ]; then
-  echo "$doc: $checked names, each in the tree; every folder of sources named"
+  echo "$doc: $checked names, each in the tree; every folder of sources and every file that starts a thread named"
 else
   echo "$doc describes what is not in the tree: mend the document (or the tree) above"
 fi
