@@ -33,9 +33,8 @@ CdDevice& inProcessDevice() {
 uint32_t CdDevice::open(bool shareable, uint16_t* id) {
     if (!driveChosen()) {
         std::string value = driveSettingFromSystemIni();
-        std::string error = selectDrive(value);
-        if (!error.empty())
-            std::fprintf(stderr, "korva: SYSTEM.INI [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
+        if (kernel::Status<> chosen = selectDrive(value); !chosen)
+            std::fprintf(stderr, "korva: SYSTEM.INI [cdaudio] drive=%s: %s\n", value.c_str(), chosen.message.c_str());
     }
     std::lock_guard g(lock_);
     log_.add(shareable ? "OPEN SHAREABLE" : "OPEN");

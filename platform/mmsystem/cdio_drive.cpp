@@ -114,29 +114,34 @@ std::string text(cdtext_t* cdt, cdtext_field_t field, track_t track) {
     return s ? std::string(s).substr(0, 160) : "";
 }
 
-// The table of contents of an open disc or image; false when there is no audio CD.
-bool readCdioToc(CdIo_t* cdio, Toc* toc) {
+// The table of contents of an open disc or image, or why it holds no audio CD.
+Status readCdioToc(CdIo_t* cdio, Toc* toc) {
     discmode_t mode = cdio_get_discmode(cdio);
-    if (mode == CDIO_DISC_MODE_ERROR || mode == CDIO_DISC_MODE_NO_INFO || !cdio_is_discmode_cdrom(mode)) return false;
+    if (mode == CDIO_DISC_MODE_ERROR || mode == CDIO_DISC_MODE_NO_INFO)
+        return kernel::failure(EIO, "the disc's kind cannot be read");
+    if (!cdio_is_discmode_cdrom(mode)) return kernel::failure(EMEDIUMTYPE, "the disc is not a CD");
     track_t first = cdio_get_first_track_num(cdio);
     track_t count = cdio_get_num_tracks(cdio);
-    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 || count > 99) return false;
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 || count > 99)
+        return kernel::failure(EIO, "the disc's track count cannot be read");
     *toc = Toc{};
     cdtext_t* cdt = cdio_get_cdtext(cdio);
     toc->title = text(cdt, CDTEXT_FIELD_TITLE, 0);
     toc->performer = text(cdt, CDTEXT_FIELD_PERFORMER, 0);
     for (track_t t = first; t < first + count; ++t) {
         lsn_t lsn = cdio_get_track_lsn(cdio, t);
-        if (lsn == CDIO_INVALID_LSN || lsn < 0) return false;
+        if (lsn == CDIO_INVALID_LSN || lsn < 0)
+            return kernel::failure(EIO, "the start of track " + std::to_string(t) + " cannot be read");
         toc->tracks.push_back(TocTrack{.start = uint32_t(lsn),
                                        .audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO,
                                        .title = text(cdt, CDTEXT_FIELD_TITLE, t),
                                        .performer = text(cdt, CDTEXT_FIELD_PERFORMER, t)});
     }
     lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
-    if (leadout == CDIO_INVALID_LSN || leadout < 0) return false;
+    if (leadout == CDIO_INVALID_LSN || leadout < 0) return kernel::failure(EIO, "the disc's end cannot be read");
     toc->leadout = uint32_t(leadout);
-    return toc->valid();
+    if (!toc->valid()) return kernel::failure(EINVAL, "the disc's table of contents is not in order");
+    return {};
 }
 
 // Raw CD audio is little-endian.
@@ -147,10 +152,18 @@ void fromLittleEndian(int16_t* samples, size_t n) {
     }
 }
 
-bool readSectors(CdIo_t* cdio, uint32_t lba, uint32_t count, int16_t* out) {
-    if (cdio_read_audio_sectors(cdio, out, lsn_t(lba), count) != DRIVER_OP_SUCCESS) return false;
+// Which sectors a failed read asked for, in front of why.
+Status unread(uint32_t lba, uint32_t count, const std::string& why) {
+    std::string which = count == 1 ? "sector " + std::to_string(lba)
+                                   : "sectors " + std::to_string(lba) + "-" + std::to_string(lba + count - 1);
+    return kernel::failure(EIO, which + ": " + why);
+}
+
+Status readSectors(CdIo_t* cdio, uint32_t lba, uint32_t count, int16_t* out) {
+    if (driver_return_code_t rc = cdio_read_audio_sectors(cdio, out, lsn_t(lba), count); rc != DRIVER_OP_SUCCESS)
+        return unread(lba, count, cdio_driver_errmsg(rc));
     fromLittleEndian(out, size_t(count) * kSamplesPerFrame * 2);
-    return true;
+    return {};
 }
 
 // --- Images --------------------------------------------------------------------------------
@@ -161,11 +174,11 @@ struct CdioImageDrive {
 };
 
 Media imageMedia(void*) { return Media::Present; }
-bool imageToc(void* self, Toc* toc) {
+Status imageToc(void* self, Toc* toc) {
     *toc = static_cast<CdioImageDrive*>(self)->toc;
-    return true;
+    return {};
 }
-bool imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return readSectors(static_cast<CdioImageDrive*>(self)->cdio.get(), lba, count, out);
 }
 bool imageTray(void*) { return true; }
@@ -222,25 +235,26 @@ Media realMedia(void* self) {
     return d->media;
 }
 
-bool reopen(RealDrive* d) {
-    if (d->cdio) return true;
+Status reopen(RealDrive* d) {
+    if (d->cdio) return {};
     d->cdio = Cdio(cdio_open(d->path.c_str(), DRIVER_DEVICE));
-    if (!d->cdio) return false;
+    if (!d->cdio) return kernel::failure(EIO, "\"" + d->path + "\" cannot be opened as a CD drive");
     d->paranoia = Paranoia(d->cdio.get());
     d->nextLsn = UINT32_MAX;
-    return true;
+    return {};
 }
 
-bool realToc(void* self, Toc* toc) {
+Status realToc(void* self, Toc* toc) {
     auto* d = static_cast<RealDrive*>(self);
-    return reopen(d) && readCdioToc(d->cdio.get(), toc);
+    if (Status open = reopen(d); !open) return open;
+    return readCdioToc(d->cdio.get(), toc);
 }
 
 void paranoiaCallback(long, paranoia_cb_mode_t) {}
 
-bool realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* d = static_cast<RealDrive*>(self);
-    if (!reopen(d)) return false;
+    if (Status open = reopen(d); !open) return open;
     cdrom_paranoia_t* p = d->paranoia.get();
     if (!p) return readSectors(d->cdio.get(), lba, count, out);
     if (lba != d->nextLsn) cdio_paranoia_seek(p, int32_t(lba), SEEK_SET);
@@ -248,13 +262,13 @@ bool realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
         int16_t* sector = cdio_paranoia_read_limited(p, paranoiaCallback, 20);
         if (!sector) {
             d->nextLsn = UINT32_MAX;
-            return false;
+            return unread(lba + i, 1, "the drive gave no audio, even read again");
         }
         // Paranoia gives the samples in the machine's own order.
         std::memcpy(out + size_t(i) * kSamplesPerFrame * 2, sector, kBytesPerFrame);
     }
     d->nextLsn = lba + count;
-    return true;
+    return {};
 }
 
 bool realEject(void* self) {
@@ -290,7 +304,7 @@ const DriveClass realDriveClass = {
 // the whole image: libcdio would wait on it for ever.
 std::string absoluteTocCopy(const std::string& path) {
     std::string toc;
-    if (!readSmallFile(path, 1 << 20, toc).empty()) return "";
+    if (!readSmallFile(path, 1 << 20, "TOC file", toc)) return "";
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1 == 1 ? 1 : slash);
     std::string out;
@@ -345,24 +359,26 @@ DriveOpen openCdioImage(const std::string& path, CdioImage kind) {
     auto d = std::make_unique<CdioImageDrive>();
     if (kind == CdioImage::Toc) {
         std::string copy = absoluteTocCopy(path);
-        if (copy.empty()) return {.error = "\"" + path + "\" cannot be read"};
+        if (copy.empty()) return {.status = kernel::failure(EIO, "\"" + path + "\" cannot be read")};
         d->cdio = Cdio(cdio_open(copy.c_str(), DRIVER_CDRDAO));
         ::unlink(copy.c_str());
     } else {
-        if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
+        if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.status = file.status};
         d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
     }
     const char* what = kind == CdioImage::Toc ? "cdrdao TOC file" : "NRG image";
-    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as a " + what};
-    if (!readCdioToc(d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
+    if (!d->cdio) return {.status = kernel::failure(EINVAL, "\"" + path + "\" cannot be read as a " + what)};
+    if (!readCdioToc(d->cdio.get(), &d->toc))
+        return {.status = kernel::failure(EINVAL, "\"" + path + "\" holds no CD tracks")};
     return {.drive = std::make_unique<Drive>(cdioImageClass, d.release())};
 }
 
 DriveOpen openCdioDevice(const std::string& path) {
     installLogHandler();
     Fd probe(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (probe.get() < 0) return {.error = "\"" + path + "\": " + std::strerror(errno)};
-    if (::ioctl(probe.get(), CDROM_DRIVE_STATUS, INT_MAX) < 0) return {.error = "\"" + path + "\" is not a CD drive"};
+    if (probe.get() < 0) return {.status = kernel::errnoFailure(errno, "\"" + path + "\"")};
+    if (::ioctl(probe.get(), CDROM_DRIVE_STATUS, INT_MAX) < 0)
+        return {.status = kernel::failure(ENOTTY, "\"" + path + "\" is not a CD drive")};
     auto d = std::make_unique<RealDrive>();
     d->path = path;
     return {.drive = std::make_unique<Drive>(realDriveClass, d.release())};

@@ -400,7 +400,7 @@ private:
 
 Media demoMedia(void*) { return Media::Present; }
 
-bool demoReadToc(void*, Toc* toc) {
+Status demoReadToc(void*, Toc* toc) {
     *toc = Toc{};
     toc->title = "Demo Disc";
     toc->performer = "KORVA";
@@ -410,12 +410,12 @@ bool demoReadToc(void*, Toc* toc) {
         at += songFrames(s);
     }
     toc->leadout = at;
-    return true;
+    return {};
 }
 
-bool demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     static_cast<RenderedDisc*>(self)->read(lba, count, out);
-    return true;
+    return {};
 }
 
 bool demoTray(void*) { return true; }

@@ -7,9 +7,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/toc.h"
 
 namespace korva::mm {
+
+using Status = kernel::Status<>;
 
 enum class Media { TrayOpen, NoDisc, Present };
 
@@ -18,11 +21,11 @@ struct DriveClass {
     // An image or the demo disc has no tray of its own: the engine keeps one for it.
     bool virtualTray;
     Media (*media)(void* self);
-    // The disc's table of contents; false when it cannot be read.
-    bool (*readToc)(void* self, Toc* toc);
+    // The disc's table of contents, or why it cannot be read.
+    Status (*readToc)(void* self, Toc* toc);
     // `count` sectors of audio from `lba` into `out` (count * 588 stereo samples, native
-    // 16-bit). False on a read error.
-    bool (*readAudio)(void* self, uint32_t lba, uint32_t count, int16_t* out);
+    // 16-bit), or the read error: which sectors, and what the drive or file said.
+    Status (*readAudio)(void* self, uint32_t lba, uint32_t count, int16_t* out);
     bool (*eject)(void* self);
     bool (*closeTray)(void* self);
     void (*destroy)(void* self);
@@ -45,11 +48,11 @@ public:
         std::lock_guard g(lock_);
         return cls_.media(self_);
     }
-    bool readToc(Toc* toc) {
+    Status readToc(Toc* toc) {
         std::lock_guard g(lock_);
         return cls_.readToc(self_, toc);
     }
-    bool readAudio(uint32_t lba, uint32_t count, int16_t* out) {
+    Status readAudio(uint32_t lba, uint32_t count, int16_t* out) {
         std::lock_guard g(lock_);
         return cls_.readAudio(self_, lba, count, out);
     }
@@ -77,7 +80,7 @@ private:
 // A drive, or why there is none.
 struct DriveOpen {
     std::unique_ptr<Drive> drive;
-    std::string error;
+    Status status;
 };
 
 }  // namespace korva::mm

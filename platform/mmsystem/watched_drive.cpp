@@ -29,6 +29,7 @@ struct Watch {
     Media media = Media::NoDisc;
     bool tocRead = false;
     Toc toc;
+    Status tocStatus;          // why the last read of the TOC failed
     int64_t readAt = -1;       // when the state was last read
     int64_t callSince = -1;    // a call of the drive's under way since then
     bool overdue = false;      // that call passed its limit
@@ -74,8 +75,10 @@ struct Watch {
             Media m = inner->media();
             Toc t;
             bool haveToc = hadToc && command == Tray::None;
-            bool readOk = false;
-            if (m == Media::Present && !haveToc) readOk = inner->readToc(&t) && t.valid();
+            Status read;
+            if (m == Media::Present && !haveToc) read = inner->readToc(&t);
+            bool readOk = read && t.valid();
+            if (read && !readOk) read = kernel::failure(EINVAL, "the disc's table of contents is not in order");
 
             g.lock();
             int64_t now = steadyMs();
@@ -92,6 +95,7 @@ struct Watch {
             if (m != Media::Present) tocRead = false;
             else if (!haveToc) {
                 tocRead = readOk;
+                tocStatus = read;
                 if (readOk) toc = std::move(t);
             }
             readAt = now;
@@ -115,16 +119,17 @@ Media watchedMedia(void* self) {
     return w.media;
 }
 
-bool watchedReadToc(void* self, Toc* toc) {
+Status watchedReadToc(void* self, Toc* toc) {
     Watch& w = of(self);
     std::lock_guard g(w.lock);
     w.checkLimitLocked(steadyMs());
-    if (w.media != Media::Present || !w.tocRead) return false;
+    if (w.media != Media::Present) return kernel::failure(ENOMEDIUM, "the CD drive holds no disc");
+    if (!w.tocRead) return w.tocStatus ? kernel::failure(EAGAIN, "the disc's table of contents is not read yet") : w.tocStatus;
     *toc = w.toc;
-    return true;
+    return {};
 }
 
-bool watchedReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status watchedReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return of(self).inner->readAudio(lba, count, out);
 }
 

@@ -50,7 +50,7 @@ class Service final : public DeviceService {
 public:
     explicit Service(DeviceOptions options) : options_(std::move(options)) {
         if (!options_.select)
-            options_.select = [](const std::string& value, const std::string& base) { return mm::selectDrive(value, base); };
+            options_.select = [](const std::string& value, const std::string& base) { return mm::selectDrive(value, base).message; };
         mm::setNotifyHook([this](uint16_t device, uint16_t window, uint16_t code) {
             std::lock_guard<std::mutex> g(lock_);
             auto it = owner_.find(device);

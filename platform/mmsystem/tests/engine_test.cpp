@@ -95,13 +95,14 @@ const DriveClass fakeClass = {
             *toc = Toc{};
             toc->tracks = {TocTrack{.start = 0, .audio = false}, TocTrack{.start = 100, .audio = true}};
             toc->leadout = 300;
-            return true;
+            return Status{};
         },
     .readAudio =
-        [](void* self, uint32_t, uint32_t count, int16_t* out) {
-            if (static_cast<FakeDrive*>(self)->failReads) return false;
+        [](void* self, uint32_t lba, uint32_t count, int16_t* out) {
+            if (static_cast<FakeDrive*>(self)->failReads)
+                return kernel::failure(EIO, "sector " + std::to_string(lba) + ": the fake drive's medium error");
             std::fill(out, out + size_t(count) * 588 * 2, int16_t(0x1234));
-            return true;
+            return Status{};
         },
     .eject = [](void*) { return true; },
     .closeTray = [](void*) { return true; },
@@ -118,6 +119,7 @@ TEST(EngineRendered, DataTrackPlaysAsSilenceAndAReadErrorFailsThePlay) {
     EXPECT_EQ(std::vector<int16_t>(out.begin() + 2 * 2 * 588, out.end()), std::vector<int16_t>(2 * 2 * 588, 0x1234));
 
     drive->locked([](void* self) { return static_cast<FakeDrive*>(self)->failReads = true; });
+    ::testing::internal::CaptureStderr();
     uint64_t play = e.play(150, 200);
     render(e, 588);
     EXPECT_EQ(e.mode(), EngineMode::Stopped);
@@ -125,6 +127,9 @@ TEST(EngineRendered, DataTrackPlaysAsSilenceAndAReadErrorFailsThePlay) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().play, play);
     EXPECT_TRUE(events.back().failed);
+    // What the drive said reaches the log, not only the failed notification.
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("sector 150: the fake drive's medium error"),
+              std::string::npos);
 }
 
 }  // namespace

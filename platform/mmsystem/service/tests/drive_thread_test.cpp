@@ -72,9 +72,9 @@ const mm::DriveClass slowDriveClass{
     .readToc = [](void*, mm::Toc* toc) {
         toc->tracks = {{.start = 150}, {.start = 900}};
         toc->leadout = 1800;
-        return true;
+        return mm::Status{};
     },
-    .readAudio = [](void*, uint32_t, uint32_t, int16_t*) { return false; },
+    .readAudio = [](void*, uint32_t, uint32_t, int16_t*) { return kernel::failure(EIO, "the slow drive reads nothing"); },
     .eject = [](void*) { return true; },
     .closeTray = [](void*) { return true; },
     .destroy = [](void*) {},
@@ -169,7 +169,7 @@ protected:
 TEST_F(DriveThread, AHangingDriveHoldsNoClientAndFailsCleanlyPastItsLimit) {
     slowGate = &gate_;
     start({.select = [this](const std::string& value, const std::string& base) {
-        if (value != "slow") return mm::selectDrive(value, base);
+        if (value != "slow") return mm::selectDrive(value, base).message;
         auto inner = std::make_unique<mm::Drive>(slowDriveClass, nullptr);
         mm::inProcessDevice().useDrive({.drive = mm::watchDrive(
             std::move(inner), {.limitMs = 200, .refreshMs = 0, .retryMs = 600000,
@@ -213,9 +213,9 @@ TEST_F(DriveThread, AnOpenWaitsForItsDriveOnlyUntilTheLimitAndTheFailedOneIsNotT
         ++selections;
         if (value == "stuck") {
             gate_.pass();
-            return mm::selectDrive("sim", base);
+            return mm::selectDrive("sim", base).message;
         }
-        return mm::selectDrive(value, base);
+        return mm::selectDrive(value, base).message;
     }});
 
     Client a, b, c;
