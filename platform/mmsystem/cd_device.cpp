@@ -10,6 +10,16 @@
 #include "platform/mmsystem/time_format.h"
 
 namespace korva::mm {
+namespace {
+
+// A drive's failure at the MCI surface: the command returns MCIERR_HARDWARE, and what the
+// drive said goes to the log.
+DeviceReply hardwareFault(const Status& status) {
+    std::fprintf(stderr, "korva: %s\n", status.message.c_str());
+    return {.error = MCIERR_HARDWARE};
+}
+
+}  // namespace
 
 CdDevice::CdDevice() = default;
 
@@ -228,10 +238,10 @@ DeviceReply CdDevice::setLocked(OpenDevice& dev, const DeviceCommand& cmd, std::
     }
     if (f & MCI_SET_DOOR_OPEN) {
         resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
-        if (!engine_->openTray()) return {.error = MCIERR_HARDWARE};
+        if (Status moved = engine_->openTray(); !moved) return hardwareFault(moved);
     }
     if (f & MCI_SET_DOOR_CLOSED) {
-        if (!engine_->closeTray()) return {.error = MCIERR_HARDWARE};
+        if (Status moved = engine_->closeTray(); !moved) return hardwareFault(moved);
     }
     return {};
 }

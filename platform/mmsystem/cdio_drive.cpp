@@ -181,7 +181,7 @@ Status imageToc(void* self, Toc* toc) {
 Status imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return readSectors(static_cast<CdioImageDrive*>(self)->cdio.get(), lba, count, out);
 }
-bool imageTray(void*) { return true; }
+Status imageTray(void*) { return {}; }
 void imageDestroy(void* self) { delete static_cast<CdioImageDrive*>(self); }
 
 const DriveClass cdioImageClass = {
@@ -271,18 +271,22 @@ Status realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return {};
 }
 
-bool realEject(void* self) {
+Status realEject(void* self) {
     auto* d = static_cast<RealDrive*>(self);
     d->paranoia.reset();
     d->cdio.reset();
     d->lastPoll = {};
-    return cdio_eject_media_drive(d->path.c_str()) == DRIVER_OP_SUCCESS;
+    if (driver_return_code_t rc = cdio_eject_media_drive(d->path.c_str()); rc != DRIVER_OP_SUCCESS)
+        return kernel::failure(EIO, "the CD drive \"" + d->path + "\" did not open its tray: " + cdio_driver_errmsg(rc));
+    return {};
 }
 
-bool realClose(void* self) {
+Status realClose(void* self) {
     auto* d = static_cast<RealDrive*>(self);
     d->lastPoll = {};
-    return cdio_close_tray(d->path.c_str(), nullptr) == DRIVER_OP_SUCCESS;
+    if (driver_return_code_t rc = cdio_close_tray(d->path.c_str(), nullptr); rc != DRIVER_OP_SUCCESS)
+        return kernel::failure(EIO, "the CD drive \"" + d->path + "\" did not close its tray: " + cdio_driver_errmsg(rc));
+    return {};
 }
 
 void realDestroy(void* self) { delete static_cast<RealDrive*>(self); }

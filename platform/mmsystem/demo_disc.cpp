@@ -418,7 +418,7 @@ Status demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return {};
 }
 
-bool demoTray(void*) { return true; }
+Status demoTray(void*) { return {}; }
 void demoDestroy(void* self) { delete static_cast<RenderedDisc*>(self); }
 
 const DriveClass demoDriveClass = {

@@ -26,8 +26,9 @@ struct DriveClass {
     // `count` sectors of audio from `lba` into `out` (count * 588 stereo samples, native
     // 16-bit), or the read error: which sectors, and what the drive or file said.
     Status (*readAudio)(void* self, uint32_t lba, uint32_t count, int16_t* out);
-    bool (*eject)(void* self);
-    bool (*closeTray)(void* self);
+    // The tray, or why it did not move.
+    Status (*eject)(void* self);
+    Status (*closeTray)(void* self);
     void (*destroy)(void* self);
 };
 
@@ -56,11 +57,11 @@ public:
         std::lock_guard g(lock_);
         return cls_.readAudio(self_, lba, count, out);
     }
-    bool eject() {
+    Status eject() {
         std::lock_guard g(lock_);
         return cls_.eject(self_);
     }
-    bool closeTray() {
+    Status closeTray() {
         std::lock_guard g(lock_);
         return cls_.closeTray(self_);
     }

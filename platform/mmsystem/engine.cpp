@@ -215,9 +215,9 @@ void Engine::stop() {
     silence(sink, false);
 }
 
-bool Engine::openTray() {
+Status Engine::openTray() {
     AudioSink* sink;
-    bool ok = true;
+    Status ok;
     {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
@@ -233,9 +233,9 @@ bool Engine::openTray() {
     return ok;
 }
 
-bool Engine::closeTray() {
+Status Engine::closeTray() {
     std::lock_guard g(lock_);
-    bool ok = true;
+    Status ok;
     if (drive_->cls().virtualTray)
         virtualTrayOpen_ = false;
     else

@@ -61,9 +61,10 @@ public:
     void pause();
     // Stops; the position goes back to the start of the disc.
     void stop();
-    // The tray, by command: a play under way stops without an event.
-    bool openTray();
-    bool closeTray();
+    // The tray, by command: a play under way stops without an event. Fails as the drive
+    // said.
+    Status openTray();
+    Status closeTray();
 
     // 0 to 65535 per channel, applied to the samples.
     void setVolume(uint16_t left, uint16_t right);

@@ -195,7 +195,7 @@ Status imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return {};
 }
 
-bool imageTray(void*) { return true; }
+Status imageTray(void*) { return {}; }
 void imageDestroy(void* self) { delete static_cast<Image*>(self); }
 
 // CUE and TOC images alike: their discs are laid out the same way.

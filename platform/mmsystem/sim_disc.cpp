@@ -41,14 +41,14 @@ Status simReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return {};
 }
 
-bool simEject(void* self) {
+Status simEject(void* self) {
     static_cast<SimDisc*>(self)->trayOpen = true;
-    return true;
+    return {};
 }
 
-bool simCloseTray(void* self) {
+Status simCloseTray(void* self) {
     static_cast<SimDisc*>(self)->trayOpen = false;
-    return true;
+    return {};
 }
 
 void simDestroy(void* self) { delete static_cast<SimDisc*>(self); }

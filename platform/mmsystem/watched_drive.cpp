@@ -69,9 +69,9 @@ struct Watch {
             callSince = steadyMs();
             g.unlock();
 
-            bool trayOk = true;
-            if (command == Tray::Eject) trayOk = inner->eject();
-            else if (command == Tray::Close) trayOk = inner->closeTray();
+            Status trayMoved;
+            if (command == Tray::Eject) trayMoved = inner->eject();
+            else if (command == Tray::Close) trayMoved = inner->closeTray();
             Media m = inner->media();
             Toc t;
             bool haveToc = hadToc && command == Tray::None;
@@ -90,7 +90,7 @@ struct Watch {
                 quietUntil = now + options.retryMs;
                 say("the CD drive answered again; it is asked again in " + std::to_string(options.retryMs) + " ms");
             }
-            if (!trayOk) say(command == Tray::Eject ? "the CD drive did not open its tray" : "the CD drive did not close its tray");
+            if (!trayMoved) say(trayMoved.message);
             media = m;
             if (m != Media::Present) tocRead = false;
             else if (!haveToc) {
@@ -135,20 +135,20 @@ Status watchedReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) 
 
 // The tray moves on the drive's thread; until it has, the drive reads as open (or, once
 // closed, as holding no disc yet). A drive past its limit refuses.
-bool moveTray(void* self, Watch::Tray command) {
+Status moveTray(void* self, Watch::Tray command) {
     Watch& w = of(self);
     std::lock_guard g(w.lock);
     w.checkLimitLocked(steadyMs());
-    if (w.overdue) return false;
+    if (w.overdue) return kernel::failure(ETIMEDOUT, "the CD drive does not answer; its tray is left as it is");
     w.tray = command;
     w.media = command == Watch::Tray::Eject ? Media::TrayOpen : Media::NoDisc;
     w.tocRead = false;
     w.wake.notify_one();
-    return true;
+    return {};
 }
 
-bool watchedEject(void* self) { return moveTray(self, Watch::Tray::Eject); }
-bool watchedCloseTray(void* self) { return moveTray(self, Watch::Tray::Close); }
+Status watchedEject(void* self) { return moveTray(self, Watch::Tray::Eject); }
+Status watchedCloseTray(void* self) { return moveTray(self, Watch::Tray::Close); }
 
 void watchedDestroy(void* self) {
     auto* d = static_cast<Watched*>(self);

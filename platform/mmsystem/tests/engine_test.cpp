@@ -104,8 +104,8 @@ const DriveClass fakeClass = {
             std::fill(out, out + size_t(count) * 588 * 2, int16_t(0x1234));
             return Status{};
         },
-    .eject = [](void*) { return true; },
-    .closeTray = [](void*) { return true; },
+    .eject = [](void*) { return Status{}; },
+    .closeTray = [](void*) { return Status{}; },
     .destroy = [](void* self) { delete static_cast<FakeDrive*>(self); },
 };
 

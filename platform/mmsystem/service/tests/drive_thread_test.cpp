@@ -75,8 +75,8 @@ const mm::DriveClass slowDriveClass{
         return mm::Status{};
     },
     .readAudio = [](void*, uint32_t, uint32_t, int16_t*) { return kernel::failure(EIO, "the slow drive reads nothing"); },
-    .eject = [](void*) { return true; },
-    .closeTray = [](void*) { return true; },
+    .eject = [](void*) { return mm::Status{}; },
+    .closeTray = [](void*) { return mm::Status{}; },
     .destroy = [](void*) {},
 };
 
