@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/mmsystem/audio_out.h"
@@ -109,6 +110,7 @@ private:
     Media media_ = Media::NoDisc;
     bool ready_ = false;  // a disc is in and its TOC was read
     Toc toc_;
+    std::string tocFailure_;  // why the disc in the drive has no TOC, as last logged
 
     bool playing_ = false;
     uint64_t play_ = 0;
