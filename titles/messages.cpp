@@ -3,7 +3,7 @@
 #include "titles/lookup.h"
 
 void showDbFailure(HWND owner, DbResult result) {
-    if (result != dbOk) MessageBox(owner, dbFailureText(result), nullptr, MB_OK);
+    if (result.code != dbOk) MessageBox(owner, dbFailureText(result.code), nullptr, MB_OK);
 }
 
 void lookupDisc(HWND owner) {

@@ -40,9 +40,9 @@ int fail(const char* message) {
 }
 
 // The failure of an operation on the database in DIR, with the system's reason.
-int failOn(DbResult result, const std::string& dir) {
-    std::string message = std::string(dbFailureText(result)) + " in " + dir;
-    if (dbLastError != 0) message += std::string(": ") + strerror(dbLastError);
+int failOn(const DbResult& result, const std::string& dir) {
+    std::string message = std::string(dbFailureText(result.code)) + " in " + dir;
+    if (!result.message.empty()) message += ": " + result.message;
     return fail(message.c_str());
 }
 
@@ -70,7 +70,7 @@ int lookup(int count, char** lengths, const std::string& dir) {
         }
     }
     DbResult result = lookupDisc();
-    if (result != dbOk) return failOn(result, dir);
+    if (result.code != dbOk) return failOn(result, dir);
     printf("%s\n", state.discTitle);
     for (int j = 0; j < count; j++) {
         printf("%s\n%s\n", state.trackInfo[j].trackText, state.trackInfo[j].artistText);
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
         if (command == "search") {
             char text[2049];
             result = searchEntry(argv[at], text, sizeof text, &found);
-            if (result == dbOk) fputs(text, stdout);
+            if (result.code == dbOk) fputs(text, stdout);
         } else {
             result = deleteEntry(argv[at], &found);
         }
-        if (result != dbOk) return failOn(result, dir);
+        if (result.code != dbOk) return failOn(result, dir);
         if (!found) return fail((std::string("no entry titled '") + argv[at] + "' in " + dir).c_str());
         return 0;
     }
