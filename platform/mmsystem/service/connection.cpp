@@ -28,8 +28,6 @@ constexpr auto kCallTimeout = std::chrono::seconds(20);
 constexpr auto kStartWindow = std::chrono::seconds(10);
 constexpr auto kRestartEvery = std::chrono::milliseconds(500);
 
-enum class HelloResult { Ok, Refused, Failed };
-
 // Reads one whole body from a blocking socket, waiting until `deadline`.
 bool readBody(int fd, FrameBuffer& in, std::vector<uint8_t>& body, Clock::time_point deadline) {
     for (;;) {
@@ -50,29 +48,26 @@ bool readBody(int fd, FrameBuffer& in, std::vector<uint8_t>& body, Clock::time_p
     }
 }
 
-HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, std::string& error) {
+// The greeting. Fails with EIO when the service does not answer (it may be ending: try
+// again) and with ECONNREFUSED when it refuses this client (trying again cannot help).
+Status hello(int fd, FrameBuffer& in, pid_t& pid) {
     Writer w(Kind::Hello);
     w.u32(kMagic).u16(kProtocolVersion);
     std::vector<uint8_t> body;
-    if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, Clock::now() + kHelloTimeout)) {
-        error = "the CD audio service did not answer";
-        return HelloResult::Failed;
-    }
+    if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, Clock::now() + kHelloTimeout))
+        return kernel::failure(EIO, "the CD audio service did not answer");
     Reader r(body);
     auto kind = static_cast<Kind>(r.u8());
     uint16_t version = r.u16();
     if (kind == Kind::Refused) {
-        error = r.text();
-        if (error.empty()) error = "the CD audio service refused protocol version " +
-                                   std::to_string(kProtocolVersion);
-        return HelloResult::Refused;
+        std::string why = r.text();
+        if (why.empty()) why = "the CD audio service refused protocol version " + std::to_string(kProtocolVersion);
+        return kernel::failure(ECONNREFUSED, why);
     }
     pid = static_cast<pid_t>(r.u32());
-    if (kind != Kind::Welcome || !r.complete() || version != kProtocolVersion) {
-        error = "the CD audio service answered with an unknown greeting";
-        return HelloResult::Refused;
-    }
-    return HelloResult::Ok;
+    if (kind != Kind::Welcome || !r.complete() || version != kProtocolVersion)
+        return kernel::failure(ECONNREFUSED, "the CD audio service answered with an unknown greeting");
+    return {};
 }
 
 }  // namespace
@@ -139,13 +134,15 @@ Connection::~Connection() {
 
 std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std::string& error) {
     ServicePaths paths;
-    if (!resolveServicePaths(paths, error)) return nullptr;
+    if (Status resolved = resolveServicePaths(paths); !resolved) {
+        error = resolved.message;
+        return nullptr;
+    }
 
     // Returns a connection, or null with `refused` set when retrying cannot help.
     auto attempt = [&](bool& refused) -> std::unique_ptr<Connection> {
-        std::string why;
-        UniqueFd fd = connectTo(paths.socket, why);
-        if (!fd) return nullptr;
+        UniqueFd fd;
+        if (!connectTo(paths.socket, fd)) return nullptr;
         // The directory is owner-only; the service's own credentials are checked as well.
         uid_t uid;
         if (!peerUid(fd.get(), uid) || uid != ::getuid()) {
@@ -155,10 +152,9 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
         }
         auto impl = std::make_unique<Impl>();
         pid_t pid = 0;
-        HelloResult h = hello(fd.get(), impl->in, pid, why);
-        if (h != HelloResult::Ok) {
-            refused = h == HelloResult::Refused;
-            if (refused) error = why;
+        if (Status greeted = hello(fd.get(), impl->in, pid); !greeted) {
+            refused = greeted.code == ECONNREFUSED;
+            if (refused) error = greeted.message;
             return nullptr;
         }
         impl->fd = std::move(fd);
@@ -179,8 +175,10 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     while (Clock::now() < deadline) {
         if (!lastStart || Clock::now() - *lastStart >= kRestartEvery) {
             lastStart = Clock::now();
-            StartResult s = startService(paths, options.servicePath, options.idleExitMs, error);
-            if (s == StartResult::Failed) return nullptr;
+            if (Status started = startService(paths, options.servicePath, options.idleExitMs); !started) {
+                error = started.message;
+                return nullptr;
+            }
         }
         if (auto c = attempt(refused)) return c;
         if (refused) return nullptr;

@@ -7,16 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/service/unique_fd.h"
 
 namespace korva::cdd {
 
-// A listening socket at `path`, owner-only (0600), non-blocking, close-on-exec. A file
-// already at `path` is removed first: call this only while holding the service lock.
-UniqueFd listenAt(const std::string& path, std::string& error);
+using Status = kernel::Status<>;
 
-// A connected, blocking, close-on-exec socket; an invalid fd if nothing listens there.
-UniqueFd connectTo(const std::string& path, std::string& error);
+// A listening socket at `path` into `fd`, owner-only (0600), non-blocking, close-on-exec.
+// A file already at `path` is removed first: call this only while holding the service
+// lock.
+Status listenAt(const std::string& path, UniqueFd& fd);
+
+// A connected, blocking, close-on-exec socket into `fd`; fails (ENOENT, ECONNREFUSED) when
+// nothing listens there.
+Status connectTo(const std::string& path, UniqueFd& fd);
 
 // The uid of the process at the other end, or false if the kernel does not say.
 bool peerUid(int fd, uid_t& uid);
@@ -24,8 +29,8 @@ bool peerUid(int fd, uid_t& uid);
 // Writes all of `bytes` to a blocking socket; false if the peer has gone.
 bool sendAll(int fd, const std::vector<uint8_t>& bytes);
 
-// The service's single-instance lock (flock on `path`); an invalid fd if another process
-// holds it.
-UniqueFd tryLock(const std::string& path, std::string& error);
+// The service's single-instance lock (flock on `path`) into `fd`; fails with EWOULDBLOCK
+// when another process holds it.
+Status tryLock(const std::string& path, UniqueFd& fd);
 
 }  // namespace korva::cdd

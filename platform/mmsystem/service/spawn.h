@@ -12,14 +12,9 @@ namespace korva::cdd {
 // The service executable: beside the running program, else the one the build made.
 std::string locateService();
 
-enum class StartResult {
-    Listening,       // the new service listens on the socket
-    AlreadyRunning,  // another service holds the lock (it may still be starting)
-    Failed,
-};
-
-// Starts the service and waits (a few seconds at most) until it reports.
-StartResult startService(const ServicePaths& paths, const std::string& executable,
-                         uint64_t idleExitMs, std::string& error);
+// Starts the service and waits (a few seconds at most) until it reports: it listens on the
+// socket, or another service holds the lock (and may still be starting). Fails when the
+// service cannot be run or ends at start, saying why.
+kernel::Status<> startService(const ServicePaths& paths, const std::string& executable, uint64_t idleExitMs);
 
 }  // namespace korva::cdd

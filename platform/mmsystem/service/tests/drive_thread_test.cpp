@@ -138,10 +138,11 @@ protected:
         ASSERT_FALSE(dir_.path().empty());
         ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::string error;
-        ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
-        UniqueFd listener = listenAt(paths_.socket, error);
-        ASSERT_TRUE(listener) << error;
+        Status resolved = resolveServicePaths(paths_);
+        ASSERT_TRUE(resolved) << resolved.message;
+        UniqueFd listener;
+        Status listenerStatus = listenAt(paths_.socket, listener);
+        ASSERT_TRUE(listenerStatus) << listenerStatus.message;
         device_ = DeviceService::create(std::move(options));
         server_ = std::make_unique<Server>(std::move(listener), *device_, ServerOptions{.idleExitMs = 0, .maxLogBytes = 0});
         device_->attach(*server_);
@@ -169,12 +170,12 @@ protected:
 TEST_F(DriveThread, AHangingDriveHoldsNoClientAndFailsCleanlyPastItsLimit) {
     slowGate = &gate_;
     start({.select = [this](const std::string& value, const std::string& base) {
-        if (value != "slow") return mm::selectDrive(value, base).message;
+        if (value != "slow") return mm::selectDrive(value, base);
         auto inner = std::make_unique<mm::Drive>(slowDriveClass, nullptr);
         mm::inProcessDevice().useDrive({.drive = mm::watchDrive(
             std::move(inner), {.limitMs = 200, .refreshMs = 0, .retryMs = 600000,
                                .report = [this](const std::string& s) { reports_.add(s); }})});
-        return std::string();
+        return mm::Status{};
     }});
 
     // The drive hangs from its first call: the open and every status are answered at once,
@@ -213,9 +214,9 @@ TEST_F(DriveThread, AnOpenWaitsForItsDriveOnlyUntilTheLimitAndTheFailedOneIsNotT
         ++selections;
         if (value == "stuck") {
             gate_.pass();
-            return mm::selectDrive("sim", base).message;
+            return mm::selectDrive("sim", base);
         }
-        return mm::selectDrive(value, base).message;
+        return mm::selectDrive(value, base);
     }});
 
     Client a, b, c;

@@ -125,8 +125,8 @@ protected:
     void SetUp() override {
         root_ = runtime_.path();
         ASSERT_FALSE(root_.empty());
-        std::string error;
-        ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
+        Status resolved = resolveServicePaths(paths_);
+        ASSERT_TRUE(resolved) << resolved.message;
     }
 
     pid_t servicePid() { return runtime_.servicePid(); }
@@ -236,9 +236,9 @@ TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
         {0x05, 0x00, 0x00, 0x00, 0x01, 'K', 'C', 'D', 'D'},  // a hello without its version
     };
     for (const auto& bytes : junk) {
-        std::string error;
-        UniqueFd raw = connectTo(paths_.socket, error);
-        ASSERT_TRUE(raw) << error;
+        UniqueFd raw;
+        Status rawStatus = connectTo(paths_.socket, raw);
+        ASSERT_TRUE(rawStatus) << rawStatus.message;
         ASSERT_TRUE(sendAll(raw.get(), bytes));
         char buf[64];
         // The service closes it; a receive timeout keeps a connection left open from
