@@ -1,8 +1,9 @@
 // The one form a failure takes inside the platform and the title database: a code the
 // caller can act on and a message a person reads. A call with nothing else to give returns
 // a Status; a call that makes something returns a record of the thing and its `status`
-// (a drive, a parsed sheet, an open file). Nothing throws: the caller looks. At the Win16 surface (mci.cpp, cd_device.cpp) a
-// failure becomes the MCIERROR the call returns, and its message goes to the log.
+// (a drive, a parsed sheet, an open file). Nothing throws: the caller looks. At the Win16
+// surface (mci.cpp, cd_device.cpp) a failure becomes the MCIERROR the call returns, and
+// its message goes to the log.
 //
 // The code is an errno unless the caller names its own enum; Code{} (0) is success and
 // then the message is empty. A message says what failed and why, with the name the user

@@ -29,7 +29,7 @@ struct Watch {
     Media media = Media::NoDisc;
     bool tocRead = false;
     Toc toc;
-    Status tocStatus;          // why the last read of the TOC failed
+    Status tocStatus;          // how the last read of the TOC went
     int64_t readAt = -1;       // when the state was last read
     int64_t callSince = -1;    // a call of the drive's under way since then
     bool overdue = false;      // that call passed its limit
