@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -322,6 +323,16 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
     EXPECT_EQ(b.auxGetVolume(0, &volume), MMSYSERR_NODRIVER);
     EXPECT_EQ(b.close(device), 0u);  // it went with its service
     setClientConnectOptions(ConnectOptions{});
+}
+
+// A lock file that cannot be opened at all (a link, which the service refuses) is no
+// running service to wait for: the start fails, saying which file and why.
+TEST_F(Service, ALockFileThatCannotBeHadFailsTheStartWithItsReason) {
+    ASSERT_EQ(::symlink((root_ + "/elsewhere").c_str(), paths_.lock.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(Connection::open(ConnectOptions{}, error));
+    EXPECT_NE(error.find(paths_.lock), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ELOOP)), std::string::npos) << error;
 }
 
 TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {
