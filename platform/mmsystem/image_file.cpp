@@ -26,6 +26,10 @@ RegularFile openRegularFile(const std::string& path) {
     return file;
 }
 
+namespace {
+
+// Reads what is left of an open file into `text`; fails on a read error (errno) or when
+// it holds more than `limit` bytes (EFBIG).
 kernel::Status<> readAll(int fd, size_t limit, std::string& text) {
     text.clear();
     char buffer[8192];
@@ -38,6 +42,8 @@ kernel::Status<> readAll(int fd, size_t limit, std::string& text) {
         if (text.size() > limit) return kernel::failure(EFBIG, "it grew past " + std::to_string(limit) + " bytes");
     }
 }
+
+}  // namespace
 
 kernel::Status<> readSmallFile(const std::string& path, size_t limit, const char* kind, std::string& text) {
     text.clear();

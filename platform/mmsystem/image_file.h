@@ -18,10 +18,6 @@ struct RegularFile {
 };
 RegularFile openRegularFile(const std::string& path);
 
-// Reads what is left of an open file into `text`; fails on a read error (errno) or when
-// it holds more than `limit` bytes (EFBIG).
-kernel::Status<> readAll(int fd, size_t limit, std::string& text);
-
 // The whole text of a small file of an image (`kind`: "CUE sheet", "TOC file") of at most
 // `limit` bytes into `text`, or why it cannot be had.
 kernel::Status<> readSmallFile(const std::string& path, size_t limit, const char* kind, std::string& text);
