@@ -40,7 +40,9 @@ void usage(FILE* to) {
         "                      XDG_RUNTIME_DIR ~/.cache/korva)\n"
         "  --idle-exit-ms MS   end MS milliseconds after the last client has gone and\n"
         "                      nothing plays (default 60000; 0 never)\n"
-        "  --ready-fd FD       write one line on FD once listening, then close it\n",
+        "  --ready-fd FD       write one line on FD once listening, then close it\n"
+        "  --protocol-version N  speak protocol version N (1 to the newest), as the\n"
+        "                      service of an older release did (for tests)\n",
         to);
 }
 
@@ -70,6 +72,7 @@ struct Ready {
 int main(int argc, char** argv) {
     std::string dir;
     unsigned long long idleMs = 60000;
+    uint16_t protocolVersion = kProtocolVersion;
     Ready ready;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--idle-exit-ms" && parseNumber(value, n)) {
             idleMs = n;
+            ++i;
+        } else if (a == "--protocol-version" && parseNumber(value, n) && n >= 1 && n <= kProtocolVersion) {
+            protocolVersion = static_cast<uint16_t>(n);
             ++i;
         } else if (a == "--ready-fd" && parseNumber(value, n) && n < 1024) {
             ready.fd = static_cast<int>(n);
@@ -138,7 +144,7 @@ int main(int argc, char** argv) {
     }
 
     auto device = DeviceService::create();
-    Server server(std::move(listener), *device, ServerOptions{.idleExitMs = idleMs, .maxLogBytes = kMaxLog});
+    Server server(std::move(listener), *device, ServerOptions{.idleExitMs = idleMs, .maxLogBytes = kMaxLog, .protocolVersion = protocolVersion});
     device->attach(server);
 
     gServer = &server;

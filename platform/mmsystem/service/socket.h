@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,11 +21,17 @@ using Status = kernel::Status<>;
 Status listenAt(const std::string& path, UniqueFd& fd);
 
 // A connected, blocking, close-on-exec socket into `fd`; fails (ENOENT, ECONNREFUSED) when
-// nothing listens there.
-Status connectTo(const std::string& path, UniqueFd& fd);
+// nothing listens there, or (EAGAIN) when the listener's queue stays full for `limit` (a
+// service that has stopped taking connections).
+Status connectTo(const std::string& path, UniqueFd& fd,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
-// The uid of the process at the other end, or false if the kernel does not say.
-bool peerUid(int fd, uid_t& uid);
+// The uid (and pid) of the process at the other end, or false if the kernel does not say.
+bool peerUid(int fd, uid_t& uid, pid_t* pid = nullptr);
+
+// How many connections the process listening at `path` has accepted and not closed (its
+// own ends, as the kernel lists them), or -1 if that cannot be read.
+int connectionsAt(const std::string& path);
 
 // Writes all of `bytes` to a blocking socket; false if the peer has gone.
 bool sendAll(int fd, const std::vector<uint8_t>& bytes);
