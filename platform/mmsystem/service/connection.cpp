@@ -153,13 +153,12 @@ Connection::~Connection() {
     if (impl_->receiver.joinable()) impl_->receiver.join();
 }
 
-std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std::string& error,
-                                             std::chrono::milliseconds limit, pid_t* silent) {
+Status Connection::open(const ConnectOptions& options, std::unique_ptr<Connection>& out,
+                        std::chrono::milliseconds limit, pid_t* silent) {
+    out.reset();
     ServicePaths paths;
-    if (Status resolved = resolveServicePaths(paths); !resolved) {
-        error = resolved.message;
-        return nullptr;
-    }
+    if (Status resolved = resolveServicePaths(paths); !resolved) return resolved;
+    Status failed;  // why an attempt cannot be repeated
     const auto deadline = Clock::now() + limit;
     auto left = [&] {
         return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
@@ -176,7 +175,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
             uid_t uid;
             if (fd && (!peerUid(fd.get(), uid, &peer) || uid != ::getuid())) {
                 refused = true;
-                error = "the CD audio service's socket " + paths.socket + " belongs to another user";
+                failed = kernel::failure(EPERM, "the CD audio service's socket " + paths.socket + " belongs to another user");
                 return {};
             }
             return fd;
@@ -196,7 +195,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
         }
         if (!greeted) {
             refused = greeted.code == ECONNREFUSED;
-            if (refused) error = greeted.message;
+            if (refused) failed = greeted;
             // A service that takes the connection and says nothing is stuck.
             if (greeted.code == EIO && silent) *silent = peer;
             return nullptr;
@@ -210,38 +209,36 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     if (auto c = attempt(refused)) {
         // An older service that no other client uses gives way to this build's.
         if (c->version() >= kProtocolVersion || !options.autoStart || !options.replaceOlder ||
-            connectionsAt(paths.socket) != 1)
-            return c;
+            connectionsAt(paths.socket) != 1) {
+            out = std::move(c);
+            return {};
+        }
         pid_t old = c->impl_->peer;
         c.reset();
-        if (!endService(old, false)) {
-            error = "the CD audio service of an older version (pid " + std::to_string(old) + ") did not end";
-            return nullptr;
-        }
+        if (!endService(old, false))
+            return kernel::failure(EBUSY, "the CD audio service of an older version (pid " + std::to_string(old) +
+                                              ") did not end");
     } else if (refused) {
-        return nullptr;
+        return failed;
     }
-    if (!options.autoStart) {
-        error = "the CD audio service is not running";
-        return nullptr;
-    }
+    if (!options.autoStart) return kernel::failure(ESRCH, "the CD audio service is not running");
     // A service that is just ending, or one another client is starting, is waited for;
     // another start is tried now and then until one listens.
     std::optional<Clock::time_point> lastStart;
     while (Clock::now() < deadline) {
         if (!lastStart || Clock::now() - *lastStart >= kRestartEvery) {
             lastStart = Clock::now();
-            if (Status started = startService(paths, options.servicePath, options.idleExitMs, left()); !started) {
-                error = started.message;
-                return nullptr;
-            }
+            if (Status started = startService(paths, options.servicePath, options.idleExitMs, left()); !started)
+                return started;
         }
-        if (auto c = attempt(refused)) return c;
-        if (refused) return nullptr;
+        if (auto c = attempt(refused)) {
+            out = std::move(c);
+            return {};
+        }
+        if (refused) return failed;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    error = "the CD audio service did not answer (see " + paths.log + ")";
-    return nullptr;
+    return kernel::failure(ETIMEDOUT, "the CD audio service did not answer (see " + paths.log + ")");
 }
 
 Connection::Answer Connection::call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply,

@@ -109,9 +109,8 @@ struct Client {
     uint16_t device = 0;
 
     Client() {
-        std::string error;
-        conn = Connection::open(ConnectOptions{.autoStart = false}, error);
-        EXPECT_TRUE(conn) << error;
+        Status opened = Connection::open(ConnectOptions{.autoStart = false}, conn);
+        EXPECT_TRUE(opened) << opened.message;
     }
     OpenReply open(const std::string& drive) {
         OpenReply reply = ask<op::Open>(conn.get(), OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"}, {.error = 0xFFFFFFFF});

@@ -45,9 +45,8 @@ struct TestClient {
     std::vector<uint16_t> codes;  // notifications received
 
     explicit TestClient(uint64_t idleExitMs = 0) {
-        std::string error;
-        conn = Connection::open(ConnectOptions{.idleExitMs = idleExitMs}, error);
-        EXPECT_TRUE(conn) << error;
+        Status opened = Connection::open(ConnectOptions{.idleExitMs = idleExitMs}, conn);
+        EXPECT_TRUE(opened) << opened.message;
         if (conn)
             conn->setNotifySink([this](uint16_t window, uint16_t code, uint16_t dev) {
                 std::lock_guard<std::mutex> g(lock);
@@ -131,8 +130,8 @@ pid_t startOlderService(const ServicePaths& paths, uint16_t version) {
 // A connection that said hello in `version` and was welcomed: another client, to the
 // service.
 UniqueFd helloIn(const ServicePaths& paths, uint16_t version) {
-    std::string error;
-    UniqueFd fd = connectTo(paths.socket, error);
+    UniqueFd fd;
+    connectTo(paths.socket, fd);  // nothing listening leaves `fd` empty
     Writer hello(Kind::Hello);
     hello.u32(kMagic).u16(version);
     if (!fd || !sendAll(fd.get(), hello.frame())) return {};
@@ -378,10 +377,12 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
 // running service to wait for: the start fails, saying which file and why.
 TEST_F(Service, ALockFileThatCannotBeHadFailsTheStartWithItsReason) {
     ASSERT_EQ(::symlink((root_ + "/elsewhere").c_str(), paths_.lock.c_str()), 0);
-    std::string error;
-    EXPECT_FALSE(Connection::open(ConnectOptions{}, error));
-    EXPECT_NE(error.find(paths_.lock), std::string::npos) << error;
-    EXPECT_NE(error.find(std::strerror(ELOOP)), std::string::npos) << error;
+    std::unique_ptr<Connection> conn;
+    Status opened = Connection::open(ConnectOptions{}, conn);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(conn);
+    EXPECT_NE(opened.message.find(paths_.lock), std::string::npos) << opened.message;
+    EXPECT_NE(opened.message.find(std::strerror(ELOOP)), std::string::npos) << opened.message;
 }
 
 TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {

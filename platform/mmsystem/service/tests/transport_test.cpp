@@ -148,9 +148,9 @@ protected:
     }
 
     std::unique_ptr<Connection> connect() {
-        std::string error;
-        auto c = Connection::open(ConnectOptions{.autoStart = false}, error);
-        EXPECT_TRUE(c) << error;
+        std::unique_ptr<Connection> c;
+        Status opened = Connection::open(ConnectOptions{.autoStart = false}, c);
+        EXPECT_TRUE(opened) << opened.message;
         return c;
     }
 
@@ -573,18 +573,19 @@ TEST_F(Transport, ALateAnswerIsOwedThenGivenToTheLateSinkAndCallsGoOn) {
 // A listener that takes no connection (a stopped service): once its queue is full a
 // connect fails at its limit, where a blocking one would wait for ever.
 TEST_F(Transport, ConnectingToAFullQueueFailsAtItsLimit) {
-    std::string error;
-    UniqueFd listener = listenAt(paths_.socket, error);
-    ASSERT_TRUE(listener) << error;
+    UniqueFd listener;
+    Status listening = listenAt(paths_.socket, listener);
+    ASSERT_TRUE(listening) << listening.message;
     std::vector<UniqueFd> queued;
-    bool refused = false;
-    for (int i = 0; i < 256 && !refused; ++i) {
-        UniqueFd fd = connectTo(paths_.socket, error, 20ms);
+    Status connected;
+    for (int i = 0; i < 256 && connected; ++i) {
+        UniqueFd fd;
+        connected = connectTo(paths_.socket, fd, 20ms);
         if (fd) queued.push_back(std::move(fd));
-        else refused = true;
     }
-    EXPECT_TRUE(refused) << queued.size() << " connections queued";
-    EXPECT_NE(error.find("connect"), std::string::npos) << error;
+    EXPECT_FALSE(connected) << queued.size() << " connections queued";
+    EXPECT_EQ(connected.code, EAGAIN) << connected.message;
+    EXPECT_NE(connected.message.find("connect"), std::string::npos) << connected.message;
 }
 
 TEST_F(Transport, AClientThatSaysNoHelloIsDroppedAndTheServiceStillLeaves) {
