@@ -249,7 +249,7 @@ DbResult saveEntry(const char* titleText, const char* listText) {
 
     DbEntryPlace place = {-1, -1, ""};
     if (state.discFound) locateEntry(titles.db, details.db, numTracks, &place);
-    int32_t newTitleLine, newDetailLine;
+    int32_t newTitleLine = -1, newDetailLine = -1;
     result = rewriteTitles(&titles, place.titleLine, title, numTracks, &newTitleLine);
     if (result.code == dbOk) {
         result = rewriteDetails(&details, place.detailLine, title, info, numTracks,
