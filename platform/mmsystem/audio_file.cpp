@@ -45,7 +45,10 @@ public:
         std::memset(out, 0, n);
         if (offset >= size_) return {};
         size_t want = size_t(std::min<uint64_t>(n, size_ - offset));
-        if (preadFull(fd_.get(), out, want, base_ + offset) < 0) return kernel::errnoFailure(errno, "\"" + path_ + "\"");
+        ssize_t got = preadFull(fd_.get(), out, want, base_ + offset);
+        if (got < 0) return kernel::errnoFailure(errno, "\"" + path_ + "\"");
+        // Short of the size the file had when opened: it was cut while it plays.
+        if (got != ssize_t(want)) return kernel::failure(EIO, "\"" + path_ + "\" is shorter than when it was opened");
         return {};
     }
 

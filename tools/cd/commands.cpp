@@ -24,11 +24,18 @@ const char kUsage[] =
     "  eject           open the tray\n"
     "  close-tray      close the tray\n"
     "  volume [L R]    show or set the CD volume, 0 to 65535 per channel\n"
+    "  drives          list this machine's CD drives: device path, maker and model\n"
     "  --help          this text\n"
     "\n"
     "--drive SPEC chooses the drive as SYSTEM.INI's [cdaudio] drive does: auto, demo, none,\n"
     "a device path or an image (.cue, .toc, .nrg). Without it the service keeps the drive\n"
     "it has.\n";
+
+std::string driveLine(const std::string& path, const std::string& vendor, const std::string& model) {
+    std::string name = vendor;
+    if (!model.empty()) name += (name.empty() ? "" : " ") + model;
+    return path + ": " + (name.empty() ? "(no name given)" : name);
+}
 
 namespace {
 
@@ -85,6 +92,7 @@ bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::
     else if (cmd == "stop") out.action = Action::Stop;
     else if (cmd == "eject") out.action = Action::Eject;
     else if (cmd == "close-tray") out.action = Action::CloseTray;
+    else if (cmd == "drives") out.action = Action::Drives;
     else if (cmd == "play") {
         out.action = Action::Play;
         wanted = 2;
