@@ -1,10 +1,10 @@
 #include "app/menus.h"
 
+#include "app/minimised.h"
 #include "app/state.h"
-#include "program/program.h"
+#include "editor/editor.h"
+#include "playlist/program.h"
 #include "skin/about.h"
-#include "status/minimised.h"
-#include "titles/editor.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/menus.h"
+#include "app/minimised.h"
 #include "app/settings.h"
 #include "app/state.h"
 #include "playback/device.h"
@@ -15,7 +16,6 @@
 #include "skin/buttons.h"
 #include "skin/panels.h"
 #include "skin/pointer.h"
-#include "status/minimised.h"
 #include "status/poll.h"
 #include "status/position.h"
 

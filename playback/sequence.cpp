@@ -4,7 +4,8 @@
 #include "playback/device.h"
 #include "resources/ids.h"
 #include "skin/buttons.h"
-#include "status/readouts.h"
+#include "skin/led.h"
+#include "skin/readouts.h"
 
 void seedRandom(uint32_t seed) { state.randState = seed; }
 
@@ -99,6 +100,38 @@ void playAbSegment() {
     if (t < 1 || t > state.numTracks || t > maxTracks) return;
     playFromTo(MCI_MAKE_TMSF(t, state.abAMinutes, state.abASeconds, 0),
                MCI_MAKE_TMSF(t, state.abBMinutes, state.abBSeconds, 74));
+}
+
+void playTrack(HWND hwnd, uint16_t t) {
+    if (state.noDevice == 1) return;
+    t &= 0xFF;
+    if (t > maxTracks) return;  // no such entry in the track tables
+    state.paused = 0;
+    state.curTrack = t;
+    // Switching scan or A-B repeat off lets the play then under way go on once; a track
+    // started afresh replaces that play, so its end is sequenced as any other.
+    state.scanJustOff = 0;
+    state.abJustCancelled = 0;
+    // A cue target is a second of the track it was taken in; held on into a new track,
+    // the cue starts again from that track's position.
+    state.seekTarget = -1;
+    showTrackReadouts(t);
+    DrawLedTime("00:00");
+    refreshInfoLine();
+    setPositionRange(t, FALSE);
+    SetScrollPos(state.hPosBar, SB_CTL, 0, TRUE);
+
+    state.playParms.dwCallback = hwnd.value;
+    uint32_t from = MCI_MAKE_TMSF(t, 0, state.scanMode ? 10 : 0, 0);
+    if (t == 0) {
+        stopDevice();
+    } else if (t >= state.numTracks && !state.scanMode) {
+        playFrom(from);
+    } else if (state.scanMode) {
+        playFromTo(from, MCI_MAKE_TMSF(t, 0, 15, 74));
+    } else {
+        playFromTo(from, trackEndTmsf(t));
+    }
 }
 
 // The track after the current one has ended, by program, random or disc order; 0 = none.

@@ -20,6 +20,11 @@ uint16_t drawRandom();
 // onto it: entries naming a track the disc lacks are passed over. 0 at the list's end.
 uint16_t programTrackAt();
 
+// Makes track t current, refreshes the readouts and plays it with notification: to the
+// track's end, the scan excerpt (0:10 to 0:15 frame 74), or to the disc's end for the last
+// counted track. t = 0 stops the device. Nothing happens while there is no device.
+void playTrack(HWND hwnd, uint16_t t);
+
 void retireCurrentTrack();
 void resetPlayed();
 void clearAbMarks();

@@ -5,7 +5,7 @@
 #include "playback/sequence.h"
 #include "resources/ids.h"
 #include "skin/buttons.h"
-#include "status/readouts.h"
+#include "skin/readouts.h"
 
 bool commandClearsAbMarks(int id) {
     if (id >= IDC_TRACK_FIRST && id <= IDC_NEXT) return true;

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Checks the include lines across the boundary between the player and the platform: a
-# player file (app/ playback/ status/ program/ skin/ titles/) includes of the platform only
-# platform/win16.h and platform/kernel/status.h, the one error form (a plain record with
-# no calls behind it), and none of the libraries under it (SDL, libcdio, FreeType, FLAC,
-# libpng); a platform file includes nothing of the player. Tests, and the test
-# harness in platform/testing, may look at both and are not checked.
+# player file (app/ titles/ skin/ playback/ status/ playlist/ editor/) includes of the
+# platform only platform/win16.h and platform/kernel/status.h, the one error form (a plain
+# record with no calls behind it), and none of the libraries under it (SDL, libcdio,
+# FreeType, FLAC, libpng); a platform file includes nothing of the player. Inside the
+# player, a file includes only its own layer and the layers below it, in the order of
+# the player's libraries (CMakeLists.txt). Tests, and the test harness in
+# platform/testing, may look at both and are not checked.
 # Usage: check_includes.sh [ROOT]; exits 1 and lists each offending line.
 set -uo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root" || exit 2
 
-player_dirs=(app playback status program skin titles)
+player_dirs=(app titles skin playback status playlist editor)
 sources() {
   local d
   for d in "$@"; do
@@ -71,6 +73,38 @@ done < <(echo "$platform_files" | sort)
 while IFS= read -r hit; do
   report "$hit" "a platform file includes the player"
 done < <(echo "$platform_files" | xargs -r grep -HnE "^\s*#\s*include\s*[\"<]([^\">]*/)?($player_pattern)/")
+
+# The player's layers from the bottom up, as its libraries are linked: a file may include
+# a header of its own layer or of a layer below. app/state.* is the state record, below
+# everything; titles/messages.* (titles_ui) is above the rest of titles/; the two dialogs,
+# playlist and editor, share a rank and neither includes the other.
+player_order="state < titles < titles_ui < skin < playback < status < playlist, editor < player"
+player_layer() {  # PATH: "RANK NAME" of the layer it belongs to, nothing if none
+  case "$1" in
+    app/state.h | app/state.cpp) echo "0 state" ;;
+    titles/messages.*) echo "2 titles_ui" ;;
+    titles/*) echo "1 titles" ;;
+    skin/*) echo "3 skin" ;;
+    playback/*) echo "4 playback" ;;
+    status/*) echo "5 status" ;;
+    playlist/*) echo "6 playlist" ;;
+    editor/*) echo "6 editor" ;;
+    app/*) echo "7 player" ;;
+  esac
+}
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  included=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${hit#*:*:}")
+  read -r rank layer <<<"$(player_layer "$file")"
+  read -r their_rank their_layer <<<"$(player_layer "$included")"
+  [ -n "$their_layer" ] && [ "$their_layer" != "$layer" ] || continue
+  if [ "$their_rank" -gt "$rank" ]; then
+    report "$hit" "the $layer layer includes the $their_layer layer above it ($player_order)"
+  elif [ "$their_rank" -eq "$rank" ]; then
+    report "$hit" "the $layer layer includes the $their_layer layer beside it ($player_order)"
+  fi
+done < <(sources "${player_dirs[@]}" |
+         xargs -r grep -HnE "^\s*#\s*include\s*\"($(IFS='|'; echo "${player_dirs[*]}"))/")
 
 if [ "$failed" -eq 0 ]; then echo "include lines: player and platform apart"; fi
 exit "$failed"

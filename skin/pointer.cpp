@@ -1,7 +1,7 @@
 #include "skin/pointer.h"
 
 #include "app/state.h"
-#include "status/readouts.h"
+#include "skin/readouts.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "resources/ids.h"
 #include "skin/buttons.h"
 #include "skin/led.h"
+#include "skin/readouts.h"
 #include "skin/timetext.h"
 #include "status/cue.h"
-#include "status/readouts.h"
 #include "status/volume.h"
 #include "titles/messages.h"
 

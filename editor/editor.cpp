@@ -1,12 +1,12 @@
-#include "titles/editor.h"
+#include "editor/editor.h"
 
 #include <cstring>
 
 #include "app/state.h"
+#include "editor/editor_text.h"
 #include "skin/panels.h"
 #include "skin/pointer.h"
-#include "status/readouts.h"
-#include "titles/editor_text.h"
+#include "skin/readouts.h"
 #include "titles/entries.h"
 #include "titles/lookup.h"
 #include "titles/messages.h"

@@ -1,4 +1,4 @@
-#include "titles/editor_text.h"
+#include "editor/editor_text.h"
 
 #include <cstdio>
 #include <cstring>

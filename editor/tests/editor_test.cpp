@@ -7,14 +7,14 @@
 #include <string>
 
 #include "app/state.h"
+#include "editor/editor_text.h"
 #include "platform/kernel/testing_hooks.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/sim_drive.h"
 #include "platform/testing/harness.h"
-#include "platform/user/dialogs/msgbox_state.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/user/dialogs/msgbox_state.h"
 #include "titles/db_files.h"
-#include "titles/editor_text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "status/minimised.h"
+#include "app/minimised.h"
 
 #include "app/menus.h"
 #include "app/state.h"
 #include "playback/device.h"
 #include "playback/sequence.h"
-#include "status/readouts.h"
+#include "skin/readouts.h"
 
 void drawIconFace(HICON icon) {
     HDC dc = GetWindowDC(state.hMainWnd);

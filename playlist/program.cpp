@@ -1,4 +1,4 @@
-#include "program/program.h"
+#include "playlist/program.h"
 
 #include <cstdio>
 #include <cstring>

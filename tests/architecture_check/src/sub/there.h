@@ -1,0 +1,2 @@
+// In a folder the map does not name.
+int there();
