@@ -62,7 +62,14 @@ SessionBus::SessionBus(Users users) {
 
 SessionBus::~SessionBus() {
     if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    if (!dir_.empty()) {
+        // The daemon removes its socket as it exits: wait for that, or the removal below
+        // races its own (and a file gone under remove_all throws).
+        std::error_code ignored;
+        for (int i = 0; i < 500 && std::filesystem::exists(dir_ + "/socket", ignored); ++i)
+            ::usleep(10'000);
+        std::filesystem::remove_all(dir_, ignored);
+    }
     if (hadPrevious_) setenv("DBUS_SESSION_BUS_ADDRESS", previous_.c_str(), 1);
     else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
