@@ -45,7 +45,7 @@ int main() {
     // Reading: the whole disc in the read-ahead's chunks.
     {
         DriveOpen cd = openCdioDrive(cue, imageCalls(DRIVER_BINCUE));
-        if (!cd.drive) return std::fprintf(stderr, "drive_bench: %s\n", cd.error.c_str()), 1;
+        if (!cd.drive) return std::fprintf(stderr, "drive_bench: %s\n", cd.status.message.c_str()), 1;
         Toc toc;
         cd.drive->media();
         cd.drive->readToc(&toc);

@@ -69,7 +69,7 @@ BENCHMARK(ReadBothFilesOnce)->Unit(benchmark::kMillisecond);
 void LookupOfTheLastDisc(benchmark::State& run) {
     makeDatabase();
     for (auto _ : run) {
-        if (lookupDisc() != dbOk || !state.discFound) {
+        if (lookupDisc().code != dbOk || !state.discFound) {
             run.SkipWithError("the last disc was not found");
             break;
         }

@@ -134,7 +134,7 @@ void onEditSave(HWND dialog) {
     takeList(dialog, list);
     if (!state.noDevice) {
         DbResult result = saveEntry(title, list);
-        if (result != dbOk) {
+        if (result.code != dbOk) {
             // The files are as they were: the editor stays open with what was typed.
             showDbFailure(dialog, result);
             return;
@@ -159,7 +159,7 @@ void onEditSearch(HWND dialog) {
     if (state.noDevice) return;
     char result[editorTakenList + 1];
     DbResult r = searchEntry(title, result, sizeof result);
-    if (r != dbOk) {
+    if (r.code != dbOk) {
         showDbFailure(dialog, r);
         return;
     }
@@ -172,7 +172,7 @@ void onEditDelete(HWND dialog) {
     takeTitle(dialog, title);
     if (state.noDevice) return;
     DbResult r = deleteEntry(title);
-    if (r != dbOk) {
+    if (r.code != dbOk) {
         showDbFailure(dialog, r);
         return;
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include lines across the boundary between the player and the platform: a
 # player file (app/ titles/ skin/ playback/ status/ playlist/ editor/) includes of the
-# platform only platform/win16.h (and none of the libraries under it: SDL, libcdio,
-# FreeType, FLAC, libpng), and a platform file includes nothing of the player. Inside the
+# platform only platform/win16.h and platform/kernel/status.h, the one error form (a plain
+# record with no calls behind it), and none of the libraries under it (SDL, libcdio,
+# FreeType, FLAC, libpng); a platform file includes nothing of the player. Inside the
 # player, a file includes only its own layer and the layers below it, in the order of
 # the player's libraries (CMakeLists.txt). Tests, and the test harness in
 # platform/testing, may look at both and are not checked.
@@ -27,9 +28,9 @@ report() {  # file:line:text, what is wrong
 }
 
 while IFS= read -r hit; do
-  report "$hit" "a player file includes the platform other than through platform/win16.h"
+  report "$hit" "a player file includes the platform other than through platform/win16.h and its error form"
 done < <(sources "${player_dirs[@]}" | xargs -r grep -HnE '^\s*#\s*include\s*["<]([^">]*/)?platform/' |
-         grep -vE '#\s*include\s*"platform/win16\.h"')
+         grep -vE '#\s*include\s*"platform/(win16|kernel/status)\.h"')
 
 # The libraries under the platform are the platform's too.
 while IFS= read -r hit; do

@@ -5,7 +5,6 @@
 
 #include "app/state.h"
 
-int dbLastError = 0;
 int (*dbIoHook)(DbIoStep step) = nullptr;
 
 int runDbIoHook(DbIoStep step) {
@@ -14,8 +13,17 @@ int runDbIoHook(DbIoStep step) {
     return error;
 }
 
-const char* dbFailureText(DbResult result) {
-    switch (result) {
+DbResult dbDone() { return DbResult{}; }
+
+DbResult dbFailed(DbCode code, int error) {
+    DbResult result;
+    result.code = code;
+    if (error != 0) result.message = strerror(error);
+    return result;
+}
+
+const char* dbFailureText(DbCode code) {
+    switch (code) {
     case dbOk: return "";
     case dbCantOpen: return "Can't Open Datafile";
     case dbCantWrite: return "Can't Write Datafile";

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/kernel/status.h"
+
 // Read buffers: a title line is read 79 characters at a time, a detail line 255.
 constexpr int titleLineSize = 80;
 constexpr int detailLineSize = 256;
@@ -19,19 +21,24 @@ constexpr int titleLimit = 46;
 constexpr int trackLimit = 43;
 constexpr int artistLimit = 42;
 
-// What an operation on the database came to. After any failure both database files are
-// as they were; the caller shows dbFailureText in a message box.
-enum DbResult {
+// What an operation on the database came to: its code and, for a failure, the system's
+// reason (the text of errno; empty when there is none). After any failure both database
+// files are as they were; the caller shows dbFailureText of the code in a message box,
+// and a tool prints the reason after it.
+enum DbCode {
     dbOk = 0,
     dbCantOpen,     // a database file cannot be opened or created
     dbCantWrite,    // a work file cannot be created, written or flushed to disk
     dbCantReplace,  // a work file cannot be put in its database file's place
     dbNoDisc,       // a save without a disc: no track lengths to store
 };
-const char* dbFailureText(DbResult result);
+typedef korva::kernel::Status<DbCode> DbResult;
+const char* dbFailureText(DbCode code);
 
-// errno of the last failure, for tools that print it.
-extern int dbLastError;
+// A success.
+DbResult dbDone();
+// A failure with `code`, its reason the text of `error` (an errno; none when 0).
+DbResult dbFailed(DbCode code, int error);
 
 // Next record line of a database file into `line` (size 80 or 256), keeping its LF.
 // Lines of two characters or fewer, counting the line end, are skipped. A longer line

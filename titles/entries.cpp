@@ -18,19 +18,16 @@ struct Rewrite {
 // Opens `dbPath` for reading (a missing file reads as empty) and creates its work file.
 static DbResult beginRewrite(Rewrite* rewrite, const char* dbPath, const char* workPath) {
     rewrite->db = openDbFile(dbPath);
-    if (!rewrite->db && errno != ENOENT) {
-        dbLastError = errno;
-        return dbCantOpen;
-    }
+    if (!rewrite->db && errno != ENOENT) return dbFailed(dbCantOpen, errno);
     snprintf(rewrite->workPath, sizeof rewrite->workPath, "%s", workPath);
     rewrite->work = createWorkFile(workPath, dbPath);
     if (!rewrite->work) {
-        dbLastError = errno;
+        DbResult failed = dbFailed(dbCantWrite, errno);
         if (rewrite->db) fclose(rewrite->db);
-        return dbCantWrite;
+        return failed;
     }
     rewrite->ok = true;
-    return dbOk;
+    return dbDone();
 }
 
 // Next line of the database file, false at its end.
@@ -42,16 +39,15 @@ static bool nextLine(Rewrite* rewrite, char* line, int size) {
 // Copies a last line without line end as it stood, then finishes the work file. A read
 // error ends the rewrite too: the copy would lack the rest of the file.
 static DbResult endRewrite(Rewrite* rewrite, const char* tail) {
-    DbResult result = dbOk;
+    DbResult result = dbDone();
     if (rewrite->ok && strlen(tail) >= 2) rewrite->ok = copyDbTail(rewrite->work, tail);
     if (!rewrite->ok) {
-        result = dbCantWrite;
+        result = dbFailed(dbCantWrite, errno);
     } else if (rewrite->db && ferror(rewrite->db)) {
-        result = dbCantOpen;
+        result = dbFailed(dbCantOpen, errno);
     }
-    if (result != dbOk) dbLastError = errno;
     if (rewrite->db) fclose(rewrite->db);
-    if (result != dbOk) {
+    if (result.code != dbOk) {
         discardWorkFile(rewrite->workPath, rewrite->work);
         return result;
     }
@@ -71,10 +67,11 @@ struct DbChange {
 };
 
 static DbResult beginChange(DbChange* change) {
-    if (openDbSession(&change->session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
+    DbResult opened = openDbSession(&change->session, state.titPath, state.detPath);
+    if (opened.code != dbOk) return opened;
     titWorkPath(state.titPath, change->titWork, sizeof change->titWork);
     detWorkPath(state.detPath, change->detWork, sizeof change->detWork);
-    return dbOk;
+    return dbDone();
 }
 
 // ---- Save ----
@@ -225,7 +222,7 @@ DbResult saveEntry(const char* titleText, const char* listText) {
     int numTracks = state.numTracks < maxTracks ? state.numTracks : maxTracks;
     // Without track lengths the entry could never be found, and its lone title line would
     // hide every entry behind it from the lookup.
-    if (numTracks == 0) return dbNoDisc;
+    if (numTracks == 0) return dbFailed(dbNoDisc, 0);
 
     // The new texts stay in scratch until both files are written, so that a failed save
     // changes neither the files nor the player's texts.
@@ -236,34 +233,35 @@ DbResult saveEntry(const char* titleText, const char* listText) {
     parseTrackList(listText, numTracks, info);
 
     DbChange change;
-    if (beginChange(&change) != dbOk) return dbCantOpen;
+    DbResult result = beginChange(&change);
+    if (result.code != dbOk) return result;
 
     Rewrite titles, details;
-    DbResult result = beginRewrite(&titles, state.titPath, change.titWork);
-    if (result == dbOk) {
+    result = beginRewrite(&titles, state.titPath, change.titWork);
+    if (result.code == dbOk) {
         result = beginRewrite(&details, state.detPath, change.detWork);
-        if (result != dbOk) abandonRewrite(&titles);
+        if (result.code != dbOk) abandonRewrite(&titles);
     }
-    if (result != dbOk) {
+    if (result.code != dbOk) {
         closeDbSession(&change.session);
         return result;
     }
 
     DbEntryPlace place = {-1, -1, ""};
     if (state.discFound) locateEntry(titles.db, details.db, numTracks, &place);
-    int32_t newTitleLine, newDetailLine;
+    int32_t newTitleLine = -1, newDetailLine = -1;
     result = rewriteTitles(&titles, place.titleLine, title, numTracks, &newTitleLine);
-    if (result == dbOk) {
+    if (result.code == dbOk) {
         result = rewriteDetails(&details, place.detailLine, title, info, numTracks,
                                 &newDetailLine);
-        if (result != dbOk) discardWorkFile(change.titWork);
+        if (result.code != dbOk) discardWorkFile(change.titWork);
     } else {
         abandonRewrite(&details);
     }
-    if (result == dbOk)
+    if (result.code == dbOk)
         result = commitWorkFiles(state.titPath, change.titWork, state.detPath, change.detWork);
     closeDbSession(&change.session);
-    if (result != dbOk) return result;
+    if (result.code != dbOk) return result;
 
     snprintf(state.discTitle, sizeof state.discTitle, "CD: %s", title);
     for (int j = 0; j < numTracks; j++) state.trackInfo[j] = info[j];
@@ -272,7 +270,7 @@ DbResult saveEntry(const char* titleText, const char* listText) {
     state.foundEntry.titleLine = newTitleLine;
     state.foundEntry.detailLine = newDetailLine;
     snprintf(state.foundEntry.key, sizeof state.foundEntry.key, "%s", title);
-    return dbOk;
+    return dbDone();
 }
 
 // ---- Search ----
@@ -281,17 +279,17 @@ DbResult searchEntry(const char* titleText, char* result, int size, bool* isStor
     result[0] = 0;
     if (isStored) *isStored = false;
     DbSession session;
-    if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
-    DbResult status = dbOk;
+    DbResult status = openDbSession(&session, state.titPath, state.detPath);
+    if (status.code != dbOk) return status;
     FILE* tit = openDbFile(state.titPath);
-    if (!tit && errno != ENOENT) status = dbCantOpen;
+    if (!tit && errno != ENOENT) status = dbFailed(dbCantOpen, errno);
     bool stored = false;
     char line[detailLineSize];
     while (tit && !stored && readDbLine(tit, line, titleLineSize)) stored = keyIs(line, titleText);
     if (tit) fclose(tit);
 
     FILE* det = stored ? openDbFile(state.detPath) : nullptr;
-    if (stored && !det && errno != ENOENT) status = dbCantOpen;
+    if (stored && !det && errno != ENOENT) status = dbFailed(dbCantOpen, errno);
     size_t length = 0;
     bool full = false;
     DetailFields fields;
@@ -306,7 +304,6 @@ DbResult searchEntry(const char* titleText, char* result, int size, bool* isStor
     }
     if (det) fclose(det);
     closeDbSession(&session);
-    if (status != dbOk) dbLastError = errno;
     if (isStored) *isStored = stored;
     return status;
 }
@@ -330,25 +327,26 @@ static DbResult dropTitle(Rewrite* rewrite, const char* titleText, int size, int
 DbResult deleteEntry(const char* titleText, bool* found) {
     if (found) *found = false;
     DbChange change;
-    if (beginChange(&change) != dbOk) return dbCantOpen;
+    DbResult result = beginChange(&change);
+    if (result.code != dbOk) return result;
 
     Rewrite titles, details;
     int droppedTitles = 0, droppedDetails = 0;
-    DbResult result = beginRewrite(&titles, state.titPath, change.titWork);
-    if (result == dbOk) result = dropTitle(&titles, titleText, titleLineSize, &droppedTitles);
-    if (result == dbOk && droppedTitles == 0) {
+    result = beginRewrite(&titles, state.titPath, change.titWork);
+    if (result.code == dbOk) result = dropTitle(&titles, titleText, titleLineSize, &droppedTitles);
+    if (result.code == dbOk && droppedTitles == 0) {
         // Nothing stored under this title: both files stay as they are.
         discardWorkFile(change.titWork);
         closeDbSession(&change.session);
-        return dbOk;
+        return dbDone();
     }
-    if (found && result == dbOk) *found = true;
-    if (result == dbOk) {
+    if (found && result.code == dbOk) *found = true;
+    if (result.code == dbOk) {
         result = beginRewrite(&details, state.detPath, change.detWork);
-        if (result == dbOk) result = dropTitle(&details, titleText, detailLineSize, &droppedDetails);
-        if (result != dbOk) discardWorkFile(change.titWork);
+        if (result.code == dbOk) result = dropTitle(&details, titleText, detailLineSize, &droppedDetails);
+        if (result.code != dbOk) discardWorkFile(change.titWork);
     }
-    if (result == dbOk) {
+    if (result.code == dbOk) {
         if (droppedDetails == 0) discardWorkFile(change.detWork);
         result = commitWorkFiles(state.titPath, change.titWork, state.detPath,
                                  droppedDetails > 0 ? change.detWork : nullptr);

@@ -183,25 +183,26 @@ static FILE* openForLookup(const char* path) {
 DbResult lookupDisc() {
     state.discFound = 0;
     DbSession session;
-    if (openDbSession(&session, state.titPath, state.detPath) != dbOk) return dbCantOpen;
+    DbResult opened = openDbSession(&session, state.titPath, state.detPath);
+    if (opened.code != dbOk) return opened;
     FILE* tit = openForLookup(state.titPath);
     FILE* det = tit ? openForLookup(state.detPath) : nullptr;
     if (!tit || !det) {
-        dbLastError = errno;
+        DbResult failed = dbFailed(dbCantOpen, errno);
         if (tit) fclose(tit);
         closeDbSession(&session);
-        return dbCantOpen;
+        return failed;
     }
     LookupTexts texts = {state.discTitle, state.trackInfo, state.entrySecs};
     DbEntryPlace place;
     bool found = scanForDisc(tit, det, texts, &place);
     if (ferror(tit) || ferror(det)) {
         // A read error is not the end of the database: report it, find nothing.
-        dbLastError = errno;
+        DbResult failed = dbFailed(dbCantOpen, errno);
         fclose(tit);
         fclose(det);
         closeDbSession(&session);
-        return dbCantOpen;
+        return failed;
     }
     if (found) {
         state.discFound = 1;
@@ -212,5 +213,5 @@ DbResult lookupDisc() {
     fclose(tit);
     fclose(det);
     closeDbSession(&session);
-    return dbOk;
+    return dbDone();
 }

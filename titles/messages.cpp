@@ -5,7 +5,7 @@
 #include "titles/work_files.h"
 
 void showDbFailure(HWND owner, DbResult result) {
-    if (result != dbOk) MessageBox(owner, dbFailureText(result), nullptr, MB_OK);
+    if (result.code != dbOk) MessageBox(owner, dbFailureText(result.code), nullptr, MB_OK);
 }
 
 void lookupDisc(HWND owner) {

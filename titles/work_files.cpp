@@ -43,12 +43,11 @@ DbResult finishWorkFile(FILE* work, const char* workPath) {
     bool ok = runDbIoHook(dbStepFlush) == 0 && runDbIoHook(dbStepSync) == 0 &&
               runDbIoHook(dbStepClose) == 0;
     int error = errno;
-    if (ok && FinishWorkFile(work)) return dbOk;
+    if (ok && FinishWorkFile(work)) return dbDone();
     if (!ok) fclose(work);
     else error = errno;
     RemoveFileSynced(workPath);
-    dbLastError = error;
-    return dbCantWrite;
+    return dbFailed(dbCantWrite, error);
 }
 
 void discardWorkFile(const char* workPath, FILE* work) {
@@ -61,10 +60,9 @@ void discardWorkFile(const char* workPath, FILE* work) {
 DbResult replaceDbFile(const char* dbPath, const char* workPath) {
     if (runDbIoHook(dbStepRename) == 0 && runDbIoHook(dbStepSync) == 0 &&
         ReplaceWithWorkFile(dbPath, workPath)) {
-        return dbOk;
+        return dbDone();
     }
-    dbLastError = errno;
-    return dbCantReplace;
+    return dbFailed(dbCantReplace, errno);
 }
 
 // Finishes a change that was marked complete, or clears work files that never were.
@@ -79,19 +77,16 @@ static void recoverWorkFiles(const char* titPath, const char* detPath) {
         return;
     }
     bool done = true;
-    if (FileExists(titWork)) done = replaceDbFile(titPath, titWork) == dbOk && done;
-    if (FileExists(detWork)) done = replaceDbFile(detPath, detWork) == dbOk && done;
+    if (FileExists(titWork)) done = replaceDbFile(titPath, titWork).code == dbOk && done;
+    if (FileExists(detWork)) done = replaceDbFile(detPath, detWork).code == dbOk && done;
     if (done) RemoveFileSynced(mark);
 }
 
 DbResult openDbSession(DbSession* session, const char* titPath, const char* detPath) {
     session->dirFd = LockFileDirectory(titPath, lockWaitMs);
-    if (session->dirFd < 0) {
-        dbLastError = errno;
-        return dbCantOpen;
-    }
+    if (session->dirFd < 0) return dbFailed(dbCantOpen, errno);
     recoverWorkFiles(titPath, detPath);
-    return dbOk;
+    return dbDone();
 }
 
 void closeDbSession(DbSession* session) {
@@ -104,9 +99,9 @@ DbResult commitWorkFiles(const char* titPath, const char* titWork, const char* d
     if (!titWork || !detWork) {
         const char* dbPath = titWork ? titPath : detPath;
         const char* workPath = titWork ? titWork : detWork;
-        if (!workPath) return dbOk;
+        if (!workPath) return dbDone();
         DbResult result = replaceDbFile(dbPath, workPath);
-        if (result != dbOk) discardWorkFile(workPath);
+        if (result.code != dbOk) discardWorkFile(workPath);
         return result;
     }
     char mark[pathSize + 16];
@@ -114,24 +109,22 @@ DbResult commitWorkFiles(const char* titPath, const char* titWork, const char* d
     // The mark must be on disk before the first rename, or a crash could show new titles
     // with old details.
     if (runDbIoHook(dbStepCreate) != 0 || runDbIoHook(dbStepSync) != 0 || !CreateMarkFile(mark)) {
-        dbLastError = errno;
+        DbResult failed = dbFailed(dbCantWrite, errno);
         discardWorkFile(titWork);
         discardWorkFile(detWork);
-        return dbCantWrite;
+        return failed;
     }
-    if (replaceDbFile(titPath, titWork) != dbOk) {
-        int error = errno;
+    DbResult result = replaceDbFile(titPath, titWork);
+    if (result.code != dbOk) {
         RemoveFileSynced(mark);
         discardWorkFile(titWork);
         discardWorkFile(detWork);
-        dbLastError = error;
-        return dbCantReplace;
+        return result;
     }
-    if (replaceDbFile(detPath, detWork) != dbOk) {
-        // KORVA.TIT is already new: leave the mark and korva.dmp, so that the next
-        // operation finishes the change instead of pairing new titles with old details.
-        return dbCantReplace;
-    }
+    // When this fails KORVA.TIT is already new: the mark and korva.dmp stay, so that the
+    // next operation finishes the change instead of pairing new titles with old details.
+    result = replaceDbFile(detPath, detWork);
+    if (result.code != dbOk) return result;
     removeFile(mark);
-    return dbOk;
+    return dbDone();
 }

@@ -49,8 +49,9 @@ std::string runtimeDirectory() {
         return xdg;
     }
     // The service's fallback too: a directory under the home only this user can own.
-    std::string error;
-    return privateCacheDirectory(error);
+    std::string dir;
+    privateCacheDirectory(dir);  // empty when there is none
+    return dir;
 }
 
 InstanceLock::InstanceLock(const std::string& directory, const std::string& name) {

@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "platform/kernel/status.h"
+
 namespace korva::kernel {
 
-// Creates `dir` with mode 0700 if it is missing. True when it is a real directory (not a
-// link) owned by this user and closed to others; else false with a message naming it.
-bool preparePrivateDirectory(const std::string& dir, std::string& error);
+// Creates `dir` with mode 0700 if it is missing. Succeeds when it is a real directory (not
+// a link) owned by this user and closed to others; else the message names it.
+Status<> preparePrivateDirectory(const std::string& dir);
 
-// ~/.cache/korva (the home from HOME, else the password database), made as above; empty
-// with a message when there is no home or the directory is not private.
-std::string privateCacheDirectory(std::string& error);
+// ~/.cache/korva (the home from HOME, else the password database), made as above, into
+// `dir`; fails when there is no home or the directory is not private.
+Status<> privateCacheDirectory(std::string& dir);
 
 }  // namespace korva::kernel

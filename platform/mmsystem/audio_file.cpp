@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -17,6 +18,10 @@ namespace korva::mm {
 namespace {
 
 using kernel::Fd;
+using Status = kernel::Status<>;
+
+// A file this layer cannot play, and why.
+PcmOpen refused(std::string why) { return {.status = kernel::failure(EINVAL, std::move(why))}; }
 
 // Reads exactly n bytes at `offset` unless the file ends first; returns the count or -1.
 ssize_t preadFull(int fd, uint8_t* out, size_t n, uint64_t offset) {
@@ -33,18 +38,23 @@ ssize_t preadFull(int fd, uint8_t* out, size_t n, uint64_t offset) {
 
 class RawFile : public PcmSource {
 public:
-    RawFile(Fd fd, uint64_t size, uint64_t base) : fd_(std::move(fd)), size_(size), base_(base) {}
+    RawFile(Fd fd, uint64_t size, uint64_t base, std::string path)
+        : fd_(std::move(fd)), path_(std::move(path)), size_(size), base_(base) {}
     uint64_t bytes() const override { return size_; }
-    bool read(uint64_t offset, size_t n, uint8_t* out) override {
+    Status read(uint64_t offset, size_t n, uint8_t* out) override {
         std::memset(out, 0, n);
-        if (offset >= size_) return true;
+        if (offset >= size_) return {};
         size_t want = size_t(std::min<uint64_t>(n, size_ - offset));
+        ssize_t got = preadFull(fd_.get(), out, want, base_ + offset);
+        if (got < 0) return kernel::errnoFailure(errno, "\"" + path_ + "\"");
         // Short of the size the file had when opened: it was cut while it plays.
-        return preadFull(fd_.get(), out, want, base_ + offset) == ssize_t(want);
+        if (got != ssize_t(want)) return kernel::failure(EIO, "\"" + path_ + "\" is shorter than when it was opened");
+        return {};
     }
 
 private:
     Fd fd_;
+    std::string path_;
     uint64_t size_;
     uint64_t base_;  // where the bytes start in the file (a WAVE file's data chunk)
 };
@@ -55,7 +65,7 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 PcmOpen openWave(Fd fd, uint64_t fileSize, const std::string& path) {
     uint8_t head[12];
     if (preadFull(fd.get(), head, 12, 0) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return {.error = "\"" + path + "\" is not a WAVE file"};
+        return refused("\"" + path + "\" is not a WAVE file");
     uint64_t at = 12;
     bool haveFormat = false;
     for (int chunks = 0; chunks < 1000 && at + 8 <= fileSize; ++chunks) {
@@ -66,23 +76,23 @@ PcmOpen openWave(Fd fd, uint64_t fileSize, const std::string& path) {
         if (std::memcmp(ch, "fmt ", 4) == 0) {
             uint8_t f[40] = {};
             if (size < 16 || preadFull(fd.get(), f, size_t(std::min<uint64_t>(size, 40)), body) < 16)
-                return {.error = "\"" + path + "\" has a broken format chunk"};
+                return refused("\"" + path + "\" has a broken format chunk");
             uint16_t tag = le16(f);
             bool pcm = tag == 1 || (tag == 0xFFFE && size >= 40 && le16(f + 24) == 1);
             if (!pcm || le16(f + 2) != 2 || le32(f + 4) != 44100 || le16(f + 14) != 16)
-                return {.error = "\"" + path + "\" is not 44100 Hz 16-bit stereo PCM"};
+                return refused("\"" + path + "\" is not 44100 Hz 16-bit stereo PCM");
             haveFormat = true;
         } else if (std::memcmp(ch, "data", 4) == 0) {
-            if (!haveFormat) return {.error = "\"" + path + "\" has its data before its format"};
+            if (!haveFormat) return refused("\"" + path + "\" has its data before its format");
             // A writer that never finished leaves the size 0 or too large: the data runs to
             // the end of the file.
             uint64_t len = (size == 0 || body + size > fileSize) ? fileSize - body : size;
             len &= ~uint64_t(3);
-            return {.source = std::make_unique<RawFile>(std::move(fd), len, body)};
+            return {.source = std::make_unique<RawFile>(std::move(fd), len, body, path)};
         }
         at = body + size + (size & 1);
     }
-    return {.error = "\"" + path + "\" has no audio data"};
+    return refused("\"" + path + "\" has no audio data");
 }
 
 // A FLAC file, decoded on demand; reads that follow each other decode straight on, others
@@ -92,22 +102,23 @@ public:
     // The decoder reads the file that was checked, through a stream of its own.
     static PcmOpen open(Fd fd, const std::string& path) {
         auto f = std::unique_ptr<FlacFile>(new FlacFile);
+        f->path_ = path;
         f->decoder_ = FLAC__stream_decoder_new();
-        if (!f->decoder_) return {.error = "out of memory for the FLAC decoder"};
+        if (!f->decoder_) return {.status = kernel::failure(ENOMEM, "out of memory for the FLAC decoder")};
         FILE* stream = ::fdopen(fd.get(), "rb");
-        if (!stream) return {.error = "\"" + path + "\" cannot be opened as FLAC"};
+        if (!stream) return refused("\"" + path + "\" cannot be opened as FLAC");
         fd.release();
         // From a start on, the decoder owns the stream and closes it.
         if (FLAC__stream_decoder_init_FILE(f->decoder_, stream, &FlacFile::onWrite, &FlacFile::onMetadata,
                                            &FlacFile::onError, f.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
             std::fclose(stream);
-            return {.error = "\"" + path + "\" cannot be opened as FLAC"};
+            return refused("\"" + path + "\" cannot be opened as FLAC");
         }
         if (!FLAC__stream_decoder_process_until_end_of_metadata(f->decoder_) || !f->haveInfo_)
-            return {.error = "\"" + path + "\" is not a readable FLAC file"};
+            return refused("\"" + path + "\" is not a readable FLAC file");
         if (f->rate_ != 44100 || f->channels_ != 2 || f->bits_ != 16)
-            return {.error = "\"" + path + "\" is not 44100 Hz 16-bit stereo FLAC"};
-        if (f->total_ == 0) return {.error = "\"" + path + "\" does not give its length"};
+            return refused("\"" + path + "\" is not 44100 Hz 16-bit stereo FLAC");
+        if (f->total_ == 0) return refused("\"" + path + "\" does not give its length");
         return {.source = std::move(f)};
     }
 
@@ -117,7 +128,7 @@ public:
 
     uint64_t bytes() const override { return total_ * 4; }
 
-    bool read(uint64_t offset, size_t n, uint8_t* out) override {
+    Status read(uint64_t offset, size_t n, uint8_t* out) override {
         std::memset(out, 0, n);
         uint64_t sample = offset / 4;
         size_t count = n / 4;
@@ -133,27 +144,35 @@ public:
                 continue;
             }
             if (want != bufStart_ + bufSamples() || failed_) {
-                if (++seeks > 2) return false;  // the seek does not land where asked
+                if (++seeks > 2) return broken(want, "its seek table does not lead where it says");
                 failed_ = false;
                 if (!FLAC__stream_decoder_seek_absolute(decoder_, want)) {
                     FLAC__stream_decoder_flush(decoder_);
-                    return false;
+                    return broken(want, "it cannot be sought to there");
                 }
                 // The seek delivers the frame that holds the target.
                 if (want >= bufStart_ && want < bufStart_ + bufSamples()) continue;
             }
             uint64_t before = bufStart_ + bufSamples();
-            if (!FLAC__stream_decoder_process_single(decoder_)) return false;
-            if (failed_) return false;
+            if (!FLAC__stream_decoder_process_single(decoder_) || failed_)
+                return broken(want, failed_ ? fault_ : "it cannot be decoded there");
             if (bufStart_ + bufSamples() == before &&
                 FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM)
                 break;  // shorter than it said: the rest is silence
         }
-        return true;
+        return {};
     }
 
 private:
     FlacFile() = default;
+
+    // A read that failed at stereo sample `sample` of the file.
+    Status broken(uint64_t sample, const std::string& why) const {
+        char at[32];
+        std::snprintf(at, sizeof at, "%llu:%02llu", static_cast<unsigned long long>(sample / 44100 / 60),
+                      static_cast<unsigned long long>(sample / 44100 % 60));
+        return kernel::failure(EIO, "\"" + path_ + "\" at " + at + ": " + why);
+    }
 
     size_t bufSamples() const { return buf_.size() / 2; }
 
@@ -170,6 +189,7 @@ private:
         auto* self = static_cast<FlacFile*>(client);
         if (frame->header.channels != 2 || frame->header.bits_per_sample != 16) {
             self->failed_ = true;
+            self->fault_ = "a frame is not 16-bit stereo";
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
         uint32_t n = frame->header.blocksize;
@@ -192,13 +212,24 @@ private:
         self->total_ = m->data.stream_info.total_samples;
     }
 
-    static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client) {
-        static_cast<FlacFile*>(client)->failed_ = true;
+    static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client) {
+        auto* self = static_cast<FlacFile*>(client);
+        self->failed_ = true;
+        switch (status) {
+        case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC: self->fault_ = "the FLAC stream lost its sync"; break;
+        case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER: self->fault_ = "a FLAC frame has a broken header"; break;
+        case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
+            self->fault_ = "a FLAC frame does not match its checksum";
+            break;
+        default: self->fault_ = "the FLAC stream is broken"; break;
+        }
     }
 
     FLAC__StreamDecoder* decoder_ = nullptr;
     bool haveInfo_ = false;
     bool failed_ = false;
+    std::string fault_;  // why, when failed_
+    std::string path_;
     uint32_t rate_ = 0, channels_ = 0, bits_ = 0;
     uint64_t total_ = 0;
     std::vector<int16_t> buf_;
@@ -209,18 +240,18 @@ private:
 
 PcmOpen openRawFile(const std::string& path) {
     RegularFile file = openRegularFile(path);
-    if (!file.fd.ok()) return {.error = file.error};
-    return {.source = std::make_unique<RawFile>(std::move(file.fd), file.size, 0)};
+    if (!file.fd.ok()) return {.status = file.status};
+    return {.source = std::make_unique<RawFile>(std::move(file.fd), file.size, 0, path)};
 }
 
 PcmOpen openWaveOrFlac(const std::string& path) {
     RegularFile file = openRegularFile(path);
-    if (!file.fd.ok()) return {.error = file.error};
+    if (!file.fd.ok()) return {.status = file.status};
     uint8_t magic[4] = {};
-    if (preadFull(file.fd.get(), magic, 4, 0) != 4) return {.error = "\"" + path + "\" is too short for an audio file"};
+    if (preadFull(file.fd.get(), magic, 4, 0) != 4) return refused("\"" + path + "\" is too short for an audio file");
     if (std::memcmp(magic, "fLaC", 4) == 0) return FlacFile::open(std::move(file.fd), path);
     if (std::memcmp(magic, "RIFF", 4) == 0) return openWave(std::move(file.fd), file.size, path);
-    return {.error = "\"" + path + "\" is neither a WAVE nor a FLAC file"};
+    return refused("\"" + path + "\" is neither a WAVE nor a FLAC file");
 }
 
 }  // namespace korva::mm

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/kernel/status.h"
+
 namespace korva::mm {
 
 class PcmSource {
@@ -13,14 +15,15 @@ public:
     virtual ~PcmSource() = default;
     // Length in bytes.
     virtual uint64_t bytes() const = 0;
-    // `n` bytes from `offset` into `out`; bytes past the end read as 0. False on a read
-    // error.
-    virtual bool read(uint64_t offset, size_t n, uint8_t* out) = 0;
+    // `n` bytes from `offset` into `out`; bytes past the end read as 0. On a read error,
+    // the file's name and what went wrong.
+    virtual kernel::Status<> read(uint64_t offset, size_t n, uint8_t* out) = 0;
 };
 
+// A file's bytes, or why the file cannot be played.
 struct PcmOpen {
     std::unique_ptr<PcmSource> source;
-    std::string error;
+    kernel::Status<> status;
 };
 
 // A raw file: its bytes as they are.

@@ -10,6 +10,16 @@
 #include "platform/mmsystem/time_format.h"
 
 namespace korva::mm {
+namespace {
+
+// A drive's failure at the MCI surface: the command returns MCIERR_HARDWARE, and what the
+// drive said goes to the log.
+DeviceReply hardwareFault(const Status& status) {
+    std::fprintf(stderr, "korva: %s\n", status.message.c_str());
+    return {.error = MCIERR_HARDWARE};
+}
+
+}  // namespace
 
 CdDevice::CdDevice() = default;
 
@@ -33,9 +43,8 @@ CdDevice& inProcessDevice() {
 uint32_t CdDevice::open(bool shareable, uint16_t* id) {
     if (!driveChosen()) {
         std::string value = driveSettingFromSystemIni();
-        std::string error = selectDrive(value);
-        if (!error.empty())
-            std::fprintf(stderr, "korva: SYSTEM.INI [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
+        if (kernel::Status<> chosen = selectDrive(value); !chosen)
+            std::fprintf(stderr, "korva: SYSTEM.INI [cdaudio] drive=%s: %s\n", value.c_str(), chosen.message.c_str());
     }
     std::lock_guard g(lock_);
     log_.add(shareable ? "OPEN SHAREABLE" : "OPEN");
@@ -229,10 +238,10 @@ DeviceReply CdDevice::setLocked(OpenDevice& dev, const DeviceCommand& cmd, std::
     }
     if (f & MCI_SET_DOOR_OPEN) {
         resolvePendingLocked(MCI_NOTIFY_ABORTED, notes);
-        if (!engine_->openTray()) return {.error = MCIERR_HARDWARE};
+        if (Status moved = engine_->openTray(); !moved) return hardwareFault(moved);
     }
     if (f & MCI_SET_DOOR_CLOSED) {
-        if (!engine_->closeTray()) return {.error = MCIERR_HARDWARE};
+        if (Status moved = engine_->closeTray(); !moved) return hardwareFault(moved);
     }
     return {};
 }

@@ -164,16 +164,24 @@ struct CdioImageDrive {
 };
 
 Media imageMedia(void*) { return Media::Present; }
-bool imageToc(void* self, Toc* toc) {
-    *toc = static_cast<CdioImageDrive*>(self)->toc;
-    return true;
+// Which sectors a failed read asked for, in front of why.
+Status unread(uint32_t lba, uint32_t count, int code, const std::string& why) {
+    std::string which = count == 1 ? "sector " + std::to_string(lba)
+                                   : "sectors " + std::to_string(lba) + "-" + std::to_string(lba + count - 1);
+    return kernel::failure(code, which + ": " + why);
 }
-bool imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+
+Status imageToc(void* self, Toc* toc) {
+    *toc = static_cast<CdioImageDrive*>(self)->toc;
+    return {};
+}
+Status imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* d = static_cast<CdioImageDrive*>(self);
     std::lock_guard g(d->readLock);
-    return readSectors(*d->calls, d->cdio.get(), lba, count, out);
+    if (!readSectors(*d->calls, d->cdio.get(), lba, count, out)) return unread(lba, count, EIO, "the image cannot be read there");
+    return {};
 }
-bool imageTray(void*) { return true; }
+Status imageTray(void*) { return {}; }
 void imageDestroy(void* self) { delete static_cast<CdioImageDrive*>(self); }
 
 const DriveClass cdioImageClass = {
@@ -249,9 +257,14 @@ bool reopen(RealDrive* d) {
     return true;
 }
 
-bool realToc(void* self, Toc* toc) {
+Status notOpened(const RealDrive* d) { return kernel::failure(EIO, "\"" + d->path + "\" cannot be opened as a CD drive"); }
+
+Status realToc(void* self, Toc* toc) {
     auto* d = static_cast<RealDrive*>(self);
-    return reopen(d) && readCdioToc(*d->calls, d->cdio.get(), toc);
+    if (!reopen(d)) return notOpened(d);
+    if (!readCdioToc(*d->calls, d->cdio.get(), toc))
+        return kernel::failure(EIO, "the disc in \"" + d->path + "\" has no table of contents of an audio CD");
+    return {};
 }
 
 // A disc still in the drive (the drive is asked now, not from the last poll).
@@ -275,21 +288,21 @@ void badSector(RealDrive* d, uint32_t lba, int16_t* sector) {
                      d->path.c_str(), lba);
 }
 
-bool realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* d = static_cast<RealDrive*>(self);
-    if (!reopen(d)) return false;
+    if (!reopen(d)) return notOpened(d);
     const CdioCalls& calls = *d->calls;
     cdrom_paranoia_t* p = d->paranoia.get();
     if (!p) {
-        if (readSectors(calls, d->cdio.get(), lba, count, out)) return true;
+        if (readSectors(calls, d->cdio.get(), lba, count, out)) return {};
         // One sector at a time: those that still fail are silence, while the disc is in.
         for (uint32_t i = 0; i < count; ++i) {
             int16_t* sector = out + size_t(i) * kSamplesPerFrame * 2;
             if (readSectors(calls, d->cdio.get(), lba + i, 1, sector)) continue;
-            if (!discStillIn(d)) return false;
+            if (!discStillIn(d)) return unread(lba + i, 1, ENOMEDIUM, "the disc has gone from \"" + d->path + "\"");
             badSector(d, lba + i, sector);
         }
-        return true;
+        return {};
     }
     if (lba != d->nextLsn) cdio_paranoia_seek(p, int32_t(lba), SEEK_SET);
     for (uint32_t i = 0; i < count; ++i) {
@@ -300,7 +313,7 @@ bool realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
             // Paranoia has tried it as often as it will: past it, unless the disc has gone.
             if (!discStillIn(d)) {
                 d->nextLsn = UINT32_MAX;
-                return false;
+                return unread(lba + i, 1, ENOMEDIUM, "the disc has gone from \"" + d->path + "\"");
             }
             badSector(d, lba + i, into);
             if (!sector) cdio_paranoia_seek(p, int32_t(lba + i + 1), SEEK_SET);
@@ -310,22 +323,24 @@ bool realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
         std::memcpy(into, sector, kBytesPerFrame);
     }
     d->nextLsn = lba + count;
-    return true;
+    return {};
 }
 
 uint32_t realBadSectors(void* self) { return static_cast<RealDrive*>(self)->badSectors; }
 
-bool realEject(void* self) {
+Status realEject(void* self) {
     auto* d = static_cast<RealDrive*>(self);
     forgetDisc(d);
     d->polled = false;
-    return d->calls->eject(d->path);
+    if (!d->calls->eject(d->path)) return kernel::failure(EIO, "the CD drive \"" + d->path + "\" did not open its tray");
+    return {};
 }
 
-bool realClose(void* self) {
+Status realClose(void* self) {
     auto* d = static_cast<RealDrive*>(self);
     d->polled = false;
-    return d->calls->closeTray(d->path);
+    if (!d->calls->closeTray(d->path)) return kernel::failure(EIO, "the CD drive \"" + d->path + "\" did not close its tray");
+    return {};
 }
 
 void realDestroy(void* self) { delete static_cast<RealDrive*>(self); }
@@ -361,12 +376,13 @@ std::string deviceError(const std::string& path, int error) {
 DriveOpen openCdioImage(const std::string& path, std::shared_ptr<const CdioCalls> calls, const std::string& kind) {
     installLogHandler();
     // libcdio would wait for ever on a FIFO or a device: only a regular file goes to it.
-    if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
+    if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.status = file.status};
     auto d = std::make_unique<CdioImageDrive>();
     d->calls = std::move(calls);
     d->cdio = Cdio(d->calls->open(path));
-    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as " + kind};
-    if (!readCdioToc(*d->calls, d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
+    if (!d->cdio) return {.status = kernel::failure(EINVAL, "\"" + path + "\" cannot be read as " + kind)};
+    if (!readCdioToc(*d->calls, d->cdio.get(), &d->toc))
+        return {.status = kernel::failure(EINVAL, "\"" + path + "\" holds no CD tracks")};
     return {.drive = std::make_unique<Drive>(cdioImageClass, d.release())};
 }
 
@@ -382,8 +398,9 @@ DriveOpen openCdioDrive(const std::string& path, std::shared_ptr<const CdioCalls
     if (status < 0) {
         int error = errno;
         // A device that takes no drive's request is no CD drive; any other failure says why.
-        if (error == ENOTTY || error == EINVAL || error == 0) return {.error = "\"" + path + "\" is not a CD drive"};
-        return {.error = deviceError(path, error)};
+        if (error == ENOTTY || error == EINVAL || error == 0)
+            return {.status = kernel::failure(ENOTTY, "\"" + path + "\" is not a CD drive")};
+        return {.status = kernel::failure(error, deviceError(path, error))};
     }
     auto d = std::make_unique<RealDrive>();
     d->path = path;

@@ -68,7 +68,7 @@ public:
         if (text.size() > kMaxSheetBytes) return fail(0, "the sheet is larger than 1 MB");
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         int lineNo = 0;
-        while (!text.empty() && result_.error.empty()) {
+        while (!text.empty() && result_.status.ok()) {
             // A line ends at LF, CR LF, a lone CR, or CR CR LF (a CR LF sheet copied
             // through a program that turned its LF into CR LF once more).
             size_t end = text.find_first_of("\r\n");
@@ -80,17 +80,17 @@ public:
             ++lineNo;
             parseLine(lineNo, line);
         }
-        if (result_.error.empty()) finish();
+        if (result_.status.ok()) finish();
         return std::move(result_);
     }
 
 private:
     CueParse fail(int line, const std::string& what) {
-        result_.error = line > 0 ? "line " + std::to_string(line) + ": " + what : what;
+        result_.status = kernel::failure(EINVAL, line > 0 ? "line " + std::to_string(line) + ": " + what : what);
         return std::move(result_);
     }
     void error(int line, const std::string& what) {
-        if (result_.error.empty()) result_.error = "line " + std::to_string(line) + ": " + what;
+        if (result_.status.ok()) result_.status = kernel::failure(EINVAL, "line " + std::to_string(line) + ": " + what);
     }
 
     void parseLine(int line, std::string_view text) {
@@ -213,7 +213,7 @@ private:
 
     void finish() {
         closeTrack();
-        if (result_.error.empty() && sheet().tracks.empty()) result_.error = "the sheet has no TRACK";
+        if (result_.status.ok() && sheet().tracks.empty()) result_.status = kernel::failure(EINVAL, "the sheet has no TRACK");
     }
 
     CueSheet& sheet() { return result_.sheet; }
@@ -231,8 +231,9 @@ public:
     Layout(const CueSheet& sheet, const std::vector<uint64_t>& bytes, const std::vector<bool>& bigEndian)
         : sheet_(sheet), bytes_(bytes), bigEndian_(bigEndian) {}
 
-    CueLayout run() {
-        if (bytes_.size() != sheet_.files.size()) return {.error = "the files' lengths are missing"};
+    ImageLayoutResult run() {
+        if (bytes_.size() != sheet_.files.size())
+            return {.status = kernel::failure(EINVAL, "the files' lengths are missing")};
         out_.setDiscText(sheet_.title, sheet_.performer);
         for (size_t ti = 0; ti < sheet_.tracks.size() && ok(); ++ti) {
             const CueTrack& t = sheet_.tracks[ti];
@@ -254,8 +255,7 @@ public:
         while (ok() && file_ + 1 < int(sheet_.files.size())) nextFile();
         if (ok()) restOfFile();
         silence(pendingPostgap_);
-        ImageLayoutResult r = out_.finish();
-        return {.disc = std::move(r.disc), .error = std::move(r.error)};
+        return out_.finish();
     }
 
 private:
@@ -329,7 +329,7 @@ private:
 
 CueParse parseCueSheet(std::string_view text) { return Parser().run(text); }
 
-CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes,
+ImageLayoutResult layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes,
                          const std::vector<bool>& bigEndian) {
     return Layout(sheet, fileBytes, bigEndian).run();
 }

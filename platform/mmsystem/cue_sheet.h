@@ -59,20 +59,15 @@ struct CueSheet {
 
 struct CueParse {
     CueSheet sheet;
-    std::string error;  // "" when the sheet is good, else "line N: what is wrong"
+    kernel::Status<> status;  // a bad sheet: EINVAL, "line N: what is wrong"
     std::vector<std::string> notes;  // "line N: what was passed over", for the log
 };
 
 CueParse parseCueSheet(std::string_view text);
 
-struct CueLayout {
-    ImageDisc disc;
-    std::string error;
-};
-
 // Lays the sheet out given each file's length in bytes (PCM bytes for WAVE and FLAC) and
 // whether its samples are big-endian (MOTOROLA; false for all when not given).
-CueLayout layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes,
+ImageLayoutResult layoutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileBytes,
                          const std::vector<bool>& bigEndian = {});
 
 }  // namespace korva::mm

@@ -343,7 +343,7 @@ struct DemoDisc {
 
 Media demoMedia(void*) { return Media::Present; }
 
-bool demoReadToc(void*, Toc* toc) {
+Status demoReadToc(void*, Toc* toc) {
     *toc = Toc{};
     toc->title = "Demo Disc";
     toc->performer = "KORVA";
@@ -353,16 +353,16 @@ bool demoReadToc(void*, Toc* toc) {
         at += songFrames(s);
     }
     toc->leadout = at;
-    return true;
+    return {};
 }
 
-bool demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     renderDemoSectors(lba, count, out);
     static_cast<DemoDisc*>(self)->made.fetch_add(count, std::memory_order_relaxed);
-    return true;
+    return {};
 }
 
-bool demoTray(void*) { return true; }
+Status demoTray(void*) { return {}; }
 void demoDestroy(void* self) { delete static_cast<DemoDisc*>(self); }
 
 const DriveClass demoDriveClass = {

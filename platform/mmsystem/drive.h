@@ -7,9 +7,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/toc.h"
 
 namespace korva::mm {
+
+using Status = kernel::Status<>;
 
 enum class Media { TrayOpen, NoDisc, Present };
 
@@ -22,13 +25,14 @@ struct DriveClass {
     // hold up every question of its state.
     bool ownLocking = false;
     Media (*media)(void* self);
-    // The disc's table of contents; false when it cannot be read.
-    bool (*readToc)(void* self, Toc* toc);
+    // The disc's table of contents, or why it cannot be read.
+    Status (*readToc)(void* self, Toc* toc);
     // `count` sectors of audio from `lba` into `out` (count * 588 stereo samples, native
-    // 16-bit). False on a read error.
-    bool (*readAudio)(void* self, uint32_t lba, uint32_t count, int16_t* out);
-    bool (*eject)(void* self);
-    bool (*closeTray)(void* self);
+    // 16-bit), or the read error: which sectors, and what the drive or file said.
+    Status (*readAudio)(void* self, uint32_t lba, uint32_t count, int16_t* out);
+    // The tray, or why it did not move.
+    Status (*eject)(void* self);
+    Status (*closeTray)(void* self);
     void (*destroy)(void* self);
     // Sectors of this disc that could not be read and were played as silence; null for a
     // drive that has none.
@@ -52,19 +56,19 @@ public:
         auto g = hold();
         return cls_.media(self_);
     }
-    bool readToc(Toc* toc) {
+    Status readToc(Toc* toc) {
         auto g = hold();
         return cls_.readToc(self_, toc);
     }
-    bool readAudio(uint32_t lba, uint32_t count, int16_t* out) {
+    Status readAudio(uint32_t lba, uint32_t count, int16_t* out) {
         auto g = hold();
         return cls_.readAudio(self_, lba, count, out);
     }
-    bool eject() {
+    Status eject() {
         auto g = hold();
         return cls_.eject(self_);
     }
-    bool closeTray() {
+    Status closeTray() {
         auto g = hold();
         return cls_.closeTray(self_);
     }
@@ -93,7 +97,7 @@ private:
 // A drive, or why there is none.
 struct DriveOpen {
     std::unique_ptr<Drive> drive;
-    std::string error;
+    Status status;
 };
 
 }  // namespace korva::mm

@@ -36,6 +36,8 @@ std::string extension(const std::string& path) {
     return lower(path.substr(dot));
 }
 
+DriveOpen refused(std::string why) { return {.status = kernel::failure(EINVAL, std::move(why))}; }
+
 // The read speed a real drive is set to, in multiples of 1x: SYSTEM.INI's [cdaudio] speed,
 // 0 for the drive's own. Audio needs 1x; the default leaves room for paranoia's re-reads
 // while keeping the drive quiet.
@@ -69,8 +71,8 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (value.find('/') == std::string::npos && extension(value).empty())
-            return {.error = "\"" + value + "\" is not auto, demo, none, a drive's device path or an image file"};
-        return {.error = "\"" + path + "\": no such file or device"};
+            return refused("\"" + value + "\" is not auto, demo, none, a drive's device path or an image file");
+        return {.status = kernel::failure(ENOENT, "\"" + path + "\": no such file or device")};
     }
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
         // A real drive's slow calls go to a thread of its own.
@@ -78,21 +80,21 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
         if (d.drive) d.drive = watchDrive(std::move(d.drive));
         return d;
     }
-    if (!S_ISREG(st.st_mode)) return {.error = "\"" + path + "\" is neither a drive nor an image file"};
+    if (!S_ISREG(st.st_mode)) return refused("\"" + path + "\" is neither a drive nor an image file");
     std::string ext = extension(path);
     if (ext == ".cue") return openCueImage(path);
     if (ext == ".toc") return openTocImage(path);
     if (ext == ".nrg") return openNrgImage(path);
-    return {.error = "\"" + path + "\" is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"};
+    return refused("\"" + path + "\" is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)");
 }
 
 }  // namespace
 
-std::string selectDrive(std::string_view value, std::string_view baseDir) {
+kernel::Status<> selectDrive(std::string_view value, std::string_view baseDir) {
     DriveOpen drive = makeDrive(value, baseDir);
-    std::string error = drive.error;
+    kernel::Status<> status = drive.status;
     inProcessDevice().useDrive(std::move(drive));
-    return error;
+    return status;
 }
 
 std::string driveSettingFromSystemIni() {

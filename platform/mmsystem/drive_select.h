@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/status.h"
+
 namespace korva::mm {
 
-// Chooses the drive; the next open uses it. Returns "" when the value is good, else a
-// message saying what is wrong (the device then fails to open until another choice).
-// Relative paths are taken from `baseDir` (the program's directory when empty).
-std::string selectDrive(std::string_view value, std::string_view baseDir = {});
+// Chooses the drive; the next open uses it. Fails, saying what is wrong, when the value is
+// no good (the device then fails to open until another choice). Relative paths are taken
+// from `baseDir` (the program's directory when empty).
+kernel::Status<> selectDrive(std::string_view value, std::string_view baseDir = {});
 
 // The [cdaudio] drive value of SYSTEM.INI in the program's directory; "auto" when the file
 // or the key is missing. Until selectDrive() is called, the first open uses this.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -58,10 +59,15 @@ void Engine::refreshLocked() {
     Media m = (drive_->cls().virtualTray && virtualTrayOpen_) ? Media::TrayOpen : drive_->media();
     if (m == Media::Present && !ready_) {
         Toc toc;
-        if (drive_->readToc(&toc) && toc.valid()) {
+        Status read = drive_->readToc(&toc);
+        if (read && toc.valid()) {
             toc_ = std::move(toc);
             ready_ = true;
             stoppedAt_ = toc_.firstSector();
+        } else if (!read && read.code != EAGAIN && read.message != tocFailure_) {
+            // The disc reads as absent; why goes to the log once, not at every poll.
+            std::fprintf(stderr, "korva: the disc's table of contents cannot be read: %s\n", read.message.c_str());
+            tocFailure_ = read.message;
         }
     } else if (m != Media::Present && ready_) {
         if (playing_) finishLocked(true);
@@ -69,6 +75,7 @@ void Engine::refreshLocked() {
         toc_ = Toc{};
         stoppedAt_ = 0;
     }
+    if (m != Media::Present) tocFailure_.clear();
     media_ = m;
 }
 
@@ -256,9 +263,9 @@ void Engine::stop() {
     silence(sink, false);
 }
 
-bool Engine::openTray() {
+Status Engine::openTray() {
     AudioSink* sink;
-    bool ok = true;
+    Status ok;
     {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
@@ -275,9 +282,9 @@ bool Engine::openTray() {
     return ok;
 }
 
-bool Engine::closeTray() {
+Status Engine::closeTray() {
     std::lock_guard g(lock_);
-    bool ok = true;
+    Status ok;
     if (drive_->cls().virtualTray)
         virtualTrayOpen_ = false;
     else

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/mmsystem/audio_out.h"
@@ -64,9 +65,10 @@ public:
     bool paused();
     // Stops; the position goes back to the start of the disc.
     void stop();
-    // The tray, by command: a play under way stops without an event.
-    bool openTray();
-    bool closeTray();
+    // The tray, by command: a play under way stops without an event. Fails as the drive
+    // said.
+    Status openTray();
+    Status closeTray();
 
     // 0 to 65535 per channel, applied to the samples.
     void setVolume(uint16_t left, uint16_t right);
@@ -112,6 +114,7 @@ private:
     Media media_ = Media::NoDisc;
     bool ready_ = false;  // a disc is in and its TOC was read
     Toc toc_;
+    std::string tocFailure_;  // why the disc in the drive has no TOC, as last logged
 
     bool playing_ = false;
     bool paused_ = false;

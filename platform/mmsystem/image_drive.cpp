@@ -19,7 +19,7 @@
 namespace korva::mm {
 namespace {
 
-constexpr off_t kMaxSheetBytes = 1 << 20;
+constexpr size_t kMaxSheetBytes = 1 << 20;
 
 struct Image {
     ImageDisc disc;  // fixed once opened: asked without a lock
@@ -86,7 +86,7 @@ std::string lookedFor(const std::string& stem) {
 struct ImageFile {
     std::shared_ptr<PcmSource> source;
     bool wave = false;  // opened as WAVE or FLAC
-    std::string error;
+    Status status;
 };
 
 // The files one image has opened, each once however often the image names it: one
@@ -113,36 +113,19 @@ ImageFile openImageFile(OpenedFiles& opened, const std::string& dir, const std::
             }
         }
         if (where.empty())
-            return {.error = "\"" + name + "\" is not there" + (stem.empty() ? "" : " (nor " + lookedFor(stem) + ")")};
+            return {.status = kernel::failure(ENOENT, "\"" + name + "\" is not there" +
+                                                          (stem.empty() ? "" : " (nor " + lookedFor(stem) + ")"))};
     }
-    if (where.empty()) return {.error = "\"" + name + "\" is not there"};
+    if (where.empty()) return {.status = kernel::failure(ENOENT, "\"" + name + "\" is not there")};
     std::string key = (wave ? "W" : "R") + where;
     if (auto known = opened.byPath.find(key); known != opened.byPath.end()) return {.source = known->second, .wave = wave};
     if (opened.byPath.size() == OpenedFiles::kMax)
-        return {.error = "more than " + std::to_string(OpenedFiles::kMax) + " files"};
+        return {.status = kernel::failure(EMFILE, "more than " + std::to_string(OpenedFiles::kMax) + " files")};
     PcmOpen pcm = wave ? openWaveOrFlac(where) : openRawFile(where);
-    if (!pcm.source) return {.error = pcm.error};
+    if (!pcm.source) return {.status = pcm.status};
     std::shared_ptr<PcmSource> source = std::move(pcm.source);
     opened.byPath.emplace(key, source);
     return {.source = source, .wave = wave};
-}
-
-// The text of a CUE sheet or TOC file: a regular file of at most 1 MB, never waited on.
-bool readImageText(const std::string& path, const char* kind, std::string& text, std::string& error) {
-    RegularFile file = openRegularFile(path);
-    if (!file.fd.ok()) {
-        error = "\"" + path + "\" cannot be read";
-        return false;
-    }
-    if (file.size > uint64_t(kMaxSheetBytes)) {
-        error = "\"" + path + "\" is too large for a " + kind;
-        return false;
-    }
-    if (!readAll(file.fd.get(), size_t(kMaxSheetBytes), text)) {
-        error = "\"" + path + "\" cannot be read";
-        return false;
-    }
-    return true;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -156,13 +139,13 @@ void logNote(const std::string& path, const std::string& note) {
 
 Media imageMedia(void*) { return Media::Present; }
 
-bool imageReadToc(void* self, Toc* toc) {
+Status imageReadToc(void* self, Toc* toc) {
     *toc = static_cast<Image*>(self)->disc.toc;
-    return true;
+    return {};
 }
 
 // Reads `n` samples of a segment from sample `from` of it into `dest`.
-bool readSegment(Image& img, const ImageSegment& seg, uint64_t from, uint64_t n, int16_t* dest) {
+Status readSegment(Image& img, const ImageSegment& seg, uint64_t from, uint64_t n, int16_t* dest) {
     PcmSource& file = *img.files[size_t(seg.file)];
     auto* bytes = reinterpret_cast<uint8_t*>(dest);
     uint64_t done = 0;
@@ -175,7 +158,8 @@ bool readSegment(Image& img, const ImageSegment& seg, uint64_t from, uint64_t n,
             run = std::min(run, kSamplesPerFrame - at % kSamplesPerFrame);
             offset = seg.byteOffset + at / kSamplesPerFrame * seg.sectorSize + at % kSamplesPerFrame * 4;
         }
-        if (!file.read(offset, size_t(run) * 4, bytes + done * 4)) return false;
+        if (Status read = file.read(offset, size_t(run) * 4, bytes + done * 4); !read)
+            return kernel::prefixed("sector " + std::to_string((seg.start + at) / kSamplesPerFrame) + ": ", read);
         done += run;
     }
     for (size_t i = 0; i < size_t(n) * 2; ++i) {
@@ -183,10 +167,10 @@ bool readSegment(Image& img, const ImageSegment& seg, uint64_t from, uint64_t n,
         if (seg.swap) std::swap(lo, hi);
         dest[i] = int16_t(uint16_t(lo | hi << 8));
     }
-    return true;
+    return {};
 }
 
-bool imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* img = static_cast<Image*>(self);
     std::lock_guard g(img->readLock);
     const auto& segs = img->disc.segments;
@@ -206,15 +190,15 @@ bool imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
         uint64_t run = std::min(end, seg.start + seg.length) - at;
         if (seg.file < 0 || !seg.audio) {
             std::memset(dest, 0, size_t(run) * 4);
-        } else if (!readSegment(*img, seg, at - seg.start, run, dest)) {
-            return false;
+        } else if (Status read = readSegment(*img, seg, at - seg.start, run, dest); !read) {
+            return read;
         }
         at += run;
     }
-    return true;
+    return {};
 }
 
-bool imageTray(void*) { return true; }
+Status imageTray(void*) { return {}; }
 void imageDestroy(void* self) { delete static_cast<Image*>(self); }
 
 // CUE and TOC images alike: their discs are laid out the same way.
@@ -235,10 +219,11 @@ const DriveClass imageClass = {
 }  // namespace
 
 DriveOpen openCueImage(const std::string& path) {
-    std::string text, error;
-    if (!readImageText(path, "CUE sheet", text, error)) return {.error = error};
+    std::string text;
+    if (Status read = readSmallFile(path, kMaxSheetBytes, "CUE sheet", text); !read) return {.status = read};
+    const std::string named = "\"" + path + "\", ";
     CueParse parsed = parseCueSheet(text);
-    if (!parsed.error.empty()) return {.error = "\"" + path + "\", " + parsed.error};
+    if (!parsed.status) return {.status = kernel::prefixed(named, parsed.status)};
     for (const std::string& n : parsed.notes) logNote(path, n);
 
     std::string dir = directoryOf(path);
@@ -248,22 +233,23 @@ DriveOpen openCueImage(const std::string& path) {
     OpenedFiles opened;
     for (const CueFile& f : parsed.sheet.files) {
         ImageFile file = openImageFile(opened, dir, f.name, f.type == CueFileType::Wave, true);
-        if (!file.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + file.error};
+        if (!file.source) return {.status = kernel::prefixed(named + "line " + std::to_string(f.line) + ": ", file.status)};
         sizes.push_back(file.source->bytes());
         bigEndian.push_back(f.type == CueFileType::Motorola && !file.wave);
         image->files.push_back(std::move(file.source));
     }
-    CueLayout layout = layoutCueSheet(parsed.sheet, sizes, bigEndian);
-    if (!layout.error.empty()) return {.error = "\"" + path + "\", " + layout.error};
+    ImageLayoutResult layout = layoutCueSheet(parsed.sheet, sizes, bigEndian);
+    if (!layout.status) return {.status = kernel::prefixed(named, layout.status)};
     image->disc = std::move(layout.disc);
     return {.drive = std::make_unique<Drive>(imageClass, image.release())};
 }
 
 DriveOpen openTocImage(const std::string& path) {
-    std::string text, error;
-    if (!readImageText(path, "TOC file", text, error)) return {.error = error};
+    std::string text;
+    if (Status read = readSmallFile(path, kMaxSheetBytes, "TOC file", text); !read) return {.status = read};
+    const std::string named = "\"" + path + "\", ";
     TocParse parsed = parseTocFile(text);
-    if (!parsed.error.empty()) return {.error = "\"" + path + "\", " + parsed.error};
+    if (!parsed.status) return {.status = kernel::prefixed(named, parsed.status)};
 
     std::string dir = directoryOf(path);
     auto image = std::make_unique<Image>();
@@ -272,13 +258,13 @@ DriveOpen openTocImage(const std::string& path) {
     OpenedFiles opened;
     for (const TocFileRef& f : parsed.sheet.files) {
         ImageFile file = openImageFile(opened, dir, f.name, f.wave, f.audio);
-        if (!file.source) return {.error = "\"" + path + "\", line " + std::to_string(f.line) + ": " + file.error};
+        if (!file.source) return {.status = kernel::prefixed(named + "line " + std::to_string(f.line) + ": ", file.status)};
         sizes.push_back(file.source->bytes());
         wave.push_back(file.wave);
         image->files.push_back(std::move(file.source));
     }
     ImageLayoutResult layout = layoutTocFile(parsed.sheet, sizes, wave);
-    if (!layout.error.empty()) return {.error = "\"" + path + "\", " + layout.error};
+    if (!layout.status) return {.status = kernel::prefixed(named, layout.status)};
     image->disc = std::move(layout.disc);
     return {.drive = std::make_unique<Drive>(imageClass, image.release())};
 }

@@ -7,22 +7,19 @@
 #include <string>
 
 #include "platform/kernel/fd.h"
+#include "platform/kernel/status.h"
 
 namespace korva::mm {
 
 struct RegularFile {
-    kernel::Fd fd;  // not ok when the file cannot be used; `error` then says why
+    kernel::Fd fd;  // not ok when the file cannot be used; `status` then says why
     uint64_t size = 0;
-    std::string error;
+    kernel::Status<> status;  // the code is errno (EINVAL: not a regular file)
 };
 RegularFile openRegularFile(const std::string& path);
 
-// Reads what is left of an open file into `text`; false on a read error or when it holds
-// more than `limit` bytes.
-bool readAll(int fd, size_t limit, std::string& text);
-
-// The whole text of a small file of an image (a CUE sheet, a TOC file) of at most `limit`
-// bytes into `text`; an empty result, or what went wrong.
-std::string readSmallFile(const std::string& path, size_t limit, std::string& text);
+// The whole text of a small file of an image (`kind`: "CUE sheet", "TOC file") of at most
+// `limit` bytes into `text`, or why it cannot be had.
+kernel::Status<> readSmallFile(const std::string& path, size_t limit, const char* kind, std::string& text);
 
 }  // namespace korva::mm

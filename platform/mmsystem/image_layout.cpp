@@ -85,7 +85,7 @@ ImageLayoutResult ImageLayout::finish() {
         if (!started_[size_t(t - 1)]) fail(name + " has no start");
         else if (toc.end(t) <= toc.start(t)) fail(name + " has no length");
     }
-    if (!ok()) return {.error = error_};
+    if (!ok()) return {.status = kernel::failure(EINVAL, error_)};
     return {.disc = std::move(disc_)};
 }
 

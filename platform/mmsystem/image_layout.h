@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/toc.h"
 
 namespace korva::mm {
@@ -33,7 +34,7 @@ struct ImageDisc {
 
 struct ImageLayoutResult {
     ImageDisc disc;
-    std::string error;
+    kernel::Status<> status;  // EINVAL and what keeps the image from being a disc
 };
 
 // Builds a disc from the front: tracks are begun, given their start (INDEX 01) and filled

@@ -1,6 +1,7 @@
 #include "platform/mmsystem/read_ahead.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace korva::mm {
@@ -94,14 +95,16 @@ void ReadAhead::run() {
         uint32_t run = 1;
         while (run < count && toc_.audioAt(at + run) == audio) ++run;
         g.unlock();
-        bool ok = true;
+        Status read;
         if (audio)
-            ok = drive_->readAudio(at, run, chunk.data());
+            read = drive_->readAudio(at, run, chunk.data());
         else
             std::fill(chunk.begin(), chunk.begin() + size_t(run) * kSamplesPerFrame * 2, int16_t(0));
         g.lock();
         if (play_ != play || readAt_ != at) continue;  // restarted meanwhile
-        if (!ok) {
+        if (!read) {
+            // The play ends failed; what the drive said goes to the log.
+            std::fprintf(stderr, "korva: the play ends at a read error: %s\n", read.message.c_str());
             failed_ = true;
             changed_.notify_all();
             continue;

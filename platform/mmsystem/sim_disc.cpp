@@ -15,9 +15,9 @@ Media simMedia(void* self) {
     return s->inserted ? Media::Present : Media::NoDisc;
 }
 
-bool simReadToc(void* self, Toc* toc) {
+Status simReadToc(void* self, Toc* toc) {
     auto* s = static_cast<SimDisc*>(self);
-    if (!s->inserted || s->lengths.empty()) return false;
+    if (!s->inserted || s->lengths.empty()) return kernel::failure(ENOMEDIUM, "the simulated drive holds no disc");
     *toc = Toc{};
     uint32_t at = 0;
     for (uint32_t len : s->lengths) {
@@ -25,29 +25,30 @@ bool simReadToc(void* self, Toc* toc) {
         at += len;
     }
     toc->leadout = at;
-    return toc->valid();
+    if (!toc->valid()) return kernel::failure(EINVAL, "the simulated disc's tracks do not make a disc");
+    return {};
 }
 
-bool simReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status simReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* s = static_cast<SimDisc*>(self);
-    if (!s->inserted) return false;
+    if (!s->inserted) return kernel::failure(ENOMEDIUM, "the simulated drive holds no disc");
     uint64_t index = uint64_t(lba) * kSamplesPerFrame;
     for (uint64_t i = 0; i < uint64_t(count) * kSamplesPerFrame; ++i) {
         int16_t v = simSample(index + i);
         out[2 * i] = v;
         out[2 * i + 1] = static_cast<int16_t>(-v);
     }
-    return true;
+    return {};
 }
 
-bool simEject(void* self) {
+Status simEject(void* self) {
     static_cast<SimDisc*>(self)->trayOpen = true;
-    return true;
+    return {};
 }
 
-bool simCloseTray(void* self) {
+Status simCloseTray(void* self) {
     static_cast<SimDisc*>(self)->trayOpen = false;
-    return true;
+    return {};
 }
 
 void simDestroy(void* self) { delete static_cast<SimDisc*>(self); }

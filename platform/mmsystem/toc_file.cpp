@@ -21,7 +21,7 @@ bool delimiter(char c) { return space(c) || c == '{' || c == '}' || c == '"' || 
 
 // Splits the text into words, strings, braces and commas; comments are dropped. A string
 // may hold \" \\ and octal \ooo escapes.
-bool tokenize(std::string_view s, std::vector<Token>& out, std::string& error) {
+kernel::Status<> tokenize(std::string_view s, std::vector<Token>& out) {
     int line = 1;
     size_t i = 0;
     while (i < s.size()) {
@@ -44,10 +44,8 @@ bool tokenize(std::string_view s, std::vector<Token>& out, std::string& error) {
             Token t{TokenKind::String, {}, line};
             ++i;
             while (true) {
-                if (i >= s.size() || s[i] == '\n') {
-                    error = "line " + std::to_string(t.line) + ": a quoted text is not closed";
-                    return false;
-                }
+                if (i >= s.size() || s[i] == '\n')
+                    return kernel::failure(EINVAL, "line " + std::to_string(t.line) + ": a quoted text is not closed");
                 char d = s[i++];
                 if (d == '"') break;
                 if (d == '\\' && i < s.size()) {
@@ -68,7 +66,7 @@ bool tokenize(std::string_view s, std::vector<Token>& out, std::string& error) {
         while (i < s.size() && !delimiter(s[i]) && !(s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/')) ++i;
         out.push_back({TokenKind::Word, std::string(s.substr(start, i - start)), line});
     }
-    return true;
+    return {};
 }
 
 struct TrackMode {
@@ -102,11 +100,11 @@ struct Statement {
 class Parser {
 public:
     TocParse run(std::string_view text) {
-        if (text.size() > kMaxTocBytes) return {.error = "the TOC file is larger than 1 MB"};
+        if (text.size() > kMaxTocBytes) return {.status = kernel::failure(EINVAL, "the TOC file is larger than 1 MB")};
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        if (!tokenize(text, tokens_, result_.error)) return std::move(result_);
+        if (kernel::Status<> words = tokenize(text, tokens_); !words) return {.status = words};
         while (ok() && pos_ < tokens_.size()) statement();
-        if (ok() && sheet().tracks.empty()) result_.error = "the TOC file has no TRACK";
+        if (ok() && sheet().tracks.empty()) result_.status = kernel::failure(EINVAL, "the TOC file has no TRACK");
         return std::move(result_);
     }
 
@@ -219,9 +217,9 @@ public:
     }
 
 private:
-    bool ok() const { return result_.error.empty(); }
+    bool ok() const { return result_.status.ok(); }
     void error(int line, const std::string& what) {
-        if (ok()) result_.error = "line " + std::to_string(line) + ": " + what;
+        if (ok()) result_.status = kernel::failure(EINVAL, "line " + std::to_string(line) + ": " + what);
     }
     TocSheet& sheet() { return result_.sheet; }
     TocTrackSpec& track() { return sheet().tracks.back(); }
@@ -435,7 +433,7 @@ public:
 
     ImageLayoutResult run() {
         if (bytes_.size() != sheet_.files.size() || wave_.size() != sheet_.files.size())
-            return {.error = "the files' lengths are missing"};
+            return {.status = kernel::failure(EINVAL, "the files' lengths are missing")};
         out_.setDiscText(sheet_.title, sheet_.performer);
         for (size_t i = 0; i < sheet_.tracks.size() && out_.ok(); ++i) track(int(i) + 1, sheet_.tracks[i]);
         return out_.finish();

@@ -74,7 +74,7 @@ struct TocSheet {
 
 struct TocParse {
     TocSheet sheet;
-    std::string error;  // "" when the file is good, else "line N: what is wrong"
+    kernel::Status<> status;  // a bad file: EINVAL, "line N: what is wrong"
 };
 
 TocParse parseTocFile(std::string_view text);

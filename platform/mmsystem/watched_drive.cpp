@@ -29,6 +29,7 @@ struct Watch {
     Media media = Media::NoDisc;
     bool tocRead = false;
     Toc toc;
+    Status tocStatus;          // how the last read of the TOC went
     int64_t readAt = -1;       // when the state was last read
     int64_t callSince = -1;    // a call of the drive's under way since then
     bool overdue = false;      // that call passed its limit
@@ -68,14 +69,16 @@ struct Watch {
             callSince = steadyMs();
             g.unlock();
 
-            bool trayOk = true;
-            if (command == Tray::Eject) trayOk = inner->eject();
-            else if (command == Tray::Close) trayOk = inner->closeTray();
+            Status trayMoved;
+            if (command == Tray::Eject) trayMoved = inner->eject();
+            else if (command == Tray::Close) trayMoved = inner->closeTray();
             Media m = inner->media();
             Toc t;
             bool haveToc = hadToc && command == Tray::None;
-            bool readOk = false;
-            if (m == Media::Present && !haveToc) readOk = inner->readToc(&t) && t.valid();
+            Status read;
+            if (m == Media::Present && !haveToc) read = inner->readToc(&t);
+            bool readOk = read && t.valid();
+            if (read && !readOk) read = kernel::failure(EINVAL, "the disc's table of contents is not in order");
 
             g.lock();
             int64_t now = steadyMs();
@@ -87,11 +90,12 @@ struct Watch {
                 quietUntil = now + options.retryMs;
                 say("the CD drive answered again; it is asked again in " + std::to_string(options.retryMs) + " ms");
             }
-            if (!trayOk) say(command == Tray::Eject ? "the CD drive did not open its tray" : "the CD drive did not close its tray");
+            if (!trayMoved) say(trayMoved.message);
             media = m;
             if (m != Media::Present) tocRead = false;
             else if (!haveToc) {
                 tocRead = readOk;
+                tocStatus = read;
                 if (readOk) toc = std::move(t);
             }
             readAt = now;
@@ -115,35 +119,36 @@ Media watchedMedia(void* self) {
     return w.media;
 }
 
-bool watchedReadToc(void* self, Toc* toc) {
+Status watchedReadToc(void* self, Toc* toc) {
     Watch& w = of(self);
     std::lock_guard g(w.lock);
     w.checkLimitLocked(steadyMs());
-    if (w.media != Media::Present || !w.tocRead) return false;
+    if (w.media != Media::Present) return kernel::failure(ENOMEDIUM, "the CD drive holds no disc");
+    if (!w.tocRead) return w.tocStatus ? kernel::failure(EAGAIN, "the disc's table of contents is not read yet") : w.tocStatus;
     *toc = w.toc;
-    return true;
+    return {};
 }
 
-bool watchedReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
+Status watchedReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     return of(self).inner->readAudio(lba, count, out);
 }
 
 // The tray moves on the drive's thread; until it has, the drive reads as open (or, once
 // closed, as holding no disc yet). A drive past its limit refuses.
-bool moveTray(void* self, Watch::Tray command) {
+Status moveTray(void* self, Watch::Tray command) {
     Watch& w = of(self);
     std::lock_guard g(w.lock);
     w.checkLimitLocked(steadyMs());
-    if (w.overdue) return false;
+    if (w.overdue) return kernel::failure(ETIMEDOUT, "the CD drive does not answer; its tray is left as it is");
     w.tray = command;
     w.media = command == Watch::Tray::Eject ? Media::TrayOpen : Media::NoDisc;
     w.tocRead = false;
     w.wake.notify_one();
-    return true;
+    return {};
 }
 
-bool watchedEject(void* self) { return moveTray(self, Watch::Tray::Eject); }
-bool watchedCloseTray(void* self) { return moveTray(self, Watch::Tray::Close); }
+Status watchedEject(void* self) { return moveTray(self, Watch::Tray::Eject); }
+Status watchedCloseTray(void* self) { return moveTray(self, Watch::Tray::Close); }
 
 void watchedDestroy(void* self) {
     auto* d = static_cast<Watched*>(self);

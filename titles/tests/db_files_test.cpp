@@ -144,7 +144,7 @@ TEST_F(titlesReplaceDbFile, RenamesTheWorkFileOverTheDatabaseFile) {
     writeFile("KORVA.TIT", "old\r\n");
     writeFile("korva.tmp", "new\r\n");
     chmod(path("KORVA.TIT").c_str(), 0600);
-    EXPECT_EQ(replaceDbFile(path("KORVA.TIT").c_str(), path("korva.tmp").c_str()), dbOk);
+    EXPECT_EQ(replaceDbFile(path("KORVA.TIT").c_str(), path("korva.tmp").c_str()).code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), "new\r\n");
     EXPECT_FALSE(exists("korva.tmp"));
 }
@@ -160,7 +160,7 @@ TEST_F(titlesReplaceDbFile, CopiesAWorkFileFromAnotherFileSystem) {
     fputs("new\r\n", file);
     fclose(file);
     writeFile("KORVA.DET", "old\r\n");
-    EXPECT_EQ(replaceDbFile(path("KORVA.DET").c_str(), work.c_str()), dbOk);
+    EXPECT_EQ(replaceDbFile(path("KORVA.DET").c_str(), work.c_str()).code, dbOk);
     EXPECT_EQ(readFile("KORVA.DET"), "new\r\n");
     EXPECT_NE(access(work.c_str(), F_OK), 0);
     EXPECT_TRUE(strayFiles().empty());
@@ -168,7 +168,7 @@ TEST_F(titlesReplaceDbFile, CopiesAWorkFileFromAnotherFileSystem) {
 
 TEST_F(titlesReplaceDbFile, FailsWithoutTouchingTheDatabaseFile) {
     writeFile("KORVA.TIT", "old\r\n");
-    EXPECT_EQ(replaceDbFile(path("KORVA.TIT").c_str(), path("korva.tmp").c_str()), dbCantReplace);
+    EXPECT_EQ(replaceDbFile(path("KORVA.TIT").c_str(), path("korva.tmp").c_str()).code, dbCantReplace);
     EXPECT_EQ(readFile("KORVA.TIT"), "old\r\n");
 }
 

@@ -13,11 +13,11 @@ class titlesEntries : public DbFixture {
 protected:
     void lookup(std::initializer_list<int> seconds) {
         setDisc(seconds);
-        ASSERT_EQ(lookupDisc(), dbOk);
+        ASSERT_EQ(lookupDisc().code, dbOk);
     }
     std::string search(const char* title, int size = 2049) {
         std::string result(static_cast<size_t>(size), '?');
-        EXPECT_EQ(searchEntry(title, result.data(), size), dbOk);
+        EXPECT_EQ(searchEntry(title, result.data(), size).code, dbOk);
         return result.c_str();
     }
 };
@@ -29,7 +29,7 @@ TEST_F(titlesEntries, SaveReplacesAFoundEntryInPlace) {
             std::string(exampleDetails) + "LAST#l#z#42\n");
     lookup({300, 67});
     ASSERT_EQ(state.discFound, 1);
-    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList), dbOk);
+    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList).code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("EVENING SONGS#3\nLOW TIDE#2\nLAST#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf("EVENING SONGS#Slow River #First Band#185\n"
@@ -49,7 +49,7 @@ TEST_F(titlesEntries, SaveReplacesAFoundEntryInPlace) {
 TEST_F(titlesEntries, SaveWithAChangedTitleRenamesTheWholeEntry) {
     writeDb(exampleTitles, exampleDetails);
     lookup({185, 252, 179});
-    ASSERT_EQ(saveEntry("morning songs", "a \tx\r\nb \tx\r\nc \ty\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("morning songs", "a \tx\r\nb \tx\r\nc \ty\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("MORNING SONGS#3\nLOW TIDE#2\n"));
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf("MORNING SONGS#a #x#185\nMORNING SONGS#b #x#252\nMORNING SONGS#c #y#179\n"
@@ -64,7 +64,7 @@ TEST_F(titlesEntries, SaveAppendsADiscThatWasNotFound) {
     writeDb("NO TITLE#1\n", "NO TITLE#t#a#100\n");
     lookup({100, 200});
     ASSERT_EQ(state.discFound, 0);
-    ASSERT_EQ(saveEntry("NO TITLE", "one \tA\r\ntwo \tB\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("NO TITLE", "one \tA\r\ntwo \tB\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("NO TITLE#1\nNO TITLE#2\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("NO TITLE#t#a#100\nNO TITLE#one #A#100\nNO TITLE#two #B#200\n"));
     // Appended right behind a block of the same title, the two blocks read as one.
@@ -77,7 +77,7 @@ TEST_F(titlesEntries, SaveFillsTracksThatTheListLacks) {
     lookup({10, 20, 30, 40});
     ASSERT_EQ(state.discFound, 0);
     // The last line has no CR LF, so only the first line is complete.
-    ASSERT_EQ(saveEntry("FOUR", "first \tOne\r\nsecond \tTwo"), dbOk);
+    ASSERT_EQ(saveEntry("FOUR", "first \tOne\r\nsecond \tTwo").code, dbOk);
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf(std::string(exampleDetails) +
                    "FOUR#first #One#10\nFOUR#Track2#Unknown#20\nFOUR#Track3#Unknown#30\n"
@@ -104,7 +104,7 @@ TEST_F(titlesEntries, SaveParsesTheListOnlyUpToItsLastCharacter) {
     };
     for (const auto& c : cases) {
         lookup({50});
-        ASSERT_EQ(saveEntry("CASE", c.list), dbOk) << c.list;
+        ASSERT_EQ(saveEntry("CASE", c.list).code, dbOk) << c.list;
         EXPECT_STREQ(state.trackInfo[0].trackText, c.firstTrack) << c.list;
         EXPECT_STREQ(state.trackInfo[0].artistText, c.firstArtist) << c.list;
     }
@@ -116,12 +116,12 @@ TEST_F(titlesEntries, SaveChangesOnlyTheEntryTheLookupMatched) {
     writeDb("SAME#1\nOTHER#1\nSAME#1\n", "SAME#first#x#100\nOTHER#o#y#150\nSAME#second#x#200\n");
     lookup({200});
     ASSERT_EQ(state.discFound, 1);
-    ASSERT_EQ(saveEntry("SAME", "changed \tx\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("SAME", "changed \tx\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("SAME#1\nOTHER#1\nSAME#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("SAME#first#x#100\nOTHER#o#y#150\nSAME#changed #x#200\n"));
 
     lookup({100});
-    ASSERT_EQ(saveEntry("RENAMED", "r \tx\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("RENAMED", "r \tx\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("RENAMED#1\nOTHER#1\nSAME#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("RENAMED#r #x#100\nOTHER#o#y#150\nSAME#changed #x#200\n"));
 }
@@ -130,7 +130,7 @@ TEST_F(titlesEntries, SaveReplacesATitleStoredWithTrailingSpacesOrSmallLetters) 
     writeDb("Low Tide   #2\nEND#1\n", "Low Tide   #h#a#300\nLow Tide   #e#b#67\nEND#e#e#1\n");
     lookup({300, 67});
     ASSERT_STREQ(state.discTitle, "CD: LOW TIDE");
-    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList), dbOk);
+    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList).code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("LOW TIDE#2\nEND#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf("LOW TIDE#Harbour Lights #Third Band#300\nLOW TIDE#Ebb #Fourth Band#67\nEND#e#e#1\n"));
@@ -140,7 +140,7 @@ TEST_F(titlesEntries, SaveOfAnEntryWithoutTitleReplacesIt) {
     writeDb("#1\n", "#t#a#100\n");
     lookup({100});
     ASSERT_STREQ(state.discTitle, "CD: NO TITLE");
-    ASSERT_EQ(saveEntry("NAMED", "t \ta\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("NAMED", "t \ta\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("NAMED#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("NAMED#t #a#100\n"));
 }
@@ -148,8 +148,8 @@ TEST_F(titlesEntries, SaveOfAnEntryWithoutTitleReplacesIt) {
 TEST_F(titlesEntries, SaveTwiceWithoutLookupKeepsOneEntry) {
     writeDb(exampleTitles, exampleDetails);
     lookup({10});
-    ASSERT_EQ(saveEntry("NEW", "a\tb\r\n"), dbOk);
-    ASSERT_EQ(saveEntry("NEWER", "c\td\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("NEW", "a\tb\r\n").code, dbOk);
+    ASSERT_EQ(saveEntry("NEWER", "c\td\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf(std::string(exampleTitles) + "NEWER#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf(std::string(exampleDetails) + "NEWER#c#d#10\n"));
 }
@@ -159,7 +159,7 @@ TEST_F(titlesEntries, SaveFindsTheEntryAgainAfterTheFilesChanged) {
     lookup({300, 67});
     // Someone puts an entry in front of it by hand after the lookup.
     writeDb("FRONT#1\n" + std::string(exampleTitles), "FRONT#f#f#9\n" + std::string(exampleDetails));
-    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList), dbOk);
+    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList).code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("FRONT#1\nEVENING SONGS#3\nLOW TIDE#2\n"));
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf("FRONT#f#f#9\n"
@@ -171,15 +171,15 @@ TEST_F(titlesEntries, SaveFindsTheEntryAgainAfterTheFilesChanged) {
 
     // Once the entry is gone, the save appends it instead of changing another.
     lookup({300, 67});
-    ASSERT_EQ(deleteEntry("LOW TIDE"), dbOk);
-    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList), dbOk);
+    ASSERT_EQ(deleteEntry("LOW TIDE").code, dbOk);
+    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList).code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("FRONT#1\nEVENING SONGS#3\nLOW TIDE#2\n"));
 }
 
 TEST_F(titlesEntries, SaveKeepsSeparatorsAndLineBreaksOutOfTheFiles) {
     writeDb("", "");
     lookup({100, 200});
-    ASSERT_EQ(saveEntry("A#B\tC\r\nD", "x#y\tp#q\r\n\nline\tbreak\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("A#B\tC\r\nD", "x#y\tp#q\r\n\nline\tbreak\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("ABCD#2\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("ABCD#xy#pq#100\nABCD#line#break#200\n"));
     EXPECT_STREQ(state.discTitle, "CD: ABCD");
@@ -190,7 +190,7 @@ TEST_F(titlesEntries, SaveCutsFieldsToTheirLimits) {
     writeDb("", "");
     lookup({100});
     std::string list = std::string(50, 't') + "\t" + std::string(50, 'a') + "\r\n";
-    ASSERT_EQ(saveEntry(std::string(79, 'T').c_str(), list.c_str()), dbOk);
+    ASSERT_EQ(saveEntry(std::string(79, 'T').c_str(), list.c_str()).code, dbOk);
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf(std::string(46, 'T') + "#" + std::string(43, 't') + "#" + std::string(42, 'a') + "#100\n"));
     EXPECT_EQ(std::string(state.discTitle), "CD: " + std::string(46, 'T'));
@@ -201,12 +201,12 @@ TEST_F(titlesEntries, SaveCutsFieldsToTheirLimits) {
 TEST_F(titlesEntries, RewritesDropBlankLinesAndKeepAnUnendedLastLine) {
     writeDb("\nEVENING SONGS#3\n\nX\nLOW TIDE#2\nHALF#1", std::string("\n") + exampleDetails + "\nHALF#h#a#5");
     lookup({300, 67});
-    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList), dbOk);
+    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList).code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("EVENING SONGS#3\nLOW TIDE#2\nHALF#1"));
     lookup({5});
     EXPECT_EQ(state.discFound, 0);
     // An appended entry goes in front of the unended line, which stays unseen.
-    ASSERT_EQ(saveEntry("NEW", "n\tm\r\n"), dbOk);
+    ASSERT_EQ(saveEntry("NEW", "n\tm\r\n").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("EVENING SONGS#3\nLOW TIDE#2\nNEW#1\nHALF#1"));
     EXPECT_EQ(readFile("KORVA.DET"),
               crlf("EVENING SONGS#Slow River #First Band#185\n"
@@ -223,7 +223,7 @@ TEST_F(titlesEntries, RewritesDropBlankLinesAndKeepAnUnendedLastLine) {
 TEST_F(titlesEntries, SaveWithoutADiscChangesNothing) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
-    EXPECT_EQ(saveEntry("X", "a\tb\r\n"), dbNoDisc);
+    EXPECT_EQ(saveEntry("X", "a\tb\r\n").code, dbNoDisc);
     EXPECT_EQ(dbBytes(), before);
 }
 
@@ -257,7 +257,7 @@ TEST_F(titlesEntries, DeleteRemovesEveryEntryOfTheTitle) {
     writeDb("SAME#1\nOTHER#1\n\nSAME#1\n", "SAME#a#x#100\nOTHER#o#y#150\nSAME#b#x#200\nx\n");
     lookup({100});
     std::string title = state.discTitle;
-    ASSERT_EQ(deleteEntry("SAME"), dbOk);
+    ASSERT_EQ(deleteEntry("SAME").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("OTHER#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("OTHER#o#y#150\n"));
     EXPECT_EQ(state.discTitle, title);
@@ -270,18 +270,18 @@ TEST_F(titlesEntries, DeleteInFilesWithLoneCrLineEndsRemovesOnlyThatTitle) {
     // Files edited on a system that ends lines with CR alone.
     writeDb("A#1\rB#1\rC#1\r", "A#a#x#100\rB#b#y#200\rC#c#w#300\r");
     bool found = false;
-    ASSERT_EQ(deleteEntry("A", &found), dbOk);
+    ASSERT_EQ(deleteEntry("A", &found).code, dbOk);
     EXPECT_TRUE(found);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("B#1\nC#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("B#b#y#200\nC#c#w#300\n"));
-    ASSERT_EQ(deleteEntry("A", &found), dbOk);
+    ASSERT_EQ(deleteEntry("A", &found).code, dbOk);
     EXPECT_FALSE(found);
 }
 
 TEST_F(titlesEntries, DeleteOfATitleWithoutDetailLinesRewritesTheTitlesOnly) {
     writeDb("\nBARE#2\nLOW TIDE#2\n", "\nLOW TIDE#Harbour #Third Band#300\n\n");
     std::string details = readFile("KORVA.DET");
-    ASSERT_EQ(deleteEntry("BARE"), dbOk);
+    ASSERT_EQ(deleteEntry("BARE").code, dbOk);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("LOW TIDE#2\n"));
     EXPECT_EQ(readFile("KORVA.DET"), details);
     EXPECT_TRUE(strayFiles().empty());
@@ -291,7 +291,7 @@ TEST_F(titlesEntries, DeleteOfATitleNotStoredChangesNothing) {
     writeDb("\nLOW TIDE#2\nNO HASH\n", exampleDetails);
     std::string before = dbBytes();
     for (const char* title : {"LOW TIDE ", "LOW", "NO HASH", ""}) {
-        ASSERT_EQ(deleteEntry(title), dbOk);
+        ASSERT_EQ(deleteEntry(title).code, dbOk);
         EXPECT_EQ(dbBytes(), before) << title;
     }
     EXPECT_TRUE(strayFiles().empty());

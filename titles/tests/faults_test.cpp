@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -74,7 +75,7 @@ protected:
     // Finishes or clears an interrupted rewrite, as the next operation would.
     void recover() {
         DbSession session;
-        ASSERT_EQ(openDbSession(&session, state.titPath, state.detPath), dbOk);
+        ASSERT_EQ(openDbSession(&session, state.titPath, state.detPath).code, dbOk);
         closeDbSession(&session);
     }
 
@@ -84,7 +85,7 @@ protected:
     };
     Contents contentsOf(const std::function<DbResult()>& operation) {
         Contents c{readFile("KORVA.TIT"), readFile("KORVA.DET"), "", ""};
-        EXPECT_EQ(operation(), dbOk);
+        EXPECT_EQ(operation().code, dbOk);
         c.newTit = readFile("KORVA.TIT");
         c.newDet = readFile("KORVA.DET");
         EXPECT_TRUE(c.oldTit + c.oldDet != c.newTit + c.newDet) << "the operation changed nothing";
@@ -103,7 +104,7 @@ protected:
         for (int target = 1;; target++) {
             int status = inChild([&] {
                 armHook(target, 0);
-                return operation() == dbOk ? 0 : 1;
+                return operation().code == dbOk ? 0 : 1;
             });
             if (status == 0) break;
             ASSERT_EQ(status, -SIGKILL) << "step " << target;
@@ -136,15 +137,15 @@ protected:
             DbResult result = operation();
             dbIoHook = nullptr;
             if (hookCalls < target) {
-                EXPECT_EQ(result, dbOk);
+                EXPECT_EQ(result.code, dbOk);
                 break;
             }
             std::string tit = readFile("KORVA.TIT"), det = readFile("KORVA.DET");
-            if (result != dbOk) {
+            if (result.code != dbOk) {
                 failures++;
-                EXPECT_NE(dbFailureText(result)[0], 0);
+                EXPECT_NE(dbFailureText(result.code)[0], 0);
                 if (tit != c.oldTit || det != c.oldDet) {
-                    EXPECT_EQ(result, dbCantReplace) << "step " << target;
+                    EXPECT_EQ(result.code, dbCantReplace) << "step " << target;
                     EXPECT_EQ(tit, c.newTit) << "step " << target;
                 }
             } else {
@@ -168,7 +169,7 @@ TEST_F(titlesFaults, KilledAtAnyPointOfASaveLeavesOldOrNewFiles) {
     writeBigDb();
     killAtEveryStep([this] {
         setDiscOfEntry(15);
-        if (lookupDisc() != dbOk || !state.discFound) return dbCantOpen;
+        if (lookupDisc().code != dbOk || !state.discFound) return dbFailed(dbCantOpen, 0);
         return saveEntry("RENAMED DISC", "a \tb\r\nc \td\r\n");
     });
 }
@@ -182,7 +183,7 @@ TEST_F(titlesFaults, AFailedStepOfASaveLeavesOldOrNewFiles) {
     writeBigDb();
     failAtEveryStep([this] {
         setDiscOfEntry(29);
-        if (lookupDisc() != dbOk || !state.discFound) return dbCantOpen;
+        if (lookupDisc().code != dbOk || !state.discFound) return dbFailed(dbCantOpen, 0);
         return saveEntry("LAST DISC", "x\ty\r\n");
     }, ENOSPC);
 }
@@ -195,9 +196,9 @@ TEST_F(titlesFaults, AFailedStepOfADeleteLeavesOldOrNewFiles) {
 TEST_F(titlesFaults, AFailedSaveLeavesThePlayersTextsAlone) {
     writeDb(exampleTitles, exampleDetails);
     setDisc({300, 67});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     armHook(1, ENOSPC);
-    EXPECT_EQ(saveEntry("CHANGED", "a\tb\r\n"), dbCantWrite);
+    EXPECT_EQ(saveEntry("CHANGED", "a\tb\r\n").code, dbCantWrite);
     EXPECT_STREQ(dbFailureText(dbCantWrite), "Can't Write Datafile");
     EXPECT_STREQ(state.discTitle, "CD: LOW TIDE");
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track: Harbour");
@@ -207,9 +208,9 @@ TEST_F(titlesFaults, TheFirstRenameFailingChangesNothing) {
     writeDb(exampleTitles, exampleDetails);
     std::string before = dbBytes();
     setDisc({300, 67});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     dbIoHook = [](DbIoStep step) { return step == dbStepRename ? EACCES : 0; };
-    EXPECT_EQ(saveEntry("CHANGED", "a\tb\r\n"), dbCantReplace);
+    EXPECT_EQ(saveEntry("CHANGED", "a\tb\r\n").code, dbCantReplace);
     EXPECT_EQ(dbBytes(), before);
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -219,14 +220,15 @@ TEST_F(titlesFaults, AWriteBeyondTheFileSizeLimitChangesNothing) {
     std::string before = dbBytes();
     int status = inChild([this] {
         setDiscOfEntry(0);
-        if (lookupDisc() != dbOk || !state.discFound) return 10;
+        if (lookupDisc().code != dbOk || !state.discFound) return 10;
         // The kernel refuses to let a file grow past 4 KB, as a full disc would.
         struct rlimit limit = {4096, 4096};
         signal(SIGXFSZ, SIG_IGN);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-        if (saveEntry("FIRST", "a\tb\r\n") != dbCantWrite) return 12;
-        if (dbLastError != EFBIG) return 13;
-        if (deleteEntry("DISC 1") != dbCantWrite) return 14;
+        DbResult saved = saveEntry("FIRST", "a\tb\r\n");
+        if (saved.code != dbCantWrite) return 12;
+        if (saved.message != strerror(EFBIG)) return 13;
+        if (deleteEntry("DISC 1").code != dbCantWrite) return 14;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -240,9 +242,9 @@ TEST_F(titlesFaults, AWorkFileThatCannotBeCreatedChangesNothing) {
     for (const char* blocked : {"korva.tmp", "korva.dmp"}) {
         ASSERT_EQ(mkdir(path(blocked).c_str(), 0755), 0);
         setDisc({300, 67});
-        ASSERT_EQ(lookupDisc(), dbOk);
-        EXPECT_EQ(saveEntry("CHANGED", "a\tb\r\n"), dbCantWrite) << blocked;
-        EXPECT_EQ(deleteEntry("LOW TIDE"), dbCantWrite) << blocked;
+        ASSERT_EQ(lookupDisc().code, dbOk);
+        EXPECT_EQ(saveEntry("CHANGED", "a\tb\r\n").code, dbCantWrite) << blocked;
+        EXPECT_EQ(deleteEntry("LOW TIDE").code, dbCantWrite) << blocked;
         EXPECT_EQ(dbBytes(), before) << blocked;
         EXPECT_EQ(strayFiles(), std::vector<std::string>{blocked});
         ASSERT_EQ(rmdir(path(blocked).c_str()), 0);
@@ -257,11 +259,11 @@ TEST_F(titlesFaults, AReadOnlyDirectoryStillLooksUpButChangesNothing) {
         // Root writes anywhere; run as nobody so that the directory's mode counts.
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
         setDisc({300, 67});
-        if (lookupDisc() != dbOk || !state.discFound) return 11;
-        if (saveEntry("CHANGED", "a\tb\r\n") != dbCantWrite) return 12;
-        if (deleteEntry("LOW TIDE") != dbCantWrite) return 13;
+        if (lookupDisc().code != dbOk || !state.discFound) return 11;
+        if (saveEntry("CHANGED", "a\tb\r\n").code != dbCantWrite) return 12;
+        if (deleteEntry("LOW TIDE").code != dbCantWrite) return 13;
         char result[64];
-        if (searchEntry("LOW TIDE", result, sizeof result) != dbOk) return 14;
+        if (searchEntry("LOW TIDE", result, sizeof result).code != dbOk) return 14;
         if (std::string(result) != "Harbour \tThird Band\r\n\tThird Band\r\n") return 15;
         return 0;
     });
@@ -276,7 +278,7 @@ TEST_F(titlesFaults, AMissingDatabaseInAReadOnlyDirectoryCannotBeOpened) {
     int status = inChild([this] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
         setDisc({300, 67});
-        return lookupDisc() == dbCantOpen ? 0 : 11;
+        return lookupDisc().code == dbCantOpen ? 0 : 11;
     });
     EXPECT_EQ(status, 0);
 }
@@ -287,7 +289,7 @@ TEST_F(titlesFaults, ALeftoverWorkFileIsRemovedAndAMarkedChangeFinished) {
     writeFile("korva.tmp", "HALF WRITTEN#");
     writeFile("korva.dmp", "HALF");
     setDisc({300, 67});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     EXPECT_EQ(state.discFound, 1);
     EXPECT_EQ(dbBytes(), before);
     EXPECT_TRUE(strayFiles().empty());
@@ -296,7 +298,7 @@ TEST_F(titlesFaults, ALeftoverWorkFileIsRemovedAndAMarkedChangeFinished) {
     writeFile("korva.dmp", crlf("NEW#n#a#300\nNEW#m#a#67\n"));
     writeFile("korva.tmp", crlf("NEW#2\n"));
     writeFile("korva.cmt", "");
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     EXPECT_STREQ(state.discTitle, "CD: NEW");
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -316,11 +318,12 @@ TEST_F(titlesFaults, AFifoOrADeviceAsADatabaseFileIsRefusedWithoutWaiting) {
         int status = inChild([this] {
             alarm(10);
             setDisc({300, 67});
-            if (lookupDisc() != dbCantOpen || dbLastError != EINVAL) return 1;
-            if (saveEntry("CHANGED", "a\tb\r\n") != dbCantOpen) return 2;
-            if (deleteEntry("LOW TIDE") != dbCantOpen) return 3;
+            DbResult looked = lookupDisc();
+            if (looked.code != dbCantOpen || looked.message != strerror(EINVAL)) return 1;
+            if (saveEntry("CHANGED", "a\tb\r\n").code != dbCantOpen) return 2;
+            if (deleteEntry("LOW TIDE").code != dbCantOpen) return 3;
             char found[64];
-            if (searchEntry("LOW TIDE", found, sizeof found) != dbCantOpen) return 4;
+            if (searchEntry("LOW TIDE", found, sizeof found).code != dbCantOpen) return 4;
             return 0;
         });
         EXPECT_EQ(status, 0) << name;
@@ -338,15 +341,15 @@ TEST_F(titlesFaults, ALinkedDatabaseFileIsReplacedWhereItLies) {
     ASSERT_EQ(rename(path("KORVA.TIT").c_str(), path("elsewhere/titles").c_str()), 0);
     ASSERT_EQ(symlink(path("elsewhere/titles").c_str(), path("KORVA.TIT").c_str()), 0);
     setDisc({300, 67});
-    ASSERT_EQ(lookupDisc(), dbOk);
-    ASSERT_EQ(saveEntry("CHANGED", "a\tb\r\n"), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
+    ASSERT_EQ(saveEntry("CHANGED", "a\tb\r\n").code, dbOk);
     struct stat st;
     ASSERT_EQ(lstat(path("KORVA.TIT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(readFile("elsewhere/titles").find("CHANGED#2\r\n"), std::string::npos);
     EXPECT_EQ(readFile("elsewhere/titles").find("LOW TIDE"), std::string::npos);
     setDisc({300, 67});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     EXPECT_STREQ(state.discTitle, "CD: CHANGED");
 }
 

@@ -17,7 +17,7 @@ protected:
     // Looks up a disc with these track lengths and says whether it was found.
     bool found(std::initializer_list<int> seconds) {
         setDisc(seconds);
-        EXPECT_EQ(lookupDisc(), dbOk);
+        EXPECT_EQ(lookupDisc().code, dbOk);
         return state.discFound == 1;
     }
     void expectDefaults() {
@@ -66,7 +66,7 @@ TEST_F(titlesLookup, MatchesTrackLengthsToTheSecond) {
     for (const auto& disc : misses) {
         state.numTracks = static_cast<uint16_t>(disc.size());
         for (size_t t = 0; t < disc.size(); t++) state.trackSecs[t + 1] = static_cast<uint16_t>(disc[t]);
-        ASSERT_EQ(lookupDisc(), dbOk);
+        ASSERT_EQ(lookupDisc().code, dbOk);
         EXPECT_EQ(state.discFound, 0) << disc.size() << " tracks from " << disc[0];
     }
 }
@@ -211,7 +211,7 @@ TEST_F(titlesLookup, ReadsAtMostTwentyLinesOfABlock) {
     details += "NEXT#n#b#500\n";
     writeDb("LONG#22\nNEXT#1\n", details);
     setDisc({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     EXPECT_EQ(state.discFound, 1);
     expectTrack(19, "Track: T20", "Artist: A", 20);
     // The two extra lines are passed over on the way to the next block.
@@ -229,7 +229,7 @@ TEST_F(titlesLookup, LeavesTheTextsWhenTheDirectoryIsMissing) {
     snprintf(state.titPath, sizeof state.titPath, "%s/no-such-dir/KORVA.TIT", dir.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s/no-such-dir/KORVA.DET", dir.c_str());
     state.discFound = 1;
-    EXPECT_EQ(lookupDisc(), dbCantOpen);
+    EXPECT_EQ(lookupDisc().code, dbCantOpen);
     EXPECT_STREQ(dbFailureText(dbCantOpen), "Can't Open Datafile");
     EXPECT_EQ(state.discFound, 0);
     EXPECT_STREQ(state.discTitle, "No Title");
@@ -240,7 +240,7 @@ TEST_F(titlesLookup, LeavesTheTextsWhenAFileCannotBeRead) {
     ASSERT_EQ(mkdir(path("KORVA.DET").c_str(), 0755), 0);
     writeFile("KORVA.TIT", crlf(exampleTitles));
     setDisc({185, 252, 179});
-    EXPECT_EQ(lookupDisc(), dbCantOpen);
+    EXPECT_EQ(lookupDisc().code, dbCantOpen);
     EXPECT_STREQ(state.discTitle, "No Title");
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track1");
 }

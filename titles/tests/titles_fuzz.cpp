@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkLines(state.titPath, titleLineSize);
     checkLines(state.detPath, detailLineSize);
 
-    if (lookupDisc() != dbOk) abort();
+    if (lookupDisc().code != dbOk) abort();
     checkText(state.discTitle, sizeof state.discTitle, "CD: ");
     // Records behind a found disc's tracks keep what they held; nothing reads them.
     int formed = state.discFound ? tracks : maxTracks;
@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(titBytes), rest);
     std::string title = text.substr(0, text.size() < 79 ? text.size() : 79);
     char result[2049];
-    if (searchEntry(title.c_str(), result, sizeof result) != dbOk) abort();
+    if (searchEntry(title.c_str(), result, sizeof result).code != dbOk) abort();
     if (strlen(result) >= sizeof result) abort();
     DbResult saved = saveEntry(title.c_str(), text.c_str());
-    if (saved != dbOk && !(saved == dbNoDisc && tracks == 0)) abort();
-    if (deleteEntry(title.c_str()) != dbOk) abort();
+    if (saved.code != dbOk && !(saved.code == dbNoDisc && tracks == 0)) abort();
+    if (deleteEntry(title.c_str()).code != dbOk) abort();
     return 0;
 }

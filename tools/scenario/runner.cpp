@@ -514,7 +514,7 @@ Go Runner::drive(const Step& s) {
         value = (p.is_absolute() ? p : scriptDir_ / p).string();
     }
     std::string error;
-    onProgram([&] { error = mm::selectDrive(value, scriptDir_.string()); });
+    onProgram([&] { error = mm::selectDrive(value, scriptDir_.string()).message; });
     if (!error.empty()) return cannot(s, "a drive the device can use", quoteText(error));
     return Go::on;
 }

@@ -75,9 +75,9 @@ int trackCount(const std::string& tracks) {
 }
 
 // The failure of an operation on the database in DIR, with the system's reason.
-int failOn(DbResult result, const std::string& dir) {
-    std::string message = std::string(dbFailureText(result)) + " in " + dir;
-    if (dbLastError != 0) message += std::string(": ") + strerror(dbLastError);
+int failOn(const DbResult& result, const std::string& dir) {
+    std::string message = std::string(dbFailureText(result.code)) + " in " + dir;
+    if (!result.message.empty()) message += ": " + result.message;
     return fail(message.c_str());
 }
 
@@ -104,7 +104,7 @@ int lookup(int count, char** lengths, const std::string& dir) {
         }
     }
     DbResult result = lookupDisc();
-    if (result != dbOk) return failOn(result, dir);
+    if (result.code != dbOk) return failOn(result, dir);
     printf("%s\n", state.discTitle);
     for (int j = 0; j < count; j++) {
         printf("%s\n%s\n", state.trackInfo[j].trackText, state.trackInfo[j].artistText);
@@ -228,8 +228,8 @@ int main(int argc, char** argv) {
         char text[2049];
         bool found = false;
         DbResult result = searchEntry(title.c_str(), text, sizeof text, &found);
-        if (result == dbOk && command == "delete") result = deleteEntry(title.c_str(), &found);
-        if (result != dbOk) return failOn(result, dir);
+        if (result.code == dbOk && command == "delete") result = deleteEntry(title.c_str(), &found);
+        if (result.code != dbOk) return failOn(result, dir);
         if (!found) return fail(("no entry titled '" + title + "' in " + dir).c_str());
         if (command == "search") {
             fputs(text, stdout);

@@ -49,7 +49,7 @@ protected:
         korva::kernel::testing::setModulePath(dir.file("korva"));
         korva::kernel::testing::setRuntimeDir(dir.path());
         korva::mm::useBackend(korva::mm::inProcessBackend());
-        ASSERT_EQ(korva::mm::selectDrive("demo"), "");
+        ASSERT_EQ(korva::mm::selectDrive("demo").message, "");
         state.~PlayerState();
         new (&state) PlayerState();
         harness = std::make_unique<Harness>([] {

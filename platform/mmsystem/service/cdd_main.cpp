@@ -111,19 +111,24 @@ int main(int argc, char** argv) {
     }
 
     ServicePaths paths;
-    std::string error;
-    bool ok = dir.empty() ? resolveServicePaths(paths, error) : prepareServiceDir(dir, paths, error);
-    if (!ok) {
-        std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
-        ready.say("error: " + error);
+    Status prepared = dir.empty() ? resolveServicePaths(paths) : prepareServiceDir(dir, paths);
+    if (!prepared) {
+        std::fprintf(stderr, "korva-cdd: %s\n", prepared.message.c_str());
+        ready.say("error: " + prepared.message);
         return 1;
     }
     // A service started from a client's directory must not keep that directory busy;
     // every path it is given from now on is absolute.
     if (::chdir("/") != 0) std::fprintf(stderr, "korva-cdd: chdir /: %s\n", std::strerror(errno));
-    UniqueFd lock = tryLock(paths.lock, error);
-    if (!lock) {
-        std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
+    UniqueFd lock;
+    if (Status locked = tryLock(paths.lock, lock); !locked) {
+        std::fprintf(stderr, "korva-cdd: %s\n", locked.message.c_str());
+        // Another service holds the lock; a lock file that cannot be had at all is a
+        // failure the starting client reports, not a service to wait for.
+        if (locked.code != EWOULDBLOCK) {
+            ready.say("error: " + locked.message);
+            return 1;
+        }
         ready.say("running");
         return 0;
     }
@@ -131,10 +136,10 @@ int main(int argc, char** argv) {
     std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0)
         std::fprintf(stderr, "korva-cdd: cannot write %s: %s\n", paths.lock.c_str(), std::strerror(errno));
-    UniqueFd listener = listenAt(paths.socket, error);
-    if (!listener) {
-        std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
-        ready.say("error: " + error);
+    UniqueFd listener;
+    if (Status listening = listenAt(paths.socket, listener); !listening) {
+        std::fprintf(stderr, "korva-cdd: %s\n", listening.message.c_str());
+        ready.say("error: " + listening.message);
         return 1;
     }
 

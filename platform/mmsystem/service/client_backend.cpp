@@ -35,6 +35,7 @@ struct PendingNotify {
 };
 
 using Clock = std::chrono::steady_clock;
+using Status = kernel::Status<>;
 
 // Once the first open has been answered, a caller (the player's window thread) waits on the
 // service at most this long in any stretch of kBudgetPeriod, in all: a service that does not
@@ -146,26 +147,24 @@ void endStuck(ClientState& s) {
 
 // A new connection replaces a dead one; the devices opened on the old one stay known to
 // the caller but are gone.
-bool reconnect(ClientState& s, bool autoStart, std::string& error) {
+Status reconnect(ClientState& s, bool autoStart) {
     s.conn.reset();
     ++s.generation;
     ConnectOptions o = s.options;
     o.autoStart = o.autoStart && autoStart;
     auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft(s));
     auto start = Clock::now();
-    if (s.settled && (limit < kLeastConnect || start < s.reconnectAt)) {
-        error = "the CD audio service is not answering";
-        return false;
-    }
+    if (s.settled && (limit < kLeastConnect || start < s.reconnectAt))
+        return kernel::failure(ETIMEDOUT, "the CD audio service is not answering");
     // Only at start-up may an older service be waited for while it ends.
     o.replaceOlder = !s.settled;
     pid_t silent = 0;
-    s.conn = Connection::open(o, error, s.settled ? limit : kStartWindow, &silent);
+    Status opened = Connection::open(o, s.conn, s.settled ? limit : kStartWindow, &silent);
     spent(s, start);
     if (silent) unanswered(s, silent);
-    if (!s.conn) {
+    if (!opened) {
         if (s.settled) s.reconnectAt = Clock::now() + kReconnectPause;
-        return false;
+        return opened;
     }
     s.unansweredSince.reset();
     s.conn->setNotifySink([&s, gen = s.generation](uint16_t window, uint16_t code, uint16_t device) {
@@ -192,7 +191,7 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
         s.answeredLate = true;
         if (op == op::Open::number && getWhole(r, reply) && reply.error == 0) s.strays.push_back({gen, reply.device});
     });
-    return true;
+    return {};
 }
 
 template <class Request>
@@ -252,10 +251,11 @@ bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
 // open again and the volume as it was. The notifications the dead service owed are
 // returned, to be delivered with no lock held.
 bool revive(ClientState& s, std::vector<std::array<uint16_t, 2>>& failed) {
-    std::string error;
-    if (!connected(s) && !reconnect(s, true, error)) {
-        report(s, error);
-        return false;
+    if (!connected(s)) {
+        if (Status reconnected = reconnect(s, true); !reconnected) {
+            report(s, reconnected.message);
+            return false;
+        }
     }
     bool ok = true;
     for (auto& [id, dev] : s.devices) {
@@ -293,10 +293,11 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     OpenReply reply;
     CallStatus got = CallStatus::Failed;
     for (int attempt = 0; attempt < 2 && got == CallStatus::Failed; ++attempt) {
-        std::string error;
-        if (!connected(s) && !reconnect(s, true, error)) {
-            report(s, error);
-            return MCIERR_CANNOT_LOAD_DRIVER;
+        if (!connected(s)) {
+            if (Status reconnected = reconnect(s, true); !reconnected) {
+                report(s, reconnected.message);
+                return MCIERR_CANNOT_LOAD_DRIVER;
+            }
         }
         got = call<op::Open>(s, req, reply);
     }
@@ -410,8 +411,7 @@ bool auxCall(const typename Request::Args& args, typename Request::Reply& reply,
         prepare(s);
         CallStatus got = CallStatus::Failed;
         for (int attempt = 0; attempt < 2 && got == CallStatus::Failed; ++attempt) {
-            std::string error;
-            if (!connected(s) && !(s.devices.empty() ? reconnect(s, false, error) : revive(s, failed))) break;
+            if (!connected(s) && !(s.devices.empty() ? reconnect(s, false).ok() : revive(s, failed))) break;
             got = call<Request>(s, args, reply);
         }
         ok = settle(s, reply, got);

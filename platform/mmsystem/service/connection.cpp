@@ -26,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kHelloTimeout = std::chrono::milliseconds(5000);
 constexpr auto kRestartEvery = std::chrono::milliseconds(500);
 
-enum class HelloResult { Ok, Refused, Failed };
-
 // Reads one whole body from a blocking socket, waiting until `deadline`.
 bool readBody(int fd, FrameBuffer& in, std::vector<uint8_t>& body, Clock::time_point deadline) {
     for (;;) {
@@ -49,32 +47,28 @@ bool readBody(int fd, FrameBuffer& in, std::vector<uint8_t>& body, Clock::time_p
 }
 
 // Says hello in `version`; on a welcome, `version` is the one the service speaks with us.
-// A refusal by an older service leaves its version in `version`.
-HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, uint16_t& version, std::string& error,
-                  Clock::time_point deadline) {
+// Fails with EIO when the service does not answer by `deadline` and with ECONNREFUSED when
+// it refuses this client; a refusal by an older service leaves its version in `version`.
+Status hello(int fd, FrameBuffer& in, pid_t& pid, uint16_t& version, Clock::time_point deadline) {
     Writer w(Kind::Hello);
     w.u32(kMagic).u16(version);
     std::vector<uint8_t> body;
-    if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, deadline)) {
-        error = "the CD audio service did not answer";
-        return HelloResult::Failed;
-    }
+    if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, deadline))
+        return kernel::failure(EIO, "the CD audio service did not answer");
     Reader r(body);
     auto kind = static_cast<Kind>(r.u8());
     uint16_t theirs = r.u16();
     if (kind == Kind::Refused) {
-        error = r.text();
-        if (error.empty()) error = "the CD audio service refused protocol version " + std::to_string(version);
+        std::string why = r.text();
+        if (why.empty()) why = "the CD audio service refused protocol version " + std::to_string(version);
         version = theirs;
-        return HelloResult::Refused;
+        return kernel::failure(ECONNREFUSED, why);
     }
     pid = static_cast<pid_t>(r.u32());
-    if (kind != Kind::Welcome || !r.complete() || theirs > version || theirs < kOldestProtocolVersion) {
-        error = "the CD audio service answered with an unknown greeting";
-        return HelloResult::Refused;
-    }
+    if (kind != Kind::Welcome || !r.complete() || theirs > version || theirs < kOldestProtocolVersion)
+        return kernel::failure(ECONNREFUSED, "the CD audio service answered with an unknown greeting");
     version = theirs;
-    return HelloResult::Ok;
+    return {};
 }
 
 }  // namespace
@@ -159,10 +153,12 @@ Connection::~Connection() {
     if (impl_->receiver.joinable()) impl_->receiver.join();
 }
 
-std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std::string& error,
-                                             std::chrono::milliseconds limit, pid_t* silent) {
+Status Connection::open(const ConnectOptions& options, std::unique_ptr<Connection>& out,
+                        std::chrono::milliseconds limit, pid_t* silent) {
+    out.reset();
     ServicePaths paths;
-    if (!resolveServicePaths(paths, error)) return nullptr;
+    if (Status resolved = resolveServicePaths(paths); !resolved) return resolved;
+    Status failed;  // why an attempt cannot be repeated
     const auto deadline = Clock::now() + limit;
     auto left = [&] {
         return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
@@ -171,15 +167,15 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
 
     // Returns a connection, or null with `refused` set when retrying cannot help.
     auto attempt = [&](bool& refused) -> std::unique_ptr<Connection> {
-        std::string why;
         pid_t peer = 0;
         // The directory is owner-only; the service's own credentials are checked as well.
         auto reach = [&]() -> UniqueFd {
-            UniqueFd fd = connectTo(paths.socket, why, left());
+            UniqueFd fd;
+            if (!connectTo(paths.socket, fd, left())) return {};
             uid_t uid;
             if (fd && (!peerUid(fd.get(), uid, &peer) || uid != ::getuid())) {
                 refused = true;
-                error = "the CD audio service's socket " + paths.socket + " belongs to another user";
+                failed = kernel::failure(EPERM, "the CD audio service's socket " + paths.socket + " belongs to another user");
                 return {};
             }
             return fd;
@@ -189,19 +185,19 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
         auto impl = std::make_unique<Impl>();
         pid_t pid = 0;
         uint16_t version = kProtocolVersion;
-        HelloResult h = hello(fd.get(), impl->in, pid, version, why, Clock::now() + std::min(left(), kHelloTimeout));
+        Status greeted = hello(fd.get(), impl->in, pid, version, Clock::now() + std::min(left(), kHelloTimeout));
         // A version 1 service refuses a newer client: it is spoken to in its own version.
-        if (h == HelloResult::Refused && version < kProtocolVersion && version >= kOldestProtocolVersion) {
+        if (greeted.code == ECONNREFUSED && version < kProtocolVersion && version >= kOldestProtocolVersion) {
             fd = reach();
             if (!fd) return nullptr;
             impl = std::make_unique<Impl>();
-            h = hello(fd.get(), impl->in, pid, version, why, Clock::now() + std::min(left(), kHelloTimeout));
+            greeted = hello(fd.get(), impl->in, pid, version, Clock::now() + std::min(left(), kHelloTimeout));
         }
-        if (h != HelloResult::Ok) {
-            refused = h == HelloResult::Refused;
-            if (refused) error = why;
+        if (!greeted) {
+            refused = greeted.code == ECONNREFUSED;
+            if (refused) failed = greeted;
             // A service that takes the connection and says nothing is stuck.
-            if (h == HelloResult::Failed && silent) *silent = peer;
+            if (greeted.code == EIO && silent) *silent = peer;
             return nullptr;
         }
         impl->fd = std::move(fd);
@@ -213,36 +209,36 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     if (auto c = attempt(refused)) {
         // An older service that no other client uses gives way to this build's.
         if (c->version() >= kProtocolVersion || !options.autoStart || !options.replaceOlder ||
-            connectionsAt(paths.socket) != 1)
-            return c;
+            connectionsAt(paths.socket) != 1) {
+            out = std::move(c);
+            return {};
+        }
         pid_t old = c->impl_->peer;
         c.reset();
-        if (!endService(old, false)) {
-            error = "the CD audio service of an older version (pid " + std::to_string(old) + ") did not end";
-            return nullptr;
-        }
+        if (!endService(old, false))
+            return kernel::failure(EBUSY, "the CD audio service of an older version (pid " + std::to_string(old) +
+                                              ") did not end");
     } else if (refused) {
-        return nullptr;
+        return failed;
     }
-    if (!options.autoStart) {
-        error = "the CD audio service is not running";
-        return nullptr;
-    }
+    if (!options.autoStart) return kernel::failure(ESRCH, "the CD audio service is not running");
     // A service that is just ending, or one another client is starting, is waited for;
     // another start is tried now and then until one listens.
     std::optional<Clock::time_point> lastStart;
     while (Clock::now() < deadline) {
         if (!lastStart || Clock::now() - *lastStart >= kRestartEvery) {
             lastStart = Clock::now();
-            StartResult s = startService(paths, options.servicePath, options.idleExitMs, left(), error);
-            if (s == StartResult::Failed) return nullptr;
+            if (Status started = startService(paths, options.servicePath, options.idleExitMs, left()); !started)
+                return started;
         }
-        if (auto c = attempt(refused)) return c;
-        if (refused) return nullptr;
+        if (auto c = attempt(refused)) {
+            out = std::move(c);
+            return {};
+        }
+        if (refused) return failed;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    error = "the CD audio service did not answer (see " + paths.log + ")";
-    return nullptr;
+    return kernel::failure(ETIMEDOUT, "the CD audio service did not answer (see " + paths.log + ")");
 }
 
 Connection::Answer Connection::call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/service/wire.h"
 
 namespace korva::cdd {
@@ -40,12 +41,12 @@ inline constexpr std::chrono::milliseconds kCallTimeout{20000};
 
 class Connection {
 public:
-    // Connects to the running service, starting one if needed, within `limit` in all. Null
-    // with a message if there is no service and none could be started in time; `silent`
-    // then names a service that took the connection but did not greet in time.
-    static std::unique_ptr<Connection> open(const ConnectOptions& options, std::string& error,
-                                            std::chrono::milliseconds limit = kStartWindow,
-                                            pid_t* silent = nullptr);
+    // Connects to the running service into `out`, starting one if needed, within `limit`
+    // in all. Fails, saying why, if there is no service and none could be started in
+    // time; `silent` then names a service that took the connection but did not greet in
+    // time.
+    static kernel::Status<> open(const ConnectOptions& options, std::unique_ptr<Connection>& out,
+                                 std::chrono::milliseconds limit = kStartWindow, pid_t* silent = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -235,12 +235,12 @@ private:
             }
         }
         std::string key = driveKey(value, base);
-        bool failedLongAgo = !selectError_.empty() && steadyMs() - selectedAt_ >= kRetryFailedMs;
+        bool failedLongAgo = !selectStatus_ && steadyMs() - selectedAt_ >= kRetryFailedMs;
         if (selected_ && key == selectedKey_ && !failedLongAgo) {
             answer(p, openSelected(p.client));
             return;
         }
-        if (selected_ && selectError_.empty() && othersHoldDevices(p.client)) {
+        if (selected_ && selectStatus_ && othersHoldDevices(p.client)) {
             OpenReply out;
             out.error = MCIERR_DEVICE_OPEN;
             out.message = "the CD audio service is playing drive \"" + selectedDrive_ +
@@ -258,21 +258,21 @@ private:
         // A selection left hanging when the service ends touches nothing of it but the
         // shared outbox, which then has no server.
         selector_ = std::thread([this, outbox = outbox_, select = options_.select, value, base, key] {
-            std::string error = select(value, base);
+            kernel::Status<> status = select(value, base);
             std::lock_guard<std::mutex> g(outbox->lock);
             if (outbox->server)
-                outbox->server->post([this, value, base, key, error] { selected(value, base, key, error); });
+                outbox->server->post([this, value, base, key, status] { selected(value, base, key, status); });
         });
     }
 
     // Loop thread: a selection has ended; the opens that waited for it go on.
     void selected(const std::string& value, const std::string& base, const std::string& key,
-                  const std::string& error) {
+                  const kernel::Status<>& status) {
         selecting_ = false;
         // Said once, not at every retry.
-        if (!error.empty() && (error != selectError_ || key != selectedKey_))
-            std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(), error.c_str());
-        selectError_ = error;
+        if (!status && (status.message != selectStatus_.message || key != selectedKey_))
+            std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(), status.message.c_str());
+        selectStatus_ = status;
         selected_ = true;
         selectedKey_ = key;
         selectedDrive_ = value;
@@ -307,9 +307,9 @@ private:
     // An open on the drive selected.
     OpenReply openSelected(ClientId client) {
         OpenReply out;
-        if (selected_ && !selectError_.empty()) {
+        if (selected_ && !selectStatus_) {
             out.error = MCIERR_CANNOT_LOAD_DRIVER;
-            out.message = "[cdaudio] drive=" + selectedDrive_ + ": " + selectError_;
+            out.message = "[cdaudio] drive=" + selectedDrive_ + ": " + selectStatus_.message;
             return out;
         }
         // Every client shares the one drive the service owns.
@@ -374,7 +374,8 @@ private:
 
     std::map<ClientId, std::set<uint16_t>> devicesOf_;
     bool selected_ = false;
-    std::string selectedKey_, selectedDrive_, selectedBase_, selectError_;
+    std::string selectedKey_, selectedDrive_, selectedBase_;
+    kernel::Status<> selectStatus_;  // how the selection of the drive selected went
     uint16_t monitor_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/service/server.h"
 
 namespace korva::cdd {
@@ -14,9 +15,9 @@ namespace korva::cdd {
 struct DeviceOptions {
     // A client waits this long at most for the drive or image it opens.
     int64_t openLimitMs = 10000;
-    // Selects the drive for a [cdaudio] drive value, beside the loop; returns "" or why the
+    // Selects the drive for a [cdaudio] drive value, beside the loop; fails saying why the
     // value is no good. The in-process device's selection when empty.
-    std::function<std::string(const std::string& value, const std::string& baseDir)> select;
+    std::function<kernel::Status<>(const std::string& value, const std::string& baseDir)> select;
 };
 
 class DeviceService : public RequestHandler {

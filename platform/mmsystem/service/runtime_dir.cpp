@@ -9,30 +9,26 @@
 
 namespace korva::cdd {
 
-bool prepareServiceDir(const std::string& dir, ServicePaths& out, std::string& error) {
-    if (!kernel::preparePrivateDirectory(dir, error)) return false;
+kernel::Status<> prepareServiceDir(const std::string& dir, ServicePaths& out) {
+    if (kernel::Status<> prepared = kernel::preparePrivateDirectory(dir); !prepared) return prepared;
     out.dir = dir;
     out.socket = dir + "/cdd.sock";
     out.lock = dir + "/cdd.lock";
     out.log = dir + "/cdd.log";
-    if (out.socket.size() >= sizeof(sockaddr_un{}.sun_path)) {
-        error = "socket path too long: " + out.socket;
-        return false;
-    }
-    return true;
+    if (out.socket.size() >= sizeof(sockaddr_un{}.sun_path))
+        return kernel::failure(ENAMETOOLONG, "socket path too long: " + out.socket);
+    return {};
 }
 
 // Without XDG_RUNTIME_DIR the service lives under the user's home, which no other user
 // can occupy (a fixed name in /tmp could be taken first by anyone).
-bool resolveServicePaths(ServicePaths& out, std::string& error) {
+kernel::Status<> resolveServicePaths(ServicePaths& out) {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/') return prepareServiceDir(std::string(xdg) + "/korva", out, error);
-    std::string dir = kernel::privateCacheDirectory(error);
-    if (dir.empty()) {
-        error = "no directory for the service: XDG_RUNTIME_DIR is unset and " + error;
-        return false;
-    }
-    return prepareServiceDir(dir, out, error);
+    if (xdg && xdg[0] == '/') return prepareServiceDir(std::string(xdg) + "/korva", out);
+    std::string dir;
+    if (kernel::Status<> cache = kernel::privateCacheDirectory(dir); !cache)
+        return kernel::prefixed("no directory for the service: XDG_RUNTIME_DIR is unset and ", cache);
+    return prepareServiceDir(dir, out);
 }
 
 }  // namespace korva::cdd

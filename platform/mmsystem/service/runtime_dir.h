@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/kernel/status.h"
+
 namespace korva::cdd {
 
 struct ServicePaths {
@@ -14,10 +16,10 @@ struct ServicePaths {
 };
 
 // Resolves the directory for this user, creating it if needed, and checks that only this
-// user can reach it. On failure returns false with a message naming the directory.
-bool resolveServicePaths(ServicePaths& out, std::string& error);
+// user can reach it; a failure's message names the directory.
+kernel::Status<> resolveServicePaths(ServicePaths& out);
 
 // The same checks on a given directory (created if missing).
-bool prepareServiceDir(const std::string& dir, ServicePaths& out, std::string& error);
+kernel::Status<> prepareServiceDir(const std::string& dir, ServicePaths& out);
 
 }  // namespace korva::cdd

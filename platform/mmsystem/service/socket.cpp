@@ -16,64 +16,51 @@ namespace korva::cdd {
 
 namespace {
 
-bool fillAddress(const std::string& path, sockaddr_un& addr, std::string& error) {
+Status fillAddress(const std::string& path, sockaddr_un& addr) {
     addr = {};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        error = "socket path too long: " + path;
-        return false;
-    }
+    if (path.size() >= sizeof addr.sun_path) return kernel::failure(ENAMETOOLONG, "socket path too long: " + path);
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-UniqueFd listenAt(const std::string& path, std::string& error) {
+Status listenAt(const std::string& path, UniqueFd& out) {
+    out.reset();
     sockaddr_un addr;
-    if (!fillAddress(path, addr, error)) return {};
+    if (Status named = fillAddress(path, addr); !named) return named;
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return {};
-    }
+    if (!fd) return kernel::errnoFailure(errno, "socket");
     ::unlink(path.c_str());
     // The directory is owner-only already; the mode of the socket itself is a second fence.
     mode_t old = ::umask(077);
     int rc = ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::umask(old);
-    if (rc != 0) {
-        error = "bind " + path + ": " + std::strerror(errno);
-        return {};
-    }
-    if (::listen(fd.get(), 16) != 0) {
-        error = std::string("listen: ") + std::strerror(errno);
-        return {};
-    }
-    return fd;
+    if (rc != 0) return kernel::errnoFailure(errno, "bind " + path);
+    if (::listen(fd.get(), 16) != 0) return kernel::errnoFailure(errno, "listen");
+    out = std::move(fd);
+    return {};
 }
 
-UniqueFd connectTo(const std::string& path, std::string& error, std::chrono::milliseconds limit) {
+Status connectTo(const std::string& path, UniqueFd& out, std::chrono::milliseconds limit) {
+    out.reset();
     sockaddr_un addr;
-    if (!fillAddress(path, addr, error)) return {};
+    if (Status named = fillAddress(path, addr); !named) return named;
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return {};
-    }
+    if (!fd) return kernel::errnoFailure(errno, "socket");
     // A Unix socket connects at once or not at all, but for a full queue: then EAGAIN,
     // tried again until the limit.
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno == EINTR) continue;
-        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline) {
-            error = "connect " + path + ": " + std::strerror(errno);
-            return {};
-        }
+        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)
+            return kernel::errnoFailure(errno, "connect " + path);
         ::usleep(5000);
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    out = std::move(fd);
+    return {};
 }
 
 bool peerUid(int fd, uid_t& uid, pid_t* pid) {
@@ -114,18 +101,15 @@ bool sendAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-UniqueFd tryLock(const std::string& path, std::string& error) {
+Status tryLock(const std::string& path, UniqueFd& out) {
+    out.reset();
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
-        error = "open " + path + ": " + std::strerror(errno);
-        return {};
-    }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? "another korva-cdd is running"
-                                     : std::string("flock: ") + std::strerror(errno);
-        return {};
-    }
-    return fd;
+    if (!fd) return kernel::errnoFailure(errno, "open " + path);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? kernel::failure(EWOULDBLOCK, "another korva-cdd is running")
+                                    : kernel::errnoFailure(errno, "flock");
+    out = std::move(fd);
+    return {};
 }
 
 }  // namespace korva::cdd

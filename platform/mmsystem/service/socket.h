@@ -8,19 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/status.h"
 #include "platform/mmsystem/service/unique_fd.h"
 
 namespace korva::cdd {
 
-// A listening socket at `path`, owner-only (0600), non-blocking, close-on-exec. A file
-// already at `path` is removed first: call this only while holding the service lock.
-UniqueFd listenAt(const std::string& path, std::string& error);
+using Status = kernel::Status<>;
 
-// A connected, blocking, close-on-exec socket; an invalid fd if nothing listens there, or
-// if the listener's queue stays full for `limit` (a service that has stopped taking
-// connections).
-UniqueFd connectTo(const std::string& path, std::string& error,
-                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+// A listening socket at `path` into `fd`, owner-only (0600), non-blocking, close-on-exec.
+// A file already at `path` is removed first: call this only while holding the service
+// lock.
+Status listenAt(const std::string& path, UniqueFd& fd);
+
+// A connected, blocking, close-on-exec socket into `fd`; fails (ENOENT, ECONNREFUSED) when
+// nothing listens there, or (EAGAIN) when the listener's queue stays full for `limit` (a
+// service that has stopped taking connections).
+Status connectTo(const std::string& path, UniqueFd& fd,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 // The uid (and pid) of the process at the other end, or false if the kernel does not say.
 bool peerUid(int fd, uid_t& uid, pid_t* pid = nullptr);
@@ -32,8 +36,8 @@ int connectionsAt(const std::string& path);
 // Writes all of `bytes` to a blocking socket; false if the peer has gone.
 bool sendAll(int fd, const std::vector<uint8_t>& bytes);
 
-// The service's single-instance lock (flock on `path`); an invalid fd if another process
-// holds it.
-UniqueFd tryLock(const std::string& path, std::string& error);
+// The service's single-instance lock (flock on `path`) into `fd`; fails with EWOULDBLOCK
+// when another process holds it.
+Status tryLock(const std::string& path, UniqueFd& fd);
 
 }  // namespace korva::cdd

@@ -115,13 +115,10 @@ std::string locateService() {
     return beside;
 }
 
-StartResult startService(const ServicePaths& paths, const std::string& executablePath,
-                         uint64_t idleExitMs, std::chrono::milliseconds limit, std::string& error) {
+kernel::Status<> startService(const ServicePaths& paths, const std::string& executablePath, uint64_t idleExitMs,
+                              std::chrono::milliseconds limit) {
     std::string exe = executablePath.empty() ? locateService() : executablePath;
-    if (!executable(exe)) {
-        error = "the CD audio service " + exe + " is missing";
-        return StartResult::Failed;
-    }
+    if (!executable(exe)) return kernel::failure(ENOENT, "the CD audio service " + exe + " is missing");
     std::vector<std::string> args = {exe, "--runtime-dir", paths.dir, "--ready-fd", "3"};
     if (idleExitMs > 0) {
         args.push_back("--idle-exit-ms");
@@ -134,22 +131,13 @@ StartResult startService(const ServicePaths& paths, const std::string& executabl
     UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     UniqueFd log(::open(paths.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
                         0600));
-    if (!devNull || !log) {
-        error = "cannot open " + paths.log + ": " + std::strerror(errno);
-        return StartResult::Failed;
-    }
+    if (!devNull || !log) return kernel::errnoFailure(errno, "cannot open " + paths.log);
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return StartResult::Failed;
-    }
+    if (::pipe2(p, O_CLOEXEC) != 0) return kernel::errnoFailure(errno, "pipe");
     UniqueFd readEnd(p[0]), writeEnd(p[1]);
 
     pid_t child = ::fork();
-    if (child < 0) {
-        error = std::string("fork: ") + std::strerror(errno);
-        return StartResult::Failed;
-    }
+    if (child < 0) return kernel::errnoFailure(errno, "fork");
     if (child == 0) {
         // A new session, and a second fork so that the service is nobody's child here and
         // never gets a terminal.
@@ -169,10 +157,8 @@ StartResult startService(const ServicePaths& paths, const std::string& executabl
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            error = "the CD audio service did not start in time (see " + paths.log + ")";
-            return StartResult::Failed;
-        }
+        if (left <= 0)
+            return kernel::failure(ETIMEDOUT, "the CD audio service did not start in time (see " + paths.log + ")");
         pollfd pfd{readEnd.get(), POLLIN, 0};
         int rc = ::poll(&pfd, 1, static_cast<int>(left));
         if (rc < 0 && errno == EINTR) continue;
@@ -184,13 +170,11 @@ StartResult startService(const ServicePaths& paths, const std::string& executabl
         said.append(buf, static_cast<size_t>(n));
         if (said.size() > 4096) break;
     }
-    if (said.rfind("listening", 0) == 0) return StartResult::Listening;
-    if (said.rfind("running", 0) == 0) return StartResult::AlreadyRunning;
+    if (said.rfind("listening", 0) == 0 || said.rfind("running", 0) == 0) return {};
     while (!said.empty() && said.back() == '\n') said.pop_back();
     if (said.rfind("error: ", 0) == 0) said.erase(0, 7);
-    error = said.empty() ? "the CD audio service ended at start (see " + paths.log + ")"
-                         : "the CD audio service: " + said;
-    return StartResult::Failed;
+    return kernel::failure(ECHILD, said.empty() ? "the CD audio service ended at start (see " + paths.log + ")"
+                                                : "the CD audio service: " + said);
 }
 
 }  // namespace korva::cdd

@@ -15,15 +15,11 @@ namespace korva::cdd {
 // The service executable: beside the running program, else the one the build made.
 std::string locateService();
 
-enum class StartResult {
-    Listening,       // the new service listens on the socket
-    AlreadyRunning,  // another service holds the lock (it may still be starting)
-    Failed,
-};
-
-// Starts the service and waits (`limit` at most) until it reports.
-StartResult startService(const ServicePaths& paths, const std::string& executable,
-                         uint64_t idleExitMs, std::chrono::milliseconds limit, std::string& error);
+// Starts the service and waits (`limit` at most) until it reports: it listens on the
+// socket, or another service holds the lock (and may still be starting). Fails when the
+// service cannot be run, ends at start or does not report in time, saying why.
+kernel::Status<> startService(const ServicePaths& paths, const std::string& executable, uint64_t idleExitMs,
+                              std::chrono::milliseconds limit);
 
 // Ends a service of this user (SIGTERM, then SIGKILL if it is still there after a while,
 // or SIGKILL at once when `now`), and waits a moment for it to be gone. False if it stays.

@@ -33,7 +33,7 @@ TEST(SoundOutput, PlaysTheImagesSamplesOfTheRangeAtTheVolumeAcrossATrackBoundary
     dir.write("disc.cue",
               "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"b.wav\" WAVE\n TRACK 02 AUDIO\n"
               "  INDEX 00 00:00:00\n  INDEX 01 00:01:00\n");
-    ASSERT_EQ(selectDrive(dir.file("disc.cue")), "");
+    ASSERT_EQ(selectDrive(dir.file("disc.cue")).message, "");
 
     // From 1:00:01:00 to 2:00:01:00: the end of a.bin, then all of b.wav's gap and a second.
     const uint16_t left = 65535, right = 20000;
@@ -66,7 +66,7 @@ TEST(SoundOutput, PlaysTheImagesSamplesOfTheRangeAtTheVolumeAcrossATrackBoundary
 TEST(SoundOutput, WithoutASoundDeviceThePlayGoesOnSilentlyToItsEnd) {
     ASSERT_FALSE(clock::isVirtual());
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ASSERT_EQ(selectDrive("demo"), "");
+    ASSERT_EQ(selectDrive("demo").message, "");
     std::vector<uint16_t> codes;
     DWORD position = 0;
     ASSERT_NO_FATAL_FAILURE(
@@ -102,7 +102,7 @@ TEST(SoundOutput, ALargeBufferIsNeverHeardAfterPauseStopANewPlayOrAVolumeChange)
     }
     dir.write("a.bin", leBytes(image));
     dir.write("disc.cue", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
-    ASSERT_EQ(selectDrive(dir.file("disc.cue")), "");
+    ASSERT_EQ(selectDrive(dir.file("disc.cue")).message, "");
     MCI_OPEN_PARMS open{};
     open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
     ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &open), 0u);

@@ -143,7 +143,7 @@ protected:
     // the disc.
     void useWatched(std::shared_ptr<Faults> f) {
         DriveOpen cd = open(std::move(f));
-        ASSERT_TRUE(cd.drive) << cd.error;
+        ASSERT_TRUE(cd.drive) << cd.status.message;
         std::unique_ptr<Drive> watched = watchDrive(std::move(cd.drive));
         Toc toc;
         for (int i = 0; i < 30000 && !(watched->media() == Media::Present && watched->readToc(&toc)); ++i)
@@ -178,9 +178,9 @@ protected:
 TEST_F(DriveOnImage, TrackTableCodesAndEveryFrameAreTheImageReadersOwn) {
     auto f = std::make_shared<Faults>();
     DriveOpen cd = open(f);
-    ASSERT_TRUE(cd.drive) << cd.error;
+    ASSERT_TRUE(cd.drive) << cd.status.message;
     DriveOpen image = openCueImage(dir_.file("disc.cue"));
-    ASSERT_TRUE(image.drive) << image.error;
+    ASSERT_TRUE(image.drive) << image.status.message;
 
     ASSERT_EQ(cd.drive->media(), Media::Present);
     Toc toc, expected;
@@ -234,7 +234,7 @@ TEST_F(DriveOnImage, UnreadableSectorsAreHeardAsSilenceAndCountedForTheDisc) {
     auto f = std::make_shared<Faults>();
     for (lsn_t s = 180; s < 190; ++s) f->unreadable.insert(s);
     DriveOpen cd = open(f);
-    ASSERT_TRUE(cd.drive) << cd.error;
+    ASSERT_TRUE(cd.drive) << cd.status.message;
     inProcessDevice().useDrive(std::move(cd));
     std::vector<uint16_t> codes;
     DWORD position = 0, bad = 0;
@@ -415,7 +415,7 @@ TEST_F(DriveOnImage, NoDiscADataCdABlankCdrAndAFailedTocHaveNoTracks) {
         dir_.write("data.bin", std::string(size_t(kTrackFrames) * kBytesPerFrame, '\0'));
         dir_.write("data.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
         DriveOpen cd = openCdioDrive(dir_.file(c.dataDisc ? "data.cue" : "disc.cue"), faultyCalls(f));
-        ASSERT_TRUE(cd.drive) << cd.error;
+        ASSERT_TRUE(cd.drive) << cd.status.message;
         inProcessDevice().useDrive(std::move(cd));
         MCIDEVICEID id = openDevice();
         ASSERT_NE(id, 0u);
@@ -433,7 +433,7 @@ TEST_F(DriveOnImage, NoDiscADataCdABlankCdrAndAFailedTocHaveNoTracks) {
 TEST_F(DriveOnImage, TheReadSpeedIsSetOnEachDisc) {
     auto f = std::make_shared<Faults>();
     DriveOpen cd = openCdioDrive(dir_.file("disc.cue"), faultyCalls(f), 2);
-    ASSERT_TRUE(cd.drive) << cd.error;
+    ASSERT_TRUE(cd.drive) << cd.status.message;
     Toc toc;
     ASSERT_EQ(cd.drive->media(), Media::Present);
     ASSERT_TRUE(cd.drive->readToc(&toc));
@@ -460,7 +460,7 @@ TEST_F(DriveOnImage, AMixedDiscsDataTrackIsNeverRead) {
     dir_.write("mixed.cue", "FILE \"mixed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                             "  TRACK 02 MODE1/2352\n    INDEX 01 00:02:00\n");
     DriveOpen cd = openCdioDrive(dir_.file("mixed.cue"), faultyCalls(f));
-    ASSERT_TRUE(cd.drive) << cd.error;
+    ASSERT_TRUE(cd.drive) << cd.status.message;
     inProcessDevice().useDrive(std::move(cd));
     Notes notes;
     MCIDEVICEID id = openDevice();
@@ -488,11 +488,11 @@ TEST_F(DriveOnImage, ADriveTheUserMayNotOpenNamesTheGroup) {
     f->error = EACCES;
     DriveOpen cd = open(f);
     EXPECT_FALSE(cd.drive);
-    EXPECT_NE(cd.error.find("may not open the CD drive"), std::string::npos) << cd.error;
-    EXPECT_NE(cd.error.find("group \""), std::string::npos) << cd.error;
-    EXPECT_EQ(cd.error.find('\n'), std::string::npos);
+    EXPECT_NE(cd.status.message.find("may not open the CD drive"), std::string::npos) << cd.status.message;
+    EXPECT_NE(cd.status.message.find("group \""), std::string::npos) << cd.status.message;
+    EXPECT_EQ(cd.status.message.find('\n'), std::string::npos);
     f->error = ENOTTY;
-    EXPECT_EQ(open(f).error, "\"" + dir_.file("disc.cue") + "\" is not a CD drive");
+    EXPECT_EQ(open(f).status.message, "\"" + dir_.file("disc.cue") + "\" is not a CD drive");
 }
 
 // An image on a stale network mount: libcdio's read of it is held shut. The player's poll
@@ -500,7 +500,7 @@ TEST_F(DriveOnImage, ADriveTheUserMayNotOpenNamesTheGroup) {
 TEST_F(DriveOnImage, AnImageReadThatBlocksHoldsUpNoPollAndNoOtherClient) {
     auto f = std::make_shared<Faults>();
     DriveOpen image = openCdioImage(dir_.file("disc.cue"), faultyCalls(f));
-    ASSERT_TRUE(image.drive) << image.error;
+    ASSERT_TRUE(image.drive) << image.status.message;
     inProcessDevice().useDrive(std::move(image));
     Notes notes;
     MCIDEVICEID player = openDevice(), other = openDevice();
@@ -531,7 +531,7 @@ TEST_F(DriveOnImage, AnImageCutOrDeletedWhilePlaying) {
         SCOPED_TRACE(cut ? "cut" : "deleted");
         dir_.write("long.bin", leBytes(pattern(3, size_t(frames) * kSamplesPerFrame)));
         dir_.write("long.cue", "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-        ASSERT_EQ(selectDrive(dir_.file("long.cue")), "");
+        ASSERT_EQ(selectDrive(dir_.file("long.cue")).message, "");
         Notes notes;
         MCIDEVICEID id = openDevice();
         ASSERT_NE(id, 0u);

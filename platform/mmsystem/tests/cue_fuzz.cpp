@@ -32,20 +32,20 @@ void check(const ImageDisc& d, int tracks) {
 
 void cue(std::string_view text) {
     CueParse p = parseCueSheet(text);
-    if (!p.error.empty()) return;
+    if (!p.status.message.empty()) return;
     std::vector<uint64_t> sizes;
     std::vector<bool> bigEndian;
     for (const CueFile& f : p.sheet.files) {
         sizes.push_back(sizeFor(f.name));
         bigEndian.push_back(f.type == CueFileType::Motorola);
     }
-    CueLayout l = layoutCueSheet(p.sheet, sizes, bigEndian);
-    if (l.error.empty()) check(l.disc, int(p.sheet.tracks.size()));
+    ImageLayoutResult l = layoutCueSheet(p.sheet, sizes, bigEndian);
+    if (l.status.message.empty()) check(l.disc, int(p.sheet.tracks.size()));
 }
 
 void toc(std::string_view text) {
     TocParse p = parseTocFile(text);
-    if (!p.error.empty()) return;
+    if (!p.status.message.empty()) return;
     std::vector<uint64_t> sizes;
     std::vector<bool> wave;
     for (const TocFileRef& f : p.sheet.files) {
@@ -53,7 +53,7 @@ void toc(std::string_view text) {
         wave.push_back(f.wave);
     }
     ImageLayoutResult l = layoutTocFile(p.sheet, sizes, wave);
-    if (l.error.empty()) check(l.disc, int(p.sheet.tracks.size()));
+    if (l.status.message.empty()) check(l.disc, int(p.sheet.tracks.size()));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ constexpr uint32_t kSector = 2352;
 
 ImageDisc layOut(const std::string& sheet, const std::vector<uint64_t>& sizes) {
     CueParse p = parseCueSheet(sheet);
-    EXPECT_EQ(p.error, "");
-    CueLayout l = layoutCueSheet(p.sheet, sizes);
-    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(p.status.message, "");
+    ImageLayoutResult l = layoutCueSheet(p.sheet, sizes);
+    EXPECT_EQ(l.status.message, "");
     return l.disc;
 }
 
@@ -64,7 +64,7 @@ TEST(CueParse, MalformedSheetsGiveAClearError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet);
         CueParse p = parseCueSheet(c.sheet);
-        EXPECT_TRUE(p.error.starts_with(c.error)) << p.error;
+        EXPECT_TRUE(p.status.message.starts_with(c.error)) << p.status.message;
     }
 }
 
@@ -74,7 +74,7 @@ TEST(CueParse, ReadsTitlesPerformersGapsAndSkipsOtherCommands) {
         "CATALOG 0000000000000\r\nfile \"side a.wav\" wave\r\n  TRACK 01 AUDIO\r\n    TITLE \"Intro\"\r\n"
         "    FLAGS DCP\r\n    ISRC XXX000000000\r\n    INDEX 01 00:00:00\r\n    POSTGAP 00:01:00\r\n"
         "  TRACK 02 AUDIO\r\n    PERFORMER Solo\r\n    PREGAP 00:02:10\r\n    INDEX 01 03:00:00\r\n");
-    ASSERT_EQ(p.error, "");
+    ASSERT_EQ(p.status.message, "");
     EXPECT_EQ(p.sheet.title, "Live at Home");
     EXPECT_EQ(p.sheet.performer, "The Band");
     ASSERT_EQ(p.sheet.files.size(), 1u);
@@ -164,9 +164,9 @@ TEST(CueLayout, FilesShorterThanTheirSheetAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet);
         CueParse p = parseCueSheet(c.sheet);
-        ASSERT_EQ(p.error, "");
-        CueLayout l = layoutCueSheet(p.sheet, c.sizes);
-        EXPECT_TRUE(l.error.starts_with(c.error)) << l.error;
+        ASSERT_EQ(p.status.message, "");
+        ImageLayoutResult l = layoutCueSheet(p.sheet, c.sizes);
+        EXPECT_TRUE(l.status.message.starts_with(c.error)) << l.status.message;
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(CueImageTest, OneBinATrackReadsOnAcrossTheBoundary) {
               "FILE \"one.BIN\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"C:\\rips\\two.bin\" BINARY\n"
               " TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:30\n");
     DriveOpen img = openCueImage(dir.file("disc.cue"));
-    ASSERT_TRUE(img.drive) << img.error;
+    ASSERT_TRUE(img.drive) << img.status.message;
     Toc toc;
     ASSERT_TRUE(img.drive->readToc(&toc));
     EXPECT_EQ(starts(toc), (std::vector<uint32_t>{0, 105}));
@@ -212,7 +212,7 @@ TEST_F(CueImageTest, MotorolaFilesAreByteSwapped) {
     dir.write("a.raw", leBytes(a, true));
     dir.write("disc.cue", "FILE a.raw MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
     DriveOpen img = openCueImage(dir.file("disc.cue"));
-    ASSERT_TRUE(img.drive) << img.error;
+    ASSERT_TRUE(img.drive) << img.status.message;
     EXPECT_EQ(read(*img.drive, 0, 20), a);
 }
 
@@ -224,7 +224,7 @@ TEST_F(CueImageTest, WaveFilesWithAPartialLastSector) {
               "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.wav\" WAVE\nTRACK 02 AUDIO\n"
               "INDEX 01 00:00:00\n");
     DriveOpen img = openCueImage(dir.file("disc.cue"));
-    ASSERT_TRUE(img.drive) << img.error;
+    ASSERT_TRUE(img.drive) << img.status.message;
     Toc toc;
     img.drive->readToc(&toc);
     EXPECT_EQ(starts(toc), (std::vector<uint32_t>{0, 41}));
@@ -239,7 +239,7 @@ TEST_F(CueImageTest, FlacInAWaveFileReadsInOrderAndAfterSeeks) {
     dir.write("disc.cue",
               "FILE \"a.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:02:00\n");
     DriveOpen img = openCueImage(dir.file("disc.cue"));
-    ASSERT_TRUE(img.drive) << img.error;
+    ASSERT_TRUE(img.drive) << img.status.message;
     Toc toc;
     img.drive->readToc(&toc);
     EXPECT_EQ(toc.leadout, 301u);
@@ -260,7 +260,7 @@ TEST_F(CueImageTest, DataTrackFirstReadsAsSilence) {
               "FILE \"mixed.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nPREGAP 00:02:00\n"
               "INDEX 01 00:04:00\n");
     DriveOpen img = openCueImage(dir.file("disc.cue"));
-    ASSERT_TRUE(img.drive) << img.error;
+    ASSERT_TRUE(img.drive) << img.status.message;
     EXPECT_EQ(read(*img.drive, 298, 2), std::vector<int16_t>(2 * 2 * 588, 0));
     EXPECT_EQ(read(*img.drive, 450, 3), slice(audio, 0, 3 * 588));
 }

@@ -44,7 +44,7 @@ TEST_F(DriveSelectTest, SystemIniNamesTheDrive) {
 }
 
 TEST_F(DriveSelectTest, DemoImageAndNone) {
-    ASSERT_EQ(selectDrive("  Demo "), "");
+    ASSERT_EQ(selectDrive("  Demo ").message, "");
     MCIDEVICEID id = openAsPlayer();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
@@ -54,7 +54,7 @@ TEST_F(DriveSelectTest, DemoImageAndNone) {
     kernel::testing::setModulePath(dir.file("korva"));
     dir.write("a.bin", std::string(2352 * 750, '\0'));
     dir.write("disc.cue", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
-    ASSERT_EQ(selectDrive("disc.cue"), "");
+    ASSERT_EQ(selectDrive("disc.cue").message, "");
     id = openAsPlayer();
     ASSERT_NE(id, 0u);
     MCI_SET_PARMS set{};
@@ -68,7 +68,7 @@ TEST_F(DriveSelectTest, DemoImageAndNone) {
     EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), DWORD(TRUE));
     mciSendCommand(id, MCI_CLOSE, 0, NULL);
 
-    EXPECT_EQ(selectDrive("none"), "");
+    EXPECT_EQ(selectDrive("none").message, "");
     EXPECT_EQ(openAsPlayer(), 0u);
 }
 
@@ -89,7 +89,7 @@ TEST_F(DriveSelectTest, BadValuesSayWhatIsWrongAndTheDeviceFailsToOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        std::string message = selectDrive(c.value);
+        std::string message = selectDrive(c.value).message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(openAsPlayer(), 0u);
     }
@@ -101,7 +101,7 @@ TEST_F(DriveSelectTest, TheImagesOwnTitlesThroughTheDevice) {
     dir.write("disc.cue",
               "PERFORMER \"The Band\"\nTITLE \"Live\"\nFILE a.bin BINARY\nTRACK 01 AUDIO\nTITLE \"Intro\"\n"
               "INDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
-    ASSERT_EQ(selectDrive(dir.file("disc.cue")), "");
+    ASSERT_EQ(selectDrive(dir.file("disc.cue")).message, "");
     MCIDEVICEID id = openTmsf();
     char text[64] = "junk";
     struct Case {
@@ -133,7 +133,7 @@ TEST_F(DriveSelectTest, ADataTrackIsCountedButNeverPlayed) {
     dir.write("disc.toc",
               "CD_ROM_XA\nTRACK AUDIO\nFILE \"a.wav\" 0 00:04:00\nTRACK AUDIO\nFILE \"a.wav\" 00:04:00\n"
               "TRACK MODE1\nDATAFILE \"data.bin\"\n");
-    ASSERT_EQ(selectDrive(dir.file("disc.toc")), "");
+    ASSERT_EQ(selectDrive(dir.file("disc.toc")).message, "");
     MCIDEVICEID id = openTmsf();
     EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 3u);
     EXPECT_EQ(status(id, MCI_CDA_STATUS_TYPE_TRACK, 3), DWORD(MCI_CDA_TRACK_OTHER));
@@ -155,7 +155,7 @@ TEST_F(DriveSelectTest, ADataTrackIsCountedButNeverPlayed) {
 
 TEST_F(DriveSelectTest, AutoFallsBackToTheDemoDiscWithoutADrive) {
     if (!defaultCdDevice().empty()) GTEST_SKIP() << "this machine has a CD drive";
-    ASSERT_EQ(selectDrive("auto"), "");
+    ASSERT_EQ(selectDrive("auto").message, "");
     MCIDEVICEID id = openAsPlayer();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
@@ -166,7 +166,7 @@ TEST_F(DriveSelectTest, CdrdaoTocImageByItsOwnReaderNrgThroughLibcdio) {
     dir.write("a.bin", leBytes(a, true));
     dir.write("disc.toc", "CD_DA\n\nTRACK AUDIO\nFILE \"a.bin\" 0 00:02:00\n\nTRACK AUDIO\nFILE \"a.bin\" 00:02:00 00:02:00\n");
     DriveOpen img = openTocImage(dir.file("disc.toc"));
-    ASSERT_TRUE(img.drive) << img.error;
+    ASSERT_TRUE(img.drive) << img.status.message;
     Toc toc;
     ASSERT_TRUE(img.drive->readToc(&toc));
     ASSERT_EQ(toc.count(), 2);

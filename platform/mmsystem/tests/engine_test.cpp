@@ -82,29 +82,33 @@ TEST(EngineRendered, PauseKeepsThePositionAndStopGoesBackToTheStart) {
     EXPECT_TRUE(e->takeEvents().empty());  // neither ended its play
 }
 
-// A drive whose sectors all hold one value, with a data track first; reads fail on demand.
+// A drive whose sectors all hold one value, with a data track first; reads and its table
+// of contents fail on demand.
 struct FakeDrive {
     bool failReads = false;
+    bool failToc = false;
 };
 const DriveClass fakeClass = {
     .name = "fake",
     .virtualTray = true,
     .media = [](void*) { return Media::Present; },
     .readToc =
-        [](void*, Toc* toc) {
+        [](void* self, Toc* toc) {
+            if (static_cast<FakeDrive*>(self)->failToc) return kernel::failure(EIO, "the fake drive's lead-in is unreadable");
             *toc = Toc{};
             toc->tracks = {TocTrack{.start = 0, .audio = false}, TocTrack{.start = 100, .audio = true}};
             toc->leadout = 300;
-            return true;
+            return Status{};
         },
     .readAudio =
-        [](void* self, uint32_t, uint32_t count, int16_t* out) {
-            if (static_cast<FakeDrive*>(self)->failReads) return false;
+        [](void* self, uint32_t lba, uint32_t count, int16_t* out) {
+            if (static_cast<FakeDrive*>(self)->failReads)
+                return kernel::failure(EIO, "sector " + std::to_string(lba) + ": the fake drive's medium error");
             std::fill(out, out + size_t(count) * 588 * 2, int16_t(0x1234));
-            return true;
+            return Status{};
         },
-    .eject = [](void*) { return true; },
-    .closeTray = [](void*) { return true; },
+    .eject = [](void*) { return Status{}; },
+    .closeTray = [](void*) { return Status{}; },
     .destroy = [](void* self) { delete static_cast<FakeDrive*>(self); },
 };
 
@@ -118,6 +122,7 @@ TEST(EngineRendered, DataTrackPlaysAsSilenceAndAReadErrorFailsThePlay) {
     EXPECT_EQ(std::vector<int16_t>(out.begin() + 2 * 2 * 588, out.end()), std::vector<int16_t>(2 * 2 * 588, 0x1234));
 
     drive->locked([](void* self) { return static_cast<FakeDrive*>(self)->failReads = true; });
+    ::testing::internal::CaptureStderr();
     uint64_t play = e.play(150, 200);
     render(e, 588);
     EXPECT_EQ(e.mode(), EngineMode::Stopped);
@@ -125,6 +130,24 @@ TEST(EngineRendered, DataTrackPlaysAsSilenceAndAReadErrorFailsThePlay) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().play, play);
     EXPECT_TRUE(events.back().failed);
+    // What the drive said reaches the log, not only the failed notification.
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("sector 150: the fake drive's medium error"),
+              std::string::npos);
+}
+
+TEST(EngineRendered, ADiscWhoseTocFailsReadsAsNoneAndTheLogSaysWhyOnce) {
+    auto* fake = new FakeDrive{.failToc = true};
+    auto drive = std::make_shared<Drive>(fakeClass, fake);
+    ::testing::internal::CaptureStderr();
+    Engine e(drive, Pacing::Rendered, Output::Manual);
+    for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(e.mode(), EngineMode::NoDisc);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string said = "the disc's table of contents cannot be read: the fake drive's lead-in is unreadable";
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said once, not at every poll";
+
+    drive->locked([](void* self) { return static_cast<FakeDrive*>(self)->failToc = false; });
+    EXPECT_EQ(e.mode(), EngineMode::Stopped);
 }
 
 }  // namespace

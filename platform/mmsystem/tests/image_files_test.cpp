@@ -65,7 +65,7 @@ TEST(ImageFiles, AFifoOrADeviceIsRefusedWithoutWaiting) {
     for (const Case& c : cases) {
         int status = inChild([&c] {
             DriveOpen img = c.open();
-            return img.drive || img.error.empty() ? 1 : 0;
+            return img.drive || img.status.message.empty() ? 1 : 0;
         });
         EXPECT_EQ(status, 0) << c.what;
     }
@@ -82,7 +82,7 @@ TEST(ImageFiles, AFileNamedAgainAndAgainTakesOneDescriptor) {
     dir.write("many.cue", sheet);
     int before = openDescriptors();
     DriveOpen img = openCueImage(dir.file("many.cue"));
-    EXPECT_TRUE(img.drive) << img.error;
+    EXPECT_TRUE(img.drive) << img.status.message;
     EXPECT_EQ(openDescriptors(), before + 1);
 }
 
@@ -101,11 +101,11 @@ TEST(ImageFiles, MoreDistinctFilesThanADiscHasTracksAreRefused) {
         int before = openDescriptors();
         DriveOpen img = openCueImage(dir.file("many.cue"));
         if (files == 99) {
-            EXPECT_TRUE(img.drive) << img.error;
+            EXPECT_TRUE(img.drive) << img.status.message;
             EXPECT_EQ(openDescriptors(), before + 99);
         } else {
             EXPECT_FALSE(img.drive) << files << " files";
-            EXPECT_NE(img.error.find("more than 99 files"), std::string::npos) << img.error;
+            EXPECT_NE(img.status.message.find("more than 99 files"), std::string::npos) << img.status.message;
             EXPECT_EQ(openDescriptors(), before);
         }
     }

@@ -151,7 +151,7 @@ TEST_F(ImageFixtures, TrackTablesAndFirstSamples) {
         for (const FileSpec& f : c.files) writeFile(here, f);
         here.write(c.sheetName, c.sheet);
         DriveOpen img = openImage(here.file(c.sheetName));
-        ASSERT_TRUE(img.drive) << img.error;
+        ASSERT_TRUE(img.drive) << img.status.message;
         Toc toc;
         ASSERT_TRUE(img.drive->readToc(&toc));
         std::vector<uint32_t> starts;
@@ -186,14 +186,14 @@ TEST_F(ImageFixtures, TrackTablesAndFirstSamples) {
 
 TEST_F(ImageFixtures, AMissingFileNamesWhatWasLookedFor) {
     dir.write("disc.cue", "FILE \"Gone.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
-    EXPECT_EQ(openCueImage(dir.file("disc.cue")).error,
+    EXPECT_EQ(openCueImage(dir.file("disc.cue")).status.message,
               "\"" + dir.file("disc.cue") +
                   "\", line 1: \"Gone.wav\" is not there (nor Gone.wav, Gone.flac, Gone.bin, Gone.raw, Gone.pcm or "
                   "Gone.cdr)");
     // A data file is never looked for under another name.
     dir.write("data.wav", waveBytes(pattern(1, 588)));
     dir.write("disc.toc", "TRACK MODE1\nDATAFILE \"data.bin\"\n");
-    EXPECT_EQ(openTocImage(dir.file("disc.toc")).error, "\"" + dir.file("disc.toc") + "\", line 2: \"data.bin\" is not there");
+    EXPECT_EQ(openTocImage(dir.file("disc.toc")).status.message, "\"" + dir.file("disc.toc") + "\", line 2: \"data.bin\" is not there");
 }
 
 // A broken CUE sheet or TOC file is refused, its reason named. A TOC file's reason stands
@@ -243,11 +243,11 @@ TEST_F(ImageFixtures, BrokenImagesAreRefusedWithTheirReason) {
         DriveOpen img = openImage(dir.file(c.file));
         EXPECT_FALSE(img.drive);
         std::string want = c.file.ends_with(".toc") ? "\", " + c.error : c.error;
-        EXPECT_NE(img.error.find(want), std::string::npos) << img.error;
+        EXPECT_NE(img.status.message.find(want), std::string::npos) << img.status.message;
     }
-    EXPECT_NE(openCueImage(dir.file("nothing.cue")).error.find("cannot be read"), std::string::npos);
-    EXPECT_NE(openTocImage(dir.file("folder.toc")).error.find("cannot be read"), std::string::npos);
-    EXPECT_NE(openTocImage(dir.file("huge.toc")).error.find("is too large for a TOC file"), std::string::npos);
+    EXPECT_NE(openCueImage(dir.file("nothing.cue")).status.message.find("cannot be read"), std::string::npos);
+    EXPECT_NE(openTocImage(dir.file("folder.toc")).status.message.find("cannot be read"), std::string::npos);
+    EXPECT_NE(openTocImage(dir.file("huge.toc")).status.message.find("is too large for a TOC file"), std::string::npos);
 }
 
 TEST(TocParse, CdTextNeverRefusedLanguageZeroPreferred) {
@@ -255,7 +255,7 @@ TEST(TocParse, CdTextNeverRefusedLanguageZeroPreferred) {
         "CD_TEXT { LANGUAGE_MAP { 0:EN 1 : 8 } LANGUAGE 1 { TITLE \"Titel\" MESSAGE { 1, 2 } } LANGUAGE 0 {\n"
         "  TITLE \"Title \\\"quoted\\\" \\101\" PERFORMER \"Someone\" TOC_INFO1 { 0, 1, 2 } UNKNOWN_ITEM \"x\" } }\n"
         "TRACK AUDIO\nCD_TEXT { LANGUAGE 1 { TITLE \"Eins\" } }\nSILENCE 0:4:0\n");
-    ASSERT_EQ(p.error, "");
+    ASSERT_EQ(p.status.message, "");
     EXPECT_EQ(p.sheet.title, "Title \"quoted\" A");
     EXPECT_EQ(p.sheet.performer, "Someone");
     ASSERT_EQ(p.sheet.tracks.size(), 1u);
@@ -266,12 +266,12 @@ TEST(CueParse, PassedOverPiecesAreNoted) {
     CueParse p = parseCueSheet(
         "FILE \"a.bin\" BINARY\nTRACK 05 AUDIO\nINDEX 01 00:00:00\nTRACK 06 AUDIO\nINDEX 00 00:01:00\nINDEX 03 00:01:30\n"
         "INDEX 01 00:02:00\nTRACK 07 MODE1/2352\nINDEX 00 00:05:00\n");
-    ASSERT_EQ(p.error, "");
+    ASSERT_EQ(p.status.message, "");
     ASSERT_EQ(p.sheet.tracks.size(), 2u);
     EXPECT_EQ(p.notes, (std::vector<std::string>{"line 6: INDEX 03 is out of order: passed over",
                                                  "line 8: data TRACK 7 has no INDEX 01: passed over"}));
     // An audio track with no INDEX 01 is still refused.
-    EXPECT_EQ(parseCueSheet("FILE a.bin BINARY\nTRACK 05 AUDIO\nINDEX 00 00:00:00\n").error, "line 2: TRACK 5 has no INDEX 01");
+    EXPECT_EQ(parseCueSheet("FILE a.bin BINARY\nTRACK 05 AUDIO\nINDEX 00 00:00:00\n").status.message, "line 2: TRACK 5 has no INDEX 01");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(SoundServer, PlaysTheImagesSamplesAtTheStreamsVolumeToTheRangesEnd) {
     auto a = pattern(3, 300 * 588);
     dir_.write("a.bin", leBytes(a));
     dir_.write("disc.cue", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
-    ASSERT_EQ(selectDrive(dir_.file("disc.cue")), "");
+    ASSERT_EQ(selectDrive(dir_.file("disc.cue")).message, "");
     // Two seconds from 0:01.
     const uint16_t left = 65535, right = 32768;
     std::vector<uint16_t> codes;

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "platform/mmsystem/tests/audio_files.h"
 #include "platform/testing/service_runtime.h"
 
 namespace {
@@ -79,6 +82,18 @@ protected:
                "  TRACK 02 MODE1/2352\n    INDEX 01 00:10:00\n"
                "  TRACK 03 AUDIO\n    INDEX 01 00:13:10\n";
         return root_ / "disc.cue";
+    }
+
+    // Looks at `read()` until `done` holds of it, for at most 20 seconds; the last text read.
+    template <class Read, class Done>
+    std::string waitFor(Read read, Done done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string text = read();
+        while (!done(text) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            text = read();
+        }
+        return text;
     }
 
     korva::testing::ServiceRuntime runtime_;
@@ -261,6 +276,35 @@ TEST_F(KorvaCd, StopAndVolume) {
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, "volume: left 1000, right 65535\n");
     EXPECT_EQ(korvaCd("volume").out, "volume: left 1000, right 65535\n");
+}
+
+// An image whose FLAC file is garbled in its middle: the play ends there, and the service's
+// log says which file failed, where and why.
+TEST_F(KorvaCd, AReadErrorOfAnImageIsInTheServicesLog) {
+    fs::path flac = root_ / "broken.flac";
+    ASSERT_TRUE(korva::mm::testing::writeFlac(flac.string(), korva::mm::testing::pattern(1, 750 * 588)));
+    {
+        auto size = fs::file_size(flac);
+        std::fstream f(flac, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(size * 2 / 5));
+        std::string junk(size / 5, '\x5A');
+        f.write(junk.data(), std::streamsize(junk.size()));
+    }
+    std::ofstream(root_ / "broken.cue") << "FILE \"broken.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+
+    ToolRun r = korvaCd("--drive " + (root_ / "broken.cue").string() + " play 1");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string said = "korva: the play ends at a read error: sector ";
+    std::string log = waitFor([&] { return slurp(root_ / "korva" / "cdd.log"); },
+                              [&](const std::string& text) { return text.find(said) != std::string::npos; });
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    std::string line = log.substr(log.find(said));
+    line = line.substr(0, line.find('\n'));
+    EXPECT_NE(line.find("\"" + flac.string() + "\" at 0:0"), std::string::npos) << line;
+    EXPECT_NE(line.find("FLAC"), std::string::npos) << line;
+    std::string status = waitFor([&] { return korvaCd("status").out; },
+                                 [](const std::string& out) { return out.find("mode: stopped\n") != std::string::npos; });
+    EXPECT_NE(status.find("mode: stopped\n"), std::string::npos) << status;
 }
 
 TEST_F(KorvaCd, BadDriveAndBadUsageSayWhy) {

@@ -72,11 +72,11 @@ const mm::DriveClass slowDriveClass{
     .readToc = [](void*, mm::Toc* toc) {
         toc->tracks = {{.start = 150}, {.start = 900}};
         toc->leadout = 1800;
-        return true;
+        return mm::Status{};
     },
-    .readAudio = [](void*, uint32_t, uint32_t, int16_t*) { return false; },
-    .eject = [](void*) { return true; },
-    .closeTray = [](void*) { return true; },
+    .readAudio = [](void*, uint32_t, uint32_t, int16_t*) { return kernel::failure(EIO, "the slow drive reads nothing"); },
+    .eject = [](void*) { return mm::Status{}; },
+    .closeTray = [](void*) { return mm::Status{}; },
     .destroy = [](void*) {},
 };
 
@@ -109,9 +109,8 @@ struct Client {
     uint16_t device = 0;
 
     Client() {
-        std::string error;
-        conn = Connection::open(ConnectOptions{.autoStart = false}, error);
-        EXPECT_TRUE(conn) << error;
+        Status opened = Connection::open(ConnectOptions{.autoStart = false}, conn);
+        EXPECT_TRUE(opened) << opened.message;
     }
     OpenReply open(const std::string& drive) {
         OpenReply reply = ask<op::Open>(conn.get(), OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"}, {.error = 0xFFFFFFFF});
@@ -136,10 +135,11 @@ protected:
         ASSERT_FALSE(dir_.path().empty());
         ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::string error;
-        ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
-        UniqueFd listener = listenAt(paths_.socket, error);
-        ASSERT_TRUE(listener) << error;
+        Status resolved = resolveServicePaths(paths_);
+        ASSERT_TRUE(resolved) << resolved.message;
+        UniqueFd listener;
+        Status listenerStatus = listenAt(paths_.socket, listener);
+        ASSERT_TRUE(listenerStatus) << listenerStatus.message;
         device_ = DeviceService::create(std::move(options));
         server_ = std::make_unique<Server>(std::move(listener), *device_, ServerOptions{.idleExitMs = 0, .maxLogBytes = 0});
         device_->attach(*server_);
@@ -172,7 +172,7 @@ TEST_F(DriveThread, AHangingDriveHoldsNoClientAndFailsCleanlyPastItsLimit) {
         mm::inProcessDevice().useDrive({.drive = mm::watchDrive(
             std::move(inner), {.limitMs = 200, .refreshMs = 0, .retryMs = 600000,
                                .report = [this](const std::string& s) { reports_.add(s); }})});
-        return std::string();
+        return mm::Status{};
     }});
 
     // The drive hangs from its first call: the open and every status are answered at once,

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -44,9 +45,8 @@ struct TestClient {
     std::vector<uint16_t> codes;  // notifications received
 
     explicit TestClient(uint64_t idleExitMs = 0) {
-        std::string error;
-        conn = Connection::open(ConnectOptions{.idleExitMs = idleExitMs}, error);
-        EXPECT_TRUE(conn) << error;
+        Status opened = Connection::open(ConnectOptions{.idleExitMs = idleExitMs}, conn);
+        EXPECT_TRUE(opened) << opened.message;
         if (conn)
             conn->setNotifySink([this](uint16_t window, uint16_t code, uint16_t dev) {
                 std::lock_guard<std::mutex> g(lock);
@@ -130,8 +130,8 @@ pid_t startOlderService(const ServicePaths& paths, uint16_t version) {
 // A connection that said hello in `version` and was welcomed: another client, to the
 // service.
 UniqueFd helloIn(const ServicePaths& paths, uint16_t version) {
-    std::string error;
-    UniqueFd fd = connectTo(paths.socket, error);
+    UniqueFd fd;
+    connectTo(paths.socket, fd);  // nothing listening leaves `fd` empty
     Writer hello(Kind::Hello);
     hello.u32(kMagic).u16(version);
     if (!fd || !sendAll(fd.get(), hello.frame())) return {};
@@ -173,8 +173,8 @@ protected:
     void SetUp() override {
         root_ = runtime_.path();
         ASSERT_FALSE(root_.empty());
-        std::string error;
-        ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
+        Status resolved = resolveServicePaths(paths_);
+        ASSERT_TRUE(resolved) << resolved.message;
     }
 
     pid_t servicePid() { return runtime_.servicePid(); }
@@ -310,9 +310,9 @@ TEST_F(Service, GarbageOnTheSocketClosesOnlyThatConnection) {
         {0x05, 0x00, 0x00, 0x00, 0x01, 'K', 'C', 'D', 'D'},  // a hello without its version
     };
     for (const auto& bytes : junk) {
-        std::string error;
-        UniqueFd raw = connectTo(paths_.socket, error);
-        ASSERT_TRUE(raw) << error;
+        UniqueFd raw;
+        Status rawStatus = connectTo(paths_.socket, raw);
+        ASSERT_TRUE(rawStatus) << rawStatus.message;
         ASSERT_TRUE(sendAll(raw.get(), bytes));
         char buf[64];
         // The service closes it; a receive timeout keeps a connection left open from
@@ -397,6 +397,18 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
     EXPECT_EQ(b.auxGetVolume(0, &volume), MMSYSERR_NODRIVER);
     EXPECT_EQ(b.close(device), 0u);  // it went with its service
     setClientConnectOptions(ConnectOptions{});
+}
+
+// A lock file that cannot be opened at all (a link, which the service refuses) is no
+// running service to wait for: the start fails, saying which file and why.
+TEST_F(Service, ALockFileThatCannotBeHadFailsTheStartWithItsReason) {
+    ASSERT_EQ(::symlink((root_ + "/elsewhere").c_str(), paths_.lock.c_str()), 0);
+    std::unique_ptr<Connection> conn;
+    Status opened = Connection::open(ConnectOptions{}, conn);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(conn);
+    EXPECT_NE(opened.message.find(paths_.lock), std::string::npos) << opened.message;
+    EXPECT_NE(opened.message.find(std::strerror(ELOOP)), std::string::npos) << opened.message;
 }
 
 TEST_F(Service, BackendDeliversTheEndOfANotifyPlayWithTheCallersDeviceId) {

@@ -106,8 +106,8 @@ protected:
         root_ = dir_.path();
         ASSERT_FALSE(root_.empty());
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-        std::string error;
-        ASSERT_TRUE(resolveServicePaths(paths_, error)) << error;
+        Status resolved = resolveServicePaths(paths_);
+        ASSERT_TRUE(resolved) << resolved.message;
     }
     void TearDown() override {
         if (server_) server_->stop();
@@ -124,12 +124,13 @@ protected:
     // The server, with `queued` raw connections waiting in the listener's queue (kept in
     // `waiting_`, the first also as `queued_`).
     void makeServer(uint64_t idleExitMs, int queued) {
-        std::string error;
-        UniqueFd listener = listenAt(paths_.socket, error);
-        ASSERT_TRUE(listener) << error;
+        UniqueFd listener;
+        Status listenerStatus = listenAt(paths_.socket, listener);
+        ASSERT_TRUE(listenerStatus) << listenerStatus.message;
         for (int i = 0; i < queued; ++i) {
-            UniqueFd fd = connectTo(paths_.socket, error);
-            ASSERT_TRUE(fd) << error;
+            UniqueFd fd;
+            Status fdStatus = connectTo(paths_.socket, fd);
+            ASSERT_TRUE(fdStatus) << fdStatus.message;
             if (i == 0) queued_ = std::move(fd);
             else waiting_.push_back(std::move(fd));
         }
@@ -147,9 +148,9 @@ protected:
     }
 
     std::unique_ptr<Connection> connect() {
-        std::string error;
-        auto c = Connection::open(ConnectOptions{.autoStart = false}, error);
-        EXPECT_TRUE(c) << error;
+        std::unique_ptr<Connection> c;
+        Status opened = Connection::open(ConnectOptions{.autoStart = false}, c);
+        EXPECT_TRUE(opened) << opened.message;
         return c;
     }
 
@@ -164,9 +165,9 @@ protected:
 
     // A raw socket, for sending what no client of ours would send.
     UniqueFd rawSocket() {
-        std::string error;
-        UniqueFd fd = connectTo(paths_.socket, error);
-        EXPECT_TRUE(fd) << error;
+        UniqueFd fd;
+        Status fdStatus = connectTo(paths_.socket, fd);
+        EXPECT_TRUE(fdStatus) << fdStatus.message;
         return fd;
     }
 
@@ -459,7 +460,9 @@ TEST_F(Transport, AnotherUserIsRefused) {
     // The owner-only directory keeps another user from reaching the socket at all.
     EXPECT_EQ(asNobody([&] {
                   std::string e;
-                  return connectTo(sock, e) ? 1 : (errno == EACCES ? 0 : 2);
+                  UniqueFd fd;
+                  Status connected = connectTo(sock, fd);
+                  return connected ? 1 : (connected.code == EACCES ? 0 : 2);
               }),
               0);
 
@@ -470,7 +473,8 @@ TEST_F(Transport, AnotherUserIsRefused) {
     ASSERT_EQ(::chmod(sock.c_str(), 0777), 0);
     EXPECT_EQ(asNobody([&] {
                   std::string e;
-                  UniqueFd fd = connectTo(sock, e);
+                  UniqueFd fd;
+                  Status fdStatus = connectTo(sock, fd);
                   if (!fd) return 3;
                   if (!sendAll(fd.get(), helloFrame())) return 0;  // already closed
                   std::vector<uint8_t> got;
@@ -569,18 +573,19 @@ TEST_F(Transport, ALateAnswerIsOwedThenGivenToTheLateSinkAndCallsGoOn) {
 // A listener that takes no connection (a stopped service): once its queue is full a
 // connect fails at its limit, where a blocking one would wait for ever.
 TEST_F(Transport, ConnectingToAFullQueueFailsAtItsLimit) {
-    std::string error;
-    UniqueFd listener = listenAt(paths_.socket, error);
-    ASSERT_TRUE(listener) << error;
+    UniqueFd listener;
+    Status listening = listenAt(paths_.socket, listener);
+    ASSERT_TRUE(listening) << listening.message;
     std::vector<UniqueFd> queued;
-    bool refused = false;
-    for (int i = 0; i < 256 && !refused; ++i) {
-        UniqueFd fd = connectTo(paths_.socket, error, 20ms);
+    Status connected;
+    for (int i = 0; i < 256 && connected; ++i) {
+        UniqueFd fd;
+        connected = connectTo(paths_.socket, fd, 20ms);
         if (fd) queued.push_back(std::move(fd));
-        else refused = true;
     }
-    EXPECT_TRUE(refused) << queued.size() << " connections queued";
-    EXPECT_NE(error.find("connect"), std::string::npos) << error;
+    EXPECT_FALSE(connected) << queued.size() << " connections queued";
+    EXPECT_EQ(connected.code, EAGAIN) << connected.message;
+    EXPECT_NE(connected.message.find("connect"), std::string::npos) << connected.message;
 }
 
 TEST_F(Transport, AClientThatSaysNoHelloIsDroppedAndTheServiceStillLeaves) {
@@ -653,9 +658,9 @@ TEST_F(Transport, TheLogIsCutWhileTheServiceRuns) {
     UniqueFd savedErr(::dup(2));
     std::fflush(stderr);
     ::dup2(log.get(), 2);
-    std::string error;
-    UniqueFd listener = listenAt(paths_.socket, error);
-    ASSERT_TRUE(listener) << error;
+    UniqueFd listener;
+    Status listenerStatus = listenAt(paths_.socket, listener);
+    ASSERT_TRUE(listenerStatus) << listenerStatus.message;
     server_ = std::make_unique<Server>(std::move(listener), device_,
                                        ServerOptions{.idleExitMs = 0, .maxLogBytes = 4096});
     device_.server = server_.get();
@@ -687,11 +692,10 @@ TEST(RuntimeDir, WithoutXdgRuntimeDirTheServiceLivesUnderTheHome) {
     ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("HOME", home.c_str(), 1);
     ServicePaths p;
-    std::string error;
-    bool ok = resolveServicePaths(p, error);
+    Status resolved = resolveServicePaths(p);
     if (xdg) ::setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
-    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(resolved) << resolved.message;
     EXPECT_EQ(p.dir, home + "/.cache/korva");
     struct stat st {};
     ASSERT_EQ(::stat(p.dir.c_str(), &st), 0);
@@ -705,9 +709,9 @@ TEST(RuntimeDir, CreatesOwnerOnlyAndRefusesUnsafeOnes) {
     std::string root = dir.path();
     ASSERT_FALSE(root.empty());
     ServicePaths p;
-    std::string error;
 
-    ASSERT_TRUE(prepareServiceDir(root + "/fresh", p, error)) << error;
+    Status prepared = prepareServiceDir(root + "/fresh", p);
+    ASSERT_TRUE(prepared) << prepared.message;
     struct stat st {};
     ASSERT_EQ(::stat((root + "/fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -715,17 +719,19 @@ TEST(RuntimeDir, CreatesOwnerOnlyAndRefusesUnsafeOnes) {
 
     ASSERT_EQ(::mkdir((root + "/open").c_str(), 0700), 0);
     ASSERT_EQ(::chmod((root + "/open").c_str(), 0755), 0);
-    EXPECT_FALSE(prepareServiceDir(root + "/open", p, error));
-    EXPECT_NE(error.find("0755"), std::string::npos) << error;
+    prepared = prepareServiceDir(root + "/open", p);
+    EXPECT_FALSE(prepared);
+    EXPECT_NE(prepared.message.find("0755"), std::string::npos) << prepared.message;
 
     ASSERT_EQ(::symlink((root + "/fresh").c_str(), (root + "/link").c_str()), 0);
-    EXPECT_FALSE(prepareServiceDir(root + "/link", p, error));
+    EXPECT_FALSE(prepareServiceDir(root + "/link", p));
 
     if (::getuid() == 0) {
         ASSERT_EQ(::mkdir((root + "/theirs").c_str(), 0700), 0);
         ASSERT_EQ(::chown((root + "/theirs").c_str(), kNobody, kNobody), 0);
-        EXPECT_FALSE(prepareServiceDir(root + "/theirs", p, error));
-        EXPECT_NE(error.find("another user"), std::string::npos) << error;
+        prepared = prepareServiceDir(root + "/theirs", p);
+        EXPECT_FALSE(prepared);
+        EXPECT_NE(prepared.message.find("another user"), std::string::npos) << prepared.message;
     }
 }
 
