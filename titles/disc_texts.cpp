@@ -21,7 +21,7 @@ DbResult storeDiscTexts(const DiscTexts& texts, bool* stored) {
     *stored = false;
     int numTracks = state.numTracks < maxTracks ? state.numTracks : maxTracks;
     const char* discName = texts.title[0] ? texts.title : texts.performer;
-    if (!discName[0] || numTracks == 0) return dbOk;
+    if (!discName[0] || numTracks == 0) return dbDone();
 
     char title[titleLimit + 1];
     fieldText(discName, titleLimit, title);
@@ -36,6 +36,6 @@ DbResult storeDiscTexts(const DiscTexts& texts, bool* stored) {
         length += static_cast<size_t>(snprintf(list + length, sizeof list - length, "%s\t%s\r\n", name, artist));
     }
     DbResult result = saveEntry(title, list);
-    *stored = result == dbOk;
+    *stored = result.code == dbOk;
     return result;
 }

@@ -20,7 +20,7 @@ protected:
 TEST_F(titlesDiscTexts, AnUnknownDiscsTextsBecomeAnOrdinaryEntry) {
     writeDb("LOW TIDE#1\n", "LOW TIDE#Ebb #Band#67\n");
     setDisc({185, 252, 179});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     ASSERT_EQ(state.discFound, 0);
     set(texts.title, "Caf\xC3\xA9 #1 \xE2\x80\x94 Nights\tLive");
     set(texts.performer, "Bj\xC3\xB6rk & \xC5\x81ukasz");
@@ -29,7 +29,7 @@ TEST_F(titlesDiscTexts, AnUnknownDiscsTextsBecomeAnOrdinaryEntry) {
     set(texts.tracks[1].performer, "Guest\x01Star");
     // track 3: neither title nor performer of its own
     bool stored = false;
-    ASSERT_EQ(storeDiscTexts(texts, &stored), dbOk);
+    ASSERT_EQ(storeDiscTexts(texts, &stored).code, dbOk);
     EXPECT_TRUE(stored);
     // Code page 1252, capitals in the title, no '#', TAB or line break in a field.
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("LOW TIDE#1\nCAF\xE9 1 \x97 NIGHTSLIVE#3\n"));
@@ -42,7 +42,7 @@ TEST_F(titlesDiscTexts, AnUnknownDiscsTextsBecomeAnOrdinaryEntry) {
     EXPECT_EQ(state.discFound, 1);
 
     // The lookup finds it from now on, as an entry the user typed.
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     EXPECT_EQ(state.discFound, 1);
     EXPECT_STREQ(state.trackInfo[0].trackText, "Track: OpeningLine");
     EXPECT_STREQ(state.trackInfo[2].trackText, "Track: Track3");
@@ -52,13 +52,13 @@ TEST_F(titlesDiscTexts, AnUnknownDiscsTextsBecomeAnOrdinaryEntry) {
 
 TEST_F(titlesDiscTexts, FieldsAreCutToTheEditorsLengthsAndAPerformerStandsInForATitle) {
     setDisc({100});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     std::string longText(150, 'x');
     set(texts.performer, "Only A Performer");
     set(texts.tracks[0].title, longText.c_str());
     set(texts.tracks[0].performer, longText.c_str());
     bool stored = false;
-    ASSERT_EQ(storeDiscTexts(texts, &stored), dbOk);
+    ASSERT_EQ(storeDiscTexts(texts, &stored).code, dbOk);
     ASSERT_TRUE(stored);
     EXPECT_EQ(readFile("KORVA.TIT"), crlf("ONLY A PERFORMER#1\n"));
     EXPECT_EQ(readFile("KORVA.DET"), crlf("ONLY A PERFORMER#" + std::string(trackLimit, 'x') + "#" +
@@ -68,11 +68,11 @@ TEST_F(titlesDiscTexts, FieldsAreCutToTheEditorsLengthsAndAPerformerStandsInForA
 TEST_F(titlesDiscTexts, ADiscWithoutTextsIsLeftAlone) {
     writeDb("LOW TIDE#1\n", "LOW TIDE#Ebb #Band#67\n");
     setDisc({185, 252});
-    ASSERT_EQ(lookupDisc(), dbOk);
+    ASSERT_EQ(lookupDisc().code, dbOk);
     std::string before = dbBytes();
     set(texts.tracks[0].title, "A track title alone names no disc");
     bool stored = true;
-    EXPECT_EQ(storeDiscTexts(texts, &stored), dbOk);
+    EXPECT_EQ(storeDiscTexts(texts, &stored).code, dbOk);
     EXPECT_FALSE(stored);
     EXPECT_EQ(dbBytes(), before);
     EXPECT_STREQ(state.discTitle, "CD: No Title");

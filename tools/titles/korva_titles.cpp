@@ -149,7 +149,7 @@ int fetch(int count, char** args, const std::string& dir) {
         state.trackSecs[t + 1] = static_cast<uint16_t>((end - table.tracks[t].start) / 75);
     }
     DbResult result = lookupDisc();
-    if (result != dbOk) return failOn(result, dir);
+    if (result.code != dbOk) return failOn(result, dir);
     if (state.discFound) {
         printf("already stored: %s\n", state.discTitle);
         return 0;
@@ -179,11 +179,11 @@ int fetch(int count, char** args, const std::string& dir) {
     }
     bool stored = false;
     result = storeDiscTexts(texts, &stored);
-    if (result != dbOk) return failOn(result, dir);
+    if (result.code != dbOk) return failOn(result, dir);
     if (!stored) return fail("the disc has no title to store");
     // As the player shows the entry from now on.
     result = lookupDisc();
-    if (result != dbOk) return failOn(result, dir);
+    if (result.code != dbOk) return failOn(result, dir);
     printf("stored from %s: %s\n", source, state.discTitle);
     for (size_t j = 0; j < tracks; j++) printf("%s\n%s\n", state.trackInfo[j].trackText, state.trackInfo[j].artistText);
     return 0;
