@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,12 +66,14 @@ struct Ready {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string dir;
+struct Options {
+    std::string dir;  // empty: the user's default runtime directory
     unsigned long long idleMs = 60000;
-    Ready ready;
+};
+
+// Reads the command line into `options` and `ready`; returns the exit code when the
+// service must end at once (help asked for, or an argument it does not take).
+std::optional<int> parseOptions(int argc, char** argv, Options& options, Ready& ready) {
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -79,14 +82,14 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         } else if (a == "--runtime-dir" && value && *value) {
-            dir = value;
-            if (dir.front() != '/') {
+            options.dir = value;
+            if (options.dir.front() != '/') {
                 char cwd[4096];
-                if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
+                if (::getcwd(cwd, sizeof cwd)) options.dir = std::string(cwd) + "/" + options.dir;
             }
             ++i;
         } else if (a == "--idle-exit-ms" && parseNumber(value, n)) {
-            idleMs = n;
+            options.idleMs = n;
             ++i;
         } else if (a == "--ready-fd" && parseNumber(value, n) && n < 1024) {
             ready.fd = static_cast<int>(n);
@@ -98,15 +101,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    return std::nullopt;
+}
 
-    struct stat st {};
-    if (::fstat(2, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLog) {
-        [[maybe_unused]] int cut = ::ftruncate(2, 0);
-    }
-
+// What a service that holds the lock and listens owns.
+struct Opened {
     ServicePaths paths;
+    UniqueFd lock;
+    UniqueFd listener;
+};
+
+// Prepares the directory, takes the lock and listens. On failure, or when another
+// service holds the lock, tells the starting client and returns the exit code.
+std::optional<int> openService(const Options& options, Ready& ready, Opened& opened) {
     std::string error;
-    bool ok = dir.empty() ? resolveServicePaths(paths, error) : prepareServiceDir(dir, paths, error);
+    bool ok = options.dir.empty() ? resolveServicePaths(opened.paths, error)
+                                  : prepareServiceDir(options.dir, opened.paths, error);
     if (!ok) {
         std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
         ready.say("error: " + error);
@@ -115,27 +125,29 @@ int main(int argc, char** argv) {
     // A service started from a client's directory must not keep that directory busy;
     // every path it is given from now on is absolute.
     if (::chdir("/") != 0) std::fprintf(stderr, "korva-cdd: chdir /: %s\n", std::strerror(errno));
-    UniqueFd lock = tryLock(paths.lock, error);
-    if (!lock) {
+    opened.lock = tryLock(opened.paths.lock, error);
+    if (!opened.lock) {
         std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
         ready.say("running");
         return 0;
     }
     // The lock file names the service's pid, for a person (or a test) looking for it.
     std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0)
-        std::fprintf(stderr, "korva-cdd: cannot write %s: %s\n", paths.lock.c_str(), std::strerror(errno));
-    UniqueFd listener = listenAt(paths.socket, error);
-    if (!listener) {
+    if (::ftruncate(opened.lock.get(), 0) != 0 || ::pwrite(opened.lock.get(), pid.data(), pid.size(), 0) < 0)
+        std::fprintf(stderr, "korva-cdd: cannot write %s: %s\n", opened.paths.lock.c_str(),
+                     std::strerror(errno));
+    opened.listener = listenAt(opened.paths.socket, error);
+    if (!opened.listener) {
         std::fprintf(stderr, "korva-cdd: %s\n", error.c_str());
         ready.say("error: " + error);
         return 1;
     }
+    return std::nullopt;
+}
 
-    auto device = DeviceService::create();
-    Server server(std::move(listener), *device, ServerOptions{.idleExitMs = idleMs, .maxLogBytes = kMaxLog});
-    device->attach(server);
-
+// SIGTERM and SIGINT stop the server's loop; a client gone mid-write and a closed
+// terminal do not end the service.
+void installSignals(Server& server) {
     gServer = &server;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -144,15 +156,40 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
+}
+
+// A log left by an earlier service started in the background is cut before it grows on.
+void cutLongLog() {
+    struct stat st {};
+    if (::fstat(2, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLog) {
+        [[maybe_unused]] int cut = ::ftruncate(2, 0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    Ready ready;
+    if (auto rc = parseOptions(argc, argv, options, ready)) return *rc;
+    cutLongLog();
+    Opened opened;
+    if (auto rc = openService(options, ready, opened)) return *rc;
+
+    auto device = DeviceService::create();
+    Server server(std::move(opened.listener), *device,
+                  ServerOptions{.idleExitMs = options.idleMs, .maxLogBytes = kMaxLog});
+    device->attach(server);
+    installSignals(server);
 
     std::fprintf(stderr, "korva-cdd: pid %d listening on %s\n", static_cast<int>(::getpid()),
-                 paths.socket.c_str());
+                 opened.paths.socket.c_str());
     ready.say("listening");
     int rc = server.run();
     // The socket goes before the lock: a client that finds no socket starts a new service,
     // and retries until this one has let go of the lock.
-    ::unlink(paths.socket.c_str());
-    [[maybe_unused]] int cleared = ::ftruncate(lock.get(), 0);
+    ::unlink(opened.paths.socket.c_str());
+    [[maybe_unused]] int cleared = ::ftruncate(opened.lock.get(), 0);
     gServer = nullptr;
     std::fprintf(stderr, "korva-cdd: pid %d ends\n", static_cast<int>(::getpid()));
     return rc;
