@@ -205,6 +205,66 @@ TEST_F(titlesLookup, RecordsEndedByALoneCrStaySeparate) {
     EXPECT_TRUE(found({300}));
 }
 
+// Which block each title reaches, in every order the blocks can be stored in: the detail
+// file is read on from the block last reached; a title whose block is not ahead takes the
+// first block of its title in the file, and the reading then goes on from where it stood.
+TEST_F(titlesLookup, EveryOrderOfTheBlocksFindsTheBlockTheReadingReaches) {
+    std::string twentyTwo;
+    for (int t = 1; t <= 22; t++) twentyTwo += "L#t#a#" + std::to_string(t) + "\n";
+    const std::string longLine = std::string(300, 'Q') + "#q#q#1\n";
+    const struct {
+        const char* what;
+        std::string titles, details;
+        std::vector<int> disc;
+        const char* title;  // null: not found
+        int titleLine, detailLine;
+        int lastSecs;  // the first SECONDS of the block compared last
+    } cases[] = {
+        {"the player's order", "A#2\nB#1\nC#1\n", "A#a#x#10\nA#b#x#11\nB#b#y#20\nC#c#z#30\n",
+         {30}, "CD: C", 2, 3, 30},
+        {"reverse order, first title", "A#1\nB#1\nC#1\n", "C#c#z#30\nB#b#y#20\nA#a#x#10\n",
+         {10}, "CD: A", 0, 2, 10},
+        {"reverse order, middle title", "A#1\nB#1\nC#1\n", "C#c#z#30\nB#b#y#20\nA#a#x#10\n",
+         {20}, "CD: B", 1, 1, 20},
+        {"reverse order, no such disc", "A#1\nB#1\nC#1\n", "C#c#z#30\nB#b#y#20\nA#a#x#10\n",
+         {40}, nullptr, 0, 0, 30},
+        {"a title without a block before one in order", "A#1\nX#1\nB#1\n",
+         "A#a#x#10\nB#b#y#20\n", {20}, "CD: B", 2, 1, 20},
+        {"a title without a block before one out of order", "A#1\nM#1\nB#1\n",
+         "B#b#y#20\nA#a#x#10\n", {20}, "CD: B", 2, 0, 20},
+        {"a second title line takes the next block of its title", "S#1\nO#1\nS#1\n",
+         "S#a#x#100\nO#o#y#150\nS#b#x#200\n", {200}, "CD: S", 2, 2, 200},
+        {"the block ahead wins over one passed over", "O#1\nS#1\n",
+         "S#a#x#100\nO#o#y#150\nS#b#x#200\n", {100}, nullptr, 0, 0, 200},
+        {"a block passed over is found from the start", "O#1\nS#1\n",
+         "S#a#x#100\nO#o#y#150\n", {100}, "CD: S", 1, 0, 100},
+        {"from the start only the first block of the title counts", "Z#1\nS#1\n",
+         "S#a#x#100\nO#o#y#1\nS#b#x#200\nZ#z#z#5\n", {200}, nullptr, 0, 0, 100},
+        {"the first block from the start", "Z#1\nS#1\n",
+         "S#a#x#100\nO#o#y#1\nS#b#x#200\nZ#z#z#5\n", {100}, "CD: S", 1, 0, 100},
+        {"lines past twenty are the next block of the title", "L#20\nL#2\n", twentyTwo,
+         {21, 22}, "CD: L", 1, 20, 21},
+        {"a detail line over the line length counts as its pieces", "A#1\n",
+         longLine + "A#a#x#10\n", {10}, "CD: A", 0, 2, 10},
+        {"a second title line reads on from its first block", "B#1\nA#1\nB#1\n",
+         "A#a#x#10\nB#b#y#20\nB#c#y#30\nX#x#x#1\nB#d#y#40\n", {40}, "CD: B", 2, 4, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDb(c.titles, c.details);
+        state.numTracks = static_cast<uint16_t>(c.disc.size());
+        for (size_t t = 0; t < c.disc.size(); t++) state.trackSecs[t + 1] = static_cast<uint16_t>(c.disc[t]);
+        ASSERT_EQ(lookupDisc(), dbOk);
+        EXPECT_EQ(state.discFound, c.title ? 1 : 0);
+        EXPECT_EQ(state.entrySecs[0], c.lastSecs);
+        if (!c.title) continue;
+        EXPECT_STREQ(state.discTitle, c.title);
+        EXPECT_EQ(state.foundEntry.titleLine, c.titleLine);
+        EXPECT_EQ(state.foundEntry.detailLine, c.detailLine);
+        EXPECT_EQ(state.trackInfo[0].seconds, c.disc[0]);
+    }
+}
+
 TEST_F(titlesLookup, ReadsAtMostTwentyLinesOfABlock) {
     std::string details;
     for (int t = 1; t <= 22; t++) details += "LONG#t" + std::to_string(t) + "#a#" + std::to_string(t) + "\n";
