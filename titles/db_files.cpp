@@ -25,20 +25,32 @@ const char* dbFailureText(DbResult result) {
     return "";
 }
 
-bool readDbLine(FILE* file, char* line, int size) {
+// getc and ungetc that keep the reader's count of the bytes taken, when it is given.
+static int takeByte(FILE* file, long* position) {
+    int c = getc_unlocked(file);
+    if (c != EOF && position) ++*position;
+    return c;
+}
+
+static void giveBack(int c, FILE* file, long* position) {
+    ungetc(c, file);
+    if (position) --*position;
+}
+
+bool readDbLineCounting(FILE* file, char* line, int size, long* position) {
     for (;;) {
         int n = 0;
         bool atEnd = false;
         while (n < size - 1) {
-            int c = getc_unlocked(file);
+            int c = takeByte(file, position);
             if (c == EOF) {
                 atEnd = true;
                 break;
             }
             // CR LF, LF and a lone CR (a file edited on another system) all end a line.
             if (c == '\r') {
-                int next = getc_unlocked(file);
-                if (next != '\n' && next != EOF) ungetc(next, file);
+                int next = takeByte(file, position);
+                if (next != '\n' && next != EOF) giveBack(next, file, position);
                 c = '\n';
             }
             // A zero byte would cut the text short and let a rewrite join two lines.
@@ -50,13 +62,15 @@ bool readDbLine(FILE* file, char* line, int size) {
         if (atEnd) return false;
         if (line[n - 1] != '\n') {
             // A full piece: if nothing follows, it is a last line without line end.
-            int next = getc_unlocked(file);
+            int next = takeByte(file, position);
             if (next == EOF) return false;
-            ungetc(next, file);
+            giveBack(next, file, position);
         }
         if (n > 2) return true;
     }
 }
+
+bool readDbLine(FILE* file, char* line, int size) { return readDbLineCounting(file, line, size, nullptr); }
 
 void skipRestOfLine(FILE* file) {
     for (;;) {

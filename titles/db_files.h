@@ -40,6 +40,10 @@ extern int dbLastError;
 // returned: `line` then holds it (empty when the file ended with a line end), for a
 // rewrite that keeps it as it stands.
 bool readDbLine(FILE* file, char* line, int size);
+// readDbLine that adds the bytes it takes from the file to *position, so that a reader can
+// come back to a line it has passed (fseek to the count before the line) without asking
+// the stream for its place at every line.
+bool readDbLineCounting(FILE* file, char* line, int size, long* position);
 
 // Reads past the rest of a line that readDbLine gave a piece of.
 void skipRestOfLine(FILE* file);

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -262,6 +265,86 @@ TEST_F(titlesLookup, EveryOrderOfTheBlocksFindsTheBlockTheReadingReaches) {
         EXPECT_EQ(state.foundEntry.titleLine, c.titleLine);
         EXPECT_EQ(state.foundEntry.detailLine, c.detailLine);
         EXPECT_EQ(state.trackInfo[0].seconds, c.disc[0]);
+    }
+}
+
+// A database file opened so that the lines it hands to its reader are counted.
+struct CountedFile {
+    FILE* inner = nullptr;
+    long lines = 0;
+    char buffer[256];
+};
+
+FILE* openCounted(const std::string& path, CountedFile* counted) {
+    counted->inner = fopen(path.c_str(), "rb");
+    if (!counted->inner) return nullptr;
+    cookie_io_functions_t io = {};
+    io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+        auto* c = static_cast<CountedFile*>(cookie);
+        size_t n = fread(buffer, 1, size, c->inner);
+        for (size_t i = 0; i < n; i++) c->lines += buffer[i] == '\n';
+        return static_cast<ssize_t>(n);
+    };
+    io.seek = [](void* cookie, off64_t* offset, int whence) -> int {
+        auto* c = static_cast<CountedFile*>(cookie);
+        if (fseeko(c->inner, *offset, whence) != 0) return -1;
+        *offset = ftello(c->inner);
+        return 0;
+    };
+    io.close = [](void* cookie) -> int { return fclose(static_cast<CountedFile*>(cookie)->inner); };
+    FILE* file = fopencookie(counted, "rb", io);
+    // A small buffer keeps the lines read ahead of the reader few.
+    if (file) setvbuf(file, counted->buffer, _IOFBF, sizeof counted->buffer);
+    return file;
+}
+
+// Each file is read once, whatever the order of the blocks: 1,000 discs of 5 tracks with
+// their blocks in reverse order, or with one title in a hundred without a block; the disc
+// looked for is the last title's, the only one with its track lengths.
+TEST_F(titlesLookup, ReadsEachFileOnceInEveryOrder) {
+    constexpr int discs = 1000;
+    constexpr int tracks = 5;
+    const struct {
+        const char* what;
+        bool reverse;
+        int missingEvery;  // 0: none
+    } orders[] = {{"the player's order", false, 0}, {"reverse order", true, 0},
+                  {"one title in a hundred without a block", false, 100}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.what);
+        std::string titles, details;
+        std::vector<std::string> blocks;
+        for (int d = 0; d < discs; d++) {
+            titles += "DISC " + std::to_string(d) + "#5\n";
+            if (order.missingEvery && d % order.missingEvery == 7) continue;
+            std::string block;
+            for (int t = 0; t < tracks; t++)
+                block += "DISC " + std::to_string(d) + "#t#a#" +
+                         std::to_string(d == discs - 1 ? 1000 + t : 100 + d % 50 + t) + "\n";
+            blocks.push_back(block);
+        }
+        if (order.reverse) std::reverse(blocks.begin(), blocks.end());
+        for (const auto& block : blocks) details += block;
+        writeDb(titles, details);
+        setDisc({1000, 1001, 1002, 1003, 1004});
+
+        CountedFile titCount, detCount;
+        FILE* tit = openCounted(path("KORVA.TIT"), &titCount);
+        FILE* det = openCounted(path("KORVA.DET"), &detCount);
+        ASSERT_TRUE(tit && det);
+        char discTitle[52];
+        TrackInfo trackInfo[maxTracks];
+        int16_t entrySecs[maxTracks];
+        DbEntryPlace place;
+        EXPECT_TRUE(scanForDisc(tit, det, {discTitle, trackInfo, entrySecs}, &place));
+        EXPECT_EQ(place.titleLine, discs - 1);
+        EXPECT_STREQ(discTitle, "CD: DISC 999");
+        fclose(tit);
+        fclose(det);
+        long detailLines = static_cast<long>(blocks.size()) * tracks;
+        // The stream reads ahead by a buffer, and the found block is read again.
+        EXPECT_LE(titCount.lines, discs + 20);
+        EXPECT_LE(detCount.lines, detailLines + 40) << detailLines << " lines in the file";
     }
 }
 
