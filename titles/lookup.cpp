@@ -79,7 +79,8 @@ struct DetailPiece {
 
 // The pieces of one key, in the file's order. A slot is empty while firstPiece is -1.
 struct DetailKey {
-    char key[titleLimit + 1];
+    uint32_t hash;
+    int32_t textAt;      // the key in the index's texts
     int32_t firstPiece;
     int32_t lastPiece;
     int32_t nextPiece;   // its first piece at or behind the place last asked for, or -1
@@ -99,6 +100,9 @@ struct DetailIndex {
     DetailKey* keys;              // open addressing; keyCapacity is a power of two
     int32_t keyCount;
     int32_t keyCapacity;
+    char* texts;                  // the keys, each ended by a zero
+    int32_t textsLength;
+    int32_t textsCapacity;
 };
 
 static void openDetailIndex(DetailIndex* index, FILE* det) {
@@ -110,6 +114,7 @@ static void openDetailIndex(DetailIndex* index, FILE* det) {
 static void closeDetailIndex(DetailIndex* index) {
     free(index->pieces);
     free(index->keys);
+    free(index->texts);
 }
 
 static uint32_t hashKey(const char* key) {
@@ -118,11 +123,13 @@ static uint32_t hashKey(const char* key) {
     return hash;
 }
 
-static DetailKey* slotOf(DetailKey* keys, int32_t capacity, const char* key) {
-    uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-    for (uint32_t at = hashKey(key) & mask;; at = (at + 1) & mask) {
-        DetailKey* slot = &keys[at];
-        if (slot->firstPiece < 0 || strcmp(slot->key, key) == 0) return slot;
+// The slot of `key`, or the free slot where it would go.
+static DetailKey* slotOf(const DetailIndex* index, const char* key, uint32_t hash) {
+    uint32_t mask = static_cast<uint32_t>(index->keyCapacity) - 1;
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
+        DetailKey* slot = &index->keys[at];
+        if (slot->firstPiece < 0) return slot;
+        if (slot->hash == hash && strcmp(index->texts + slot->textAt, key) == 0) return slot;
     }
 }
 
@@ -133,8 +140,13 @@ static bool growKeys(DetailIndex* index) {
     DetailKey* keys = static_cast<DetailKey*>(malloc(sizeof(DetailKey) * static_cast<size_t>(capacity)));
     if (!keys) return false;
     for (int32_t i = 0; i < capacity; i++) keys[i].firstPiece = -1;
+    uint32_t mask = static_cast<uint32_t>(capacity) - 1;
     for (int32_t i = 0; i < index->keyCapacity; i++) {
-        if (index->keys[i].firstPiece >= 0) *slotOf(keys, capacity, index->keys[i].key) = index->keys[i];
+        const DetailKey& old = index->keys[i];
+        if (old.firstPiece < 0) continue;
+        uint32_t at = old.hash & mask;
+        while (keys[at].firstPiece >= 0) at = (at + 1) & mask;
+        keys[at] = old;
     }
     free(index->keys);
     index->keys = keys;
@@ -142,10 +154,25 @@ static bool growKeys(DetailIndex* index) {
     return true;
 }
 
+static bool keepText(DetailIndex* index, const char* key, int32_t* at) {
+    int32_t length = static_cast<int32_t>(strlen(key)) + 1;
+    if (index->textsLength + length > index->textsCapacity) {
+        int32_t capacity = index->textsCapacity ? index->textsCapacity * 2 : 16384;
+        void* grown = realloc(index->texts, static_cast<size_t>(capacity));
+        if (!grown) return false;
+        index->texts = static_cast<char*>(grown);
+        index->textsCapacity = capacity;
+    }
+    *at = index->textsLength;
+    memcpy(index->texts + index->textsLength, key, static_cast<size_t>(length));
+    index->textsLength += length;
+    return true;
+}
+
 // The pieces of `key`, or null when none has been read.
-static DetailKey* findKey(DetailIndex* index, const char* key) {
+static DetailKey* findKey(const DetailIndex* index, const char* key, uint32_t hash) {
     if (index->keyCapacity == 0) return nullptr;
-    DetailKey* slot = slotOf(index->keys, index->keyCapacity, key);
+    DetailKey* slot = slotOf(index, key, hash);
     return slot->firstPiece >= 0 ? slot : nullptr;
 }
 
@@ -168,16 +195,17 @@ static bool addPiece(DetailIndex* index, const DetailPiece& piece, const char* k
     index->pieces[number] = piece;
     // A key longer than a title's is kept out of the table: no title can name it.
     if (strlen(key) > static_cast<size_t>(titleLimit)) return true;
-    if (!findKey(index, key) && !growKeys(index)) return false;
-    DetailKey* slot = slotOf(index->keys, index->keyCapacity, key);
-    if (slot->firstPiece < 0) {
-        snprintf(slot->key, sizeof slot->key, "%s", key);
-        slot->firstPiece = number;
-        slot->nextPiece = number;
-        index->keyCount++;
-    } else {
+    uint32_t hash = hashKey(key);
+    DetailKey* slot = findKey(index, key, hash);
+    if (slot) {
         index->pieces[slot->lastPiece].nextOfKey = number;
         if (slot->nextPiece < 0) slot->nextPiece = number;
+    } else {
+        int32_t at;
+        if (!growKeys(index) || !keepText(index, key, &at)) return false;
+        slot = slotOf(index, key, hash);
+        *slot = DetailKey{hash, at, number, number, number};
+        index->keyCount++;
     }
     slot->lastPiece = number;
     return true;
@@ -204,7 +232,8 @@ static int32_t readPiece(DetailIndex* index) {
 // The first piece of `title` at or behind piece `from`, reading on as far as it takes;
 // -1 when the file has none there.
 static int32_t findBlockAhead(DetailIndex* index, const char* title, int32_t from) {
-    if (DetailKey* known = findKey(index, title)) {
+    uint32_t hash = hashKey(title);
+    if (DetailKey* known = findKey(index, title, hash)) {
         // `from` only grows from one title to the next: each piece is passed here once.
         while (known->nextPiece >= 0 && known->nextPiece < from)
             known->nextPiece = index->pieces[known->nextPiece].nextOfKey;
@@ -213,7 +242,7 @@ static int32_t findBlockAhead(DetailIndex* index, const char* title, int32_t fro
     for (;;) {
         int32_t number = readPiece(index);
         if (number < 0) return -1;
-        DetailKey* known = findKey(index, title);
+        DetailKey* known = findKey(index, title, hash);
         if (known && known->lastPiece == number) return number;
     }
 }
@@ -271,7 +300,7 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
         int32_t number = findBlockAhead(&index, title, cursor);
         bool ahead = number >= 0;
         if (!ahead) {
-            DetailKey* known = findKey(&index, title);
+            DetailKey* known = findKey(&index, title, hashKey(title));
             number = known ? known->firstPiece : -1;
         }
         if (index.failed) break;
