@@ -195,7 +195,7 @@ static DbResult rewriteTitles(Rewrite* rewrite, int32_t replaceAt, const char* t
                               int count, int32_t* newLine) {
     char line[titleLineSize];
     int32_t number = 0;  // a title line over the line length counts once, as in the lookup
-    int records;
+    int records = 0;
     *newLine = -1;
     while (nextLine(rewrite, line, sizeof line, &records)) {
         if (number == replaceAt) {
@@ -227,7 +227,7 @@ static DbResult rewriteDetails(Rewrite* rewrite, int32_t replaceAt, const char* 
     char line[detailLineSize];
     int32_t number = 0;   // of the first record of the line read
     int32_t written = 0;  // records in the work file
-    int records;
+    int records = 0;
     *newLine = -1;
     while (nextLine(rewrite, line, sizeof line, &records)) {
         // A line of which the block holds a record is the block's.
@@ -344,7 +344,7 @@ DbResult searchEntry(const char* titleText, char* result, int size, bool* isStor
 // Copies every line except those titled `titleText`; counts the lines left out.
 static DbResult dropTitle(Rewrite* rewrite, const char* titleText, int size, int* dropped) {
     char line[detailLineSize];
-    int records;
+    int records = 0;
     *dropped = 0;
     while (nextLine(rewrite, line, size, &records)) {
         if (keyIs(line, titleText)) {

@@ -93,6 +93,7 @@ struct DetailIndex {
     char line[detailLineSize];    // the line read past the last piece: the next one's first
     long lineOffset;              // the count of bytes before it
     bool haveLine;
+    bool seekable;                // ftell knew where the file stood at the start
     bool failed;                  // memory ran out
     DetailPiece* pieces;
     int32_t pieceCount;
@@ -108,7 +109,9 @@ struct DetailIndex {
 static void openDetailIndex(DetailIndex* index, FILE* det) {
     memset(index, 0, sizeof *index);
     index->det = det;
-    index->position = ftell(det);
+    long start = ftell(det);
+    index->seekable = start >= 0;
+    index->position = start >= 0 ? start : 0;
 }
 
 static void closeDetailIndex(DetailIndex* index) {
@@ -261,7 +264,7 @@ static bool blockMatches(const DetailPiece& block, int numTracks, int16_t* entry
 // Reads the matching block's lines again, from where it starts, to form its texts.
 static bool readBlockTexts(DetailIndex* index, const DetailPiece& block, const char* title,
                            const LookupTexts& texts) {
-    if (index->position < 0 || fseek(index->det, block.offset, SEEK_SET) != 0) return false;
+    if (!index->seekable || fseek(index->det, block.offset, SEEK_SET) != 0) return false;
     char line[detailLineSize];
     DetailFields fields;
     for (int t = 0; t < block.lines; t++) {

@@ -72,7 +72,9 @@ TEST(titlesReadDbLine, FollowsTheLineRules) {
         while (file && readRawDbLine(file, &raw)) {
             bytes.append(raw.bytes, raw.length);
             int n = recordsOfRawLine(raw, first.data(), c.size);
-            if (n > 0 && records < c.records.size()) EXPECT_EQ(first.data(), c.records[records]) << c.what;
+            if (n > 0 && records < c.records.size()) {
+                EXPECT_EQ(first.data(), c.records[records]) << c.what;
+            }
             records += static_cast<size_t>(n);
         }
         if (raw.length > 0) bytes.append(raw.bytes, raw.length);
