@@ -83,7 +83,7 @@ struct DetailKey {
     int32_t textAt;      // the key in the index's texts
     int32_t firstPiece;
     int32_t lastPiece;
-    int32_t nextPiece;   // its first piece at or behind the place last asked for, or -1
+    int32_t nextPiece;   // its first piece at or after the place last asked for, or -1
 };
 
 struct DetailIndex {
@@ -232,7 +232,7 @@ static int32_t readPiece(DetailIndex* index) {
     return index->pieceCount - 1;
 }
 
-// The first piece of `title` at or behind piece `from`, reading on as far as it takes;
+// The first piece of `title` at or after piece `from`, reading on as far as it takes;
 // -1 when the file has none there.
 static int32_t findBlockAhead(DetailIndex* index, const char* title, int32_t from) {
     uint32_t hash = hashKey(title);
@@ -280,7 +280,7 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
     char titleLine[titleLineSize];
     char title[titleLimit + 1];
     int32_t titleNumber = -1;  // of the title line just read
-    // The piece the detail file is read on from: the one behind the block last reached.
+    // The piece the detail file is read on from: the one after the block last reached.
     int32_t cursor = 0;
     DetailIndex index;
     openDetailIndex(&index, det);
