@@ -22,9 +22,9 @@ const char saveFailedText[] = "Unable to save the settings in KORVA.INI";
 // "left,top" as two unsigned 16-bit numbers; false unless both are there and the window
 // would show at least partly on the screen.
 bool parsePosition(const char* text, int width, int height, int* left, int* top) {
+    // The two numbers as the pattern "%u,%u" takes them; what follows them is not read.
     unsigned x, y;
-    char rest;
-    if (std::sscanf(text, "%u,%u%c", &x, &y, &rest) != 2 || x > 65535 || y > 65535) return false;
+    if (std::sscanf(text, "%u,%u", &x, &y) != 2 || x > 65535 || y > 65535) return false;
     int l = static_cast<int16_t>(x), t = static_cast<int16_t>(y);
     if (l + width <= 0 || t + height <= 0 || l >= GetSystemMetrics(SM_CXSCREEN) || t >= GetSystemMetrics(SM_CYSCREEN))
         return false;

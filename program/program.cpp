@@ -62,10 +62,11 @@ void renumberFrom(HWND dialog, int k) {
         char line[lineSize];
         getLine(dialog, IDC_PROG_LIST, j, line);
         if (std::strlen(line) < 3) continue;
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02d", (lineNumber(line, 1) - 1) % 100);
-        line[1] = digits[0];
-        line[2] = digits[1];
+        // One less than the line's number, in its two digits (a number of 00 stays 00).
+        int number = lineNumber(line, 1);
+        int renumbered = number > 0 ? number - 1 : 0;
+        line[1] = static_cast<char>('0' + renumbered / 10);
+        line[2] = static_cast<char>('0' + renumbered % 10);
         listMessage(dialog, IDC_PROG_LIST, LB_DELETESTRING, j);
         listMessage(dialog, IDC_PROG_LIST, LB_INSERTSTRING, j, reinterpret_cast<LPARAM>(line));
     }

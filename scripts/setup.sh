@@ -18,6 +18,8 @@ packages=(
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
   # xauth for xvfb-run
   xvfb x11-utils xdotool imagemagick xauth
+  # ss, to see a request waiting unread in a stopped service's socket
+  iproute2
   # the desktop: sd-bus for the media-player interface, a private session bus and a real
   # client for its tests, the desktop entry's checker, the Debian package's tools
   libsystemd-dev dbus-daemon playerctl desktop-file-utils dpkg-dev file

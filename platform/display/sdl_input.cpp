@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/win16/user.h"
+#include "platform/win16/keys.h"
 
 namespace korva::display::sdlinput {
 

@@ -7,6 +7,7 @@
 #include "platform/display/input.h"
 #include "platform/entry/start_hooks.h"
 #include "platform/kernel/instance_lock.h"
+#include "platform/mmsystem/beep_sound.h"
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/mmsystem/service/drive_argument.h"
 #include "platform/user/loop.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     if (!previous) {
         if (!korva::display::sdlBackend.open()) return 2;
         korva::display::setBackend(korva::display::sdlBackend);
-        korva::user::installBeepSound();
+        korva::mm::installBeepSound();
     }
     korva::user::layerStart();
     // The disc plays in the CD audio service, so it goes on when the program has ended.

@@ -6,7 +6,7 @@
 #include "platform/display/screen.h"
 #include "platform/display/top_levels.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/win16/user.h"
+#include "platform/win16/gdi.h"
 
 namespace korva::gdi {
 

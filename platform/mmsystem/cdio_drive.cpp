@@ -8,19 +8,14 @@
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include "platform/mmsystem/image_file.h"
@@ -284,76 +279,15 @@ const DriveClass realDriveClass = {
     .destroy = realDestroy,
 };
 
-// libcdio takes the file names of a TOC file from the current directory, not from the TOC
-// file's: read a copy whose relative names are made absolute.
-// A file the TOC names that is there but is no regular file (a FIFO, a device) refuses
-// the whole image: libcdio would wait on it for ever.
-std::string absoluteTocCopy(const std::string& path) {
-    std::string toc;
-    if (!readSmallFile(path, 1 << 20, toc).empty()) return "";
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1 == 1 ? 1 : slash);
-    std::string out;
-    for (size_t i = 0; i < toc.size();) {
-        bool fileWord = false;
-        for (const char* word : {"AUDIOFILE", "DATAFILE", "FILE"}) {
-            size_t n = std::strlen(word);
-            bool startOfWord = i == 0 || !std::isalnum(static_cast<unsigned char>(toc[i - 1]));
-            if (startOfWord && toc.compare(i, n, word) == 0) {
-                out.append(word);
-                i += n;
-                fileWord = true;
-                break;
-            }
-        }
-        if (!fileWord) {
-            out.push_back(toc[i++]);
-            continue;
-        }
-        size_t j = i;
-        while (j < toc.size() && (toc[j] == ' ' || toc[j] == '\t')) ++j;
-        if (j < toc.size() && toc[j] == '"') {
-            size_t end = toc.find('"', j + 1);
-            std::string named = toc.substr(j + 1, end == std::string::npos ? std::string::npos : end - j - 1);
-            bool absolute = !named.empty() && named[0] == '/';
-            struct stat st {};
-            if (::stat((absolute ? named : dir + "/" + named).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "";
-            if (!absolute) {
-                out.append(toc, i, j + 1 - i);
-                out += dir + "/";
-                i = j + 1;
-            }
-        }
-    }
-    // libcdio knows a TOC file by its name's ending.
-    std::string name = (std::filesystem::temp_directory_path() / "korva-XXXXXX.toc").string();
-    int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) return "";
-    bool ok = ::write(fd, out.data(), out.size()) == ssize_t(out.size());
-    ::close(fd);
-    if (!ok) {
-        ::unlink(name.c_str());
-        return "";
-    }
-    return name;
-}
-
 }  // namespace
 
-DriveOpen openCdioImage(const std::string& path, CdioImage kind) {
+DriveOpen openNrgImage(const std::string& path) {
     installLogHandler();
+    // libcdio would wait for ever on a FIFO or a device: only a regular file goes to it.
+    if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
     auto d = std::make_unique<CdioImageDrive>();
-    if (kind == CdioImage::Toc) {
-        std::string copy = absoluteTocCopy(path);
-        if (copy.empty()) return {.error = "\"" + path + "\" cannot be read"};
-        d->cdio = Cdio(cdio_open(copy.c_str(), DRIVER_CDRDAO));
-        ::unlink(copy.c_str());
-    } else {
-        if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
-        d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
-    }
-    const char* what = kind == CdioImage::Toc ? "cdrdao TOC file" : "NRG image";
-    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as a " + what};
+    d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
+    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as an NRG image"};
     if (!readCdioToc(d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
     return {.drive = std::make_unique<Drive>(cdioImageClass, d.release())};
 }

@@ -1,4 +1,4 @@
-// Drives through libcdio: cdrdao TOC files and NRG images, and real CD drives (TOC, media
+// Drives through libcdio: NRG images and real CD drives (TOC, media
 // and tray state, digital audio extraction corrected by libcdio-paranoia, eject and close).
 #pragma once
 
@@ -8,8 +8,7 @@
 
 namespace korva::mm {
 
-enum class CdioImage { Toc, Nrg };
-DriveOpen openCdioImage(const std::string& path, CdioImage kind);
+DriveOpen openNrgImage(const std::string& path);
 DriveOpen openCdioDevice(const std::string& path);
 // The first real CD drive's device path, or "" when there is none.
 std::string defaultCdDevice();

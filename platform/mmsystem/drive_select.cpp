@@ -72,7 +72,7 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
     std::string ext = extension(path);
     if (ext == ".cue") return openCueImage(path);
     if (ext == ".toc") return openTocImage(path);
-    if (ext == ".nrg") return openCdioImage(path, CdioImage::Nrg);
+    if (ext == ".nrg") return openNrgImage(path);
     return {.error = "\"" + path + "\" is not a CUE sheet (.cue), a cdrdao TOC file (.toc) or an NRG image (.nrg)"};
 }
 

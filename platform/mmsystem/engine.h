@@ -67,8 +67,6 @@ public:
 
     // 0 to 65535 per channel, applied to the samples.
     void setVolume(uint16_t left, uint16_t right);
-    uint16_t volumeLeft() const { return left_.load(); }
-    uint16_t volumeRight() const { return right_.load(); }
 
     // Looks at the drive again now (its disc or tray changed, or another disc is in); a
     // play that loses its disc ends failed.

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/user/menus/sysmenu.h"
-#include "platform/user/window.h"
-#include "platform/win16.h"
 #include "platform/user/rects.h"
+#include "platform/user/window.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {

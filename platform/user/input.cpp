@@ -6,9 +6,9 @@
 #include "platform/display/input.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/native_windows.h"
-#include "platform/user/window.h"
-#include "platform/win16.h"
 #include "platform/user/rects.h"
+#include "platform/user/window.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {

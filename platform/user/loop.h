@@ -27,9 +27,8 @@ void loopThreadStarted();
 void setTimerFailure(bool fail);
 int beepCount();
 void resetBeeps();
-// Called for each MessageBeep in a real run (the display may make it audible).
+// Called for each MessageBeep in a real run: the sound layer registers its tone here
+// (mm::installBeepSound), as USER makes no sound itself.
 void setBeepSound(void (*play)(unsigned type));
-// The tone through the sound output (a real run).
-void installBeepSound();
 
 }  // namespace korva::user

@@ -7,7 +7,8 @@
 #include "platform/display/top_levels.h"
 #include "platform/gdi/icon_pixels.h"
 #include "platform/user/window.h"
-#include "platform/win16.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 

@@ -3,10 +3,11 @@
 
 #include "platform/display/screen.h"
 #include "platform/gdi/window_dc.h"
+#include "platform/user/rects.h"
 #include "platform/user/surface.h"
 #include "platform/user/window.h"
-#include "platform/win16.h"
-#include "platform/user/rects.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {

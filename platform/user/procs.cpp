@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/user/window.h"
-#include "platform/win16.h"
+#include "platform/win16/user.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/user/loop.h"
 #include "platform/user/native_windows.h"
 #include "platform/user/window.h"
-#include "platform/win16.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/win16.h"
 #include "platform/user/rects.h"
+#include "platform/win16/user.h"
 
 using korva::user::contains;
 using korva::user::inflate;

@@ -2,6 +2,7 @@
 // Dialogs, controls, menus and message boxes are declared in dialogs.h.
 #pragma once
 
+#include "platform/win16/keys.h"
 #include "platform/win16/types.h"
 
 // Window messages.
@@ -159,30 +160,6 @@
 #define MK_RBUTTON 0x0002
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
-
-// Virtual keys.
-#define VK_LBUTTON 0x01
-#define VK_RBUTTON 0x02
-#define VK_BACK 0x08
-#define VK_TAB 0x09
-#define VK_RETURN 0x0D
-#define VK_SHIFT 0x10
-#define VK_CONTROL 0x11
-#define VK_MENU 0x12
-#define VK_ESCAPE 0x1B
-#define VK_SPACE 0x20
-#define VK_PRIOR 0x21
-#define VK_NEXT 0x22
-#define VK_END 0x23
-#define VK_HOME 0x24
-#define VK_LEFT 0x25
-#define VK_UP 0x26
-#define VK_RIGHT 0x27
-#define VK_DOWN 0x28
-#define VK_INSERT 0x2D
-#define VK_DELETE 0x2E
-#define VK_F1 0x70
-#define VK_F10 0x79
 
 // MessageBeep and message-box icons (the beep takes the icon's value).
 #define MB_OK 0x0000

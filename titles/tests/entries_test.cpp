@@ -235,9 +235,12 @@ TEST_F(titlesEntries, SearchShowsTheTracksOfEveryEntryOfTheTitle) {
     EXPECT_EQ(search("SAME "), "");
     EXPECT_EQ(search("SAM"), "");
     EXPECT_EQ(search("NOT STORED"), "");
-    // A result that would not fit is cut after its last whole line.
+    // A result that would not fit is cut after its last whole line: the first two lines
+    // and the end fill 22 bytes exactly; one byte less has room for the first line only.
     EXPECT_EQ(search("SAME", 22), "first \tx\r\nsecond \ty\r\n");
-    EXPECT_EQ(search("SAME", 5), "");
+    EXPECT_EQ(search("SAME", 21), "first \tx\r\n");
+    EXPECT_EQ(search("SAME", 11), "first \tx\r\n");
+    EXPECT_EQ(search("SAME", 10), "");
 }
 
 TEST_F(titlesEntries, SearchNeedsATitleLine) {

@@ -1,11 +1,11 @@
 // Named ids from headers (IDS "file"), put in place of the names in the script's ids.
 #include "tools/rc/ids.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 namespace korva::rc {
 
@@ -32,27 +32,56 @@ std::optional<Error> replaceInMenu(std::vector<MenuEntry>& entries, const IdName
     return std::nullopt;
 }
 
+// A line "constexpr int NAME = NUMBER;" (NUMBER decimal or 0x hexadecimal, spaces where
+// C++ allows them, anything after the semicolon): its name and its number's text.
+bool constantLine(std::string_view line, std::string& name, std::string& number) {
+    size_t i = 0;
+    auto is = [&](auto test) { return i < line.size() && test(static_cast<unsigned char>(line[i])); };
+    auto skip = [&](auto test) {
+        size_t from = i;
+        while (is(test)) ++i;
+        return line.substr(from, i - from);
+    };
+    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto word = [&](std::string_view w) {
+        if (line.substr(i, w.size()) != w) return false;
+        i += w.size();
+        return true;
+    };
+    skip(space);
+    if (!word("constexpr") || skip(space).empty() || !word("int") || skip(space).empty()) return false;
+    if (!is([](unsigned char c) { return std::isalpha(c) || c == '_'; })) return false;
+    name = skip([](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    skip(space);
+    if (!word("=")) return false;
+    skip(space);
+    bool hex = line.substr(i, 2) == "0x" || line.substr(i, 2) == "0X";
+    size_t start = i;
+    if (hex) i += 2;
+    if (skip([hex](unsigned char c) { return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0; }).empty()) return false;
+    number = line.substr(start, i - start);
+    skip(space);
+    return word(";");
+}
+
 }  // namespace
 
 std::optional<Error> readIdNames(std::string_view text, IdNames& names) {
-    static const std::regex constant(R"(^\s*constexpr\s+int\s+([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(0[xX][0-9A-Fa-f]+|[0-9]+)\s*;)");
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(pos, end - pos));
+        std::string_view line = text.substr(pos, end - pos);
         ++lineNo;
         pos = end + 1;
-        std::smatch m;
-        if (!std::regex_search(line, m, constant)) continue;
-        long value = std::strtol(m[2].str().c_str(), nullptr, 0);
-        if (value < 0 || value > 65535) {
-            return Error{lineNo, m[1].str() + " is " + m[2].str() + ", above 65535"};
-        }
-        auto [at, added] = names.emplace(m[1].str(), value);
+        std::string name, number;
+        if (!constantLine(line, name, number)) continue;
+        long value = std::strtol(number.c_str(), nullptr, 0);
+        if (value < 0 || value > 65535) return Error{lineNo, name + " is " + number + ", above 65535"};
+        auto [at, added] = names.emplace(name, value);
         if (!added && at->second != value) {
-            return Error{lineNo, m[1].str() + " is given two numbers, " + std::to_string(at->second) + " and " +
+            return Error{lineNo, name + " is given two numbers, " + std::to_string(at->second) + " and " +
                                      std::to_string(value)};
         }
     }

@@ -196,21 +196,25 @@ TEST_F(Bridge, PositionAndVolumeMoveTheSlidersAsADrag) {
 }
 
 TEST_F(Bridge, LoopAndShuffleAreTheContinuousAndRandomLamps) {
-    EXPECT_EQ(run("playerctl -p korva loop").text, "None");
-    EXPECT_EQ(run("playerctl -p korva shuffle").text, "Off");
-    EXPECT_EQ(ask("loop Playlist"), std::vector<std::string>{command(IDC_REPEAT)});
-    EXPECT_EQ(ask("shuffle On"), std::vector<std::string>{command(IDC_RANDOM)});
-    EXPECT_EQ(ask("loop None"), std::vector<std::string>{});
-    // Lit, they are clicked to go out, and left alone when asked for what they show.
-    harness->call([] {
-        state.continuousPlay = 1;
-        state.randomPlay = 1;
-    });
-    EXPECT_EQ(run("playerctl -p korva loop").text, "Playlist");
-    EXPECT_EQ(run("playerctl -p korva shuffle").text, "On");
-    EXPECT_EQ(ask("shuffle On"), std::vector<std::string>{});
-    EXPECT_EQ(ask("loop None"), std::vector<std::string>{command(IDC_REPEAT)});
-    EXPECT_EQ(ask("shuffle Off"), std::vector<std::string>{command(IDC_RANDOM)});
+    // Each lamp alone, both and neither: a lamp is read for its own property only, clicked
+    // to change, and left alone when asked for what it shows.
+    struct Case {
+        int continuous, random;
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    auto clicks = [](bool click, int id) { return click ? std::vector<std::string>{command(id)} : std::vector<std::string>{}; };
+    for (const Case& c : cases) {
+        harness->call([&] {
+            state.continuousPlay = uint16_t(c.continuous);
+            state.randomPlay = uint16_t(c.random);
+        });
+        std::string lamps = "continuous " + std::to_string(c.continuous) + " random " + std::to_string(c.random);
+        EXPECT_EQ(run("playerctl -p korva loop").text, c.continuous ? "Playlist" : "None") << lamps;
+        EXPECT_EQ(run("playerctl -p korva shuffle").text, c.random ? "On" : "Off") << lamps;
+        EXPECT_EQ(ask("loop Playlist"), clicks(!c.continuous, IDC_REPEAT)) << lamps;
+        EXPECT_EQ(ask("loop None"), clicks(c.continuous, IDC_REPEAT)) << lamps;
+        EXPECT_EQ(ask("shuffle On"), clicks(!c.random, IDC_RANDOM)) << lamps;
+        EXPECT_EQ(ask("shuffle Off"), clicks(c.random, IDC_RANDOM)) << lamps;
+    }
     // No repeat of one track.
     EXPECT_EQ(ask("loop Track", true), std::vector<std::string>{});
 }

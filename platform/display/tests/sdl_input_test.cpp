@@ -6,7 +6,7 @@
 
 #include "platform/display/sdl_input.h"
 #include "platform/display/sdl_probe.h"
-#include "platform/win16/user.h"
+#include "platform/win16/keys.h"
 
 namespace korva::display {
 namespace {

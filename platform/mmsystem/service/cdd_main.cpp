@@ -41,7 +41,9 @@ void usage(FILE* to) {
         "                      XDG_RUNTIME_DIR ~/.cache/korva)\n"
         "  --idle-exit-ms MS   end MS milliseconds after the last client has gone and\n"
         "                      nothing plays (default 60000; 0 never)\n"
-        "  --ready-fd FD       write one line on FD once listening, then close it\n",
+        "  --ready-fd FD       write one line on FD once listening, then close it\n"
+        "  --protocol-version N  speak protocol version N (1 to the newest), as the\n"
+        "                      service of an older release did (for tests)\n",
         to);
 }
 
@@ -69,6 +71,7 @@ struct Ready {
 struct Options {
     std::string dir;  // empty: the user's default runtime directory
     unsigned long long idleMs = 60000;
+    uint16_t protocolVersion = kProtocolVersion;
 };
 
 // Reads the command line into `options` and `ready`; returns the exit code when the
@@ -90,6 +93,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, Ready& 
             ++i;
         } else if (a == "--idle-exit-ms" && parseNumber(value, n)) {
             options.idleMs = n;
+            ++i;
+        } else if (a == "--protocol-version" && parseNumber(value, n) && n >= 1 && n <= kProtocolVersion) {
+            options.protocolVersion = static_cast<uint16_t>(n);
             ++i;
         } else if (a == "--ready-fd" && parseNumber(value, n) && n < 1024) {
             ready.fd = static_cast<int>(n);
@@ -178,7 +184,8 @@ int main(int argc, char** argv) {
 
     auto device = DeviceService::create();
     Server server(std::move(opened.listener), *device,
-                  ServerOptions{.idleExitMs = options.idleMs, .maxLogBytes = kMaxLog});
+                  ServerOptions{.idleExitMs = options.idleMs, .maxLogBytes = kMaxLog,
+                                .protocolVersion = options.protocolVersion});
     device->attach(server);
     installSignals(server);
 

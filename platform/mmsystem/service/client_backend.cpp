@@ -1,6 +1,8 @@
 #include "platform/mmsystem/service/client_backend.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -9,7 +11,8 @@
 
 #include "platform/kernel/module.h"
 #include "platform/mmsystem/drive_select.h"
-#include "platform/mmsystem/service/ops.h"
+#include "platform/mmsystem/service/request.h"
+#include "platform/mmsystem/service/spawn.h"
 
 namespace korva::cdd {
 
@@ -31,6 +34,30 @@ struct PendingNotify {
     uint16_t window = 0;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Once the first open has been answered, a caller (the player's window thread) waits on the
+// service at most this long in any stretch of kBudgetPeriod, in all: a service that does not
+// answer in time is not answering, for now.
+constexpr auto kWaitBudget = std::chrono::milliseconds(700);
+constexpr auto kBudgetPeriod = std::chrono::milliseconds(1000);
+// A connection is tried with no less than this, else not before the next period.
+constexpr auto kLeastConnect = std::chrono::milliseconds(250);
+// A service that has not answered anything this long is stuck: it is ended and replaced
+// as a dead one is.
+constexpr auto kStuckLimit = std::chrono::seconds(10);
+// After a connection that failed once the first open was answered, the next is tried only
+// this long after, so that a service that takes connections and says nothing costs the
+// caller one wait now and then.
+constexpr auto kReconnectPause = std::chrono::seconds(2);
+
+// A status item as the caller asked it, to answer from while the service is not answering.
+struct StatusKey {
+    uint16_t device;
+    uint32_t item, track, timeFormat;
+    auto operator<=>(const StatusKey&) const = default;
+};
+
 struct ClientState {
     std::mutex lock;  // one call at a time; guards everything here
     std::unique_ptr<Connection> conn;
@@ -47,6 +74,22 @@ struct ClientState {
     std::optional<std::string> drive, baseDir;  // unset: SYSTEM.INI's
     std::string lastMessage;
     std::string lastPrinted;
+
+    // Waiting: the long waits of start-up until the first open has been answered, then
+    // the budget.
+    bool settled = false;
+    Clock::time_point budgetFrom;
+    Clock::duration budgetUsed{};
+    Clock::time_point reconnectAt;  // no connection is tried before this
+    // Since when the service has answered nothing, and its process.
+    std::optional<Clock::time_point> unansweredSince;
+    pid_t unansweredPid = 0;
+    std::map<StatusKey, uint32_t> lastStatus;  // each status item's last answer
+    // Under notifyLock: devices a late open reply opened for nobody, (generation, service
+    // id), closed at the next call; whether a late answer has come (the service answers,
+    // slowly: it is not stuck).
+    std::vector<std::pair<uint64_t, uint16_t>> strays;
+    bool answeredLate = false;
 };
 
 // Never destroyed: the receiving thread may still deliver a notification while the
@@ -65,6 +108,42 @@ const OpenDevice* live(ClientState& s, uint16_t id) {
     return &it->second;
 }
 
+// The time a caller may wait now: all of it until the first open has been answered, then
+// what the period's budget has left.
+Clock::duration waitLeft(ClientState& s) {
+    if (!s.settled) return kCallTimeout;
+    auto now = Clock::now();
+    if (now - s.budgetFrom >= kBudgetPeriod) {
+        s.budgetFrom = now;
+        s.budgetUsed = {};
+    }
+    return std::max<Clock::duration>(kWaitBudget - s.budgetUsed, Clock::duration::zero());
+}
+
+void spent(ClientState& s, Clock::time_point since) {
+    if (s.settled) s.budgetUsed += Clock::now() - since;
+}
+
+// The service has answered nothing since now (or earlier).
+void unanswered(ClientState& s, pid_t pid) {
+    if (!s.unansweredSince) s.unansweredSince = Clock::now();
+    if (pid > 0) s.unansweredPid = pid;
+}
+
+// A service stuck past the limit is ended; the connection to it is then dead, and the next
+// call replaces the service as it would a dead one.
+void endStuck(ClientState& s) {
+    if (s.conn && !s.conn->alive()) s.unansweredSince.reset();  // it has gone by itself
+    if (!s.unansweredSince || Clock::now() - *s.unansweredSince < kStuckLimit) return;
+    std::fprintf(stderr, "%s: CD audio: the service (pid %d) has not answered for %lld s; ending it\n",
+                 program_invocation_short_name, static_cast<int>(s.unansweredPid),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStuckLimit).count()));
+    endService(s.unansweredPid, true);
+    s.conn.reset();
+    s.unansweredSince.reset();
+    s.unansweredPid = 0;
+}
+
 // A new connection replaces a dead one; the devices opened on the old one stay known to
 // the caller but are gone.
 bool reconnect(ClientState& s, bool autoStart, std::string& error) {
@@ -72,8 +151,23 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
     ++s.generation;
     ConnectOptions o = s.options;
     o.autoStart = o.autoStart && autoStart;
-    s.conn = Connection::open(o, error);
-    if (!s.conn) return false;
+    auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft(s));
+    auto start = Clock::now();
+    if (s.settled && (limit < kLeastConnect || start < s.reconnectAt)) {
+        error = "the CD audio service is not answering";
+        return false;
+    }
+    // Only at start-up may an older service be waited for while it ends.
+    o.replaceOlder = !s.settled;
+    pid_t silent = 0;
+    s.conn = Connection::open(o, error, s.settled ? limit : kStartWindow, &silent);
+    spent(s, start);
+    if (silent) unanswered(s, silent);
+    if (!s.conn) {
+        if (s.settled) s.reconnectAt = Clock::now() + kReconnectPause;
+        return false;
+    }
+    s.unansweredSince.reset();
     s.conn->setNotifySink([&s, gen = s.generation](uint16_t window, uint16_t code, uint16_t device) {
         uint16_t id = 0;
         {
@@ -90,11 +184,42 @@ bool reconnect(ClientState& s, bool autoStart, std::string& error) {
             mm::deliverNotify(id, window, code);
         }
     });
+    // An open answered after its caller stopped waiting opened a device for nobody.
+    s.conn->setLateSink([&s, gen = s.generation](uint16_t op, std::vector<uint8_t> body) {
+        OpenReply reply;
+        Reader r(body);
+        std::lock_guard<std::mutex> g(s.notifyLock);
+        s.answeredLate = true;
+        if (op == op::Open::number && getWhole(r, reply) && reply.error == 0) s.strays.push_back({gen, reply.device});
+    });
     return true;
 }
 
-bool call(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& reply) {
-    return connected(s) && s.conn->call(static_cast<uint16_t>(op), args, reply);
+template <class Request>
+CallStatus call(ClientState& s, const typename Request::Args& args, typename Request::Reply& reply) {
+    if (!connected(s)) return CallStatus::Failed;
+    auto start = Clock::now();
+    CallStatus got = callService<Request>(s.conn.get(), args, reply, start + waitLeft(s));
+    spent(s, start);
+    if (got == CallStatus::Late) unanswered(s, s.conn->peerPid());
+    else if (got != CallStatus::Failed) s.unansweredSince.reset();
+    return got;
+}
+
+// Before a call: a stuck service is ended, and the devices late opens left are closed.
+void prepare(ClientState& s) {
+    std::vector<std::pair<uint64_t, uint16_t>> strays;
+    {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        strays.swap(s.strays);
+        if (s.answeredLate) s.unansweredSince.reset();
+        s.answeredLate = false;
+    }
+    endStuck(s);
+    for (auto [gen, device] : strays) {
+        ErrorReply closed;
+        if (gen == s.generation) call<op::Close>(s, {device}, closed);
+    }
 }
 
 // The player retries a failed open every two seconds: the same reason is said once.
@@ -107,13 +232,8 @@ void report(ClientState& s, const std::string& message) {
 
 // One device opened again on the service now connected, as the caller had it.
 bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
-    Writer args;
-    put(args, dev.request);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::Open, args, body)) return false;
     OpenReply reply;
-    Reader r(body);
-    if (!get(r, reply) || !r.complete() || reply.error != 0) return false;
+    if (call<op::Open>(s, dev.request, reply) != CallStatus::Answered || reply.error != 0) return false;
     dev.serviceId = reply.device;
     dev.generation = s.generation;
     {
@@ -121,12 +241,9 @@ bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
         s.callerIds[{s.generation, reply.device}] = id;
     }
     if (dev.timeFormat) {
-        Writer set;
-        set.u16(dev.serviceId);
-        put(set, mm::DeviceCommand{.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT | MCI_WAIT,
-                                   .hasBlock = true, .timeFormat = dev.timeFormat});
-        body.clear();
-        call(s, Op::Command, set, body);
+        mm::DeviceReply set;
+        call<op::Command>(s, {dev.serviceId, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT | MCI_WAIT,
+                                              .hasBlock = true, .timeFormat = dev.timeFormat}}, set);
     }
     return true;
 }
@@ -155,10 +272,8 @@ bool revive(ClientState& s, std::vector<std::array<uint16_t, 2>>& failed) {
         if (!reopen(s, id, dev)) ok = false;
     }
     for (auto& [aux, volume] : s.auxVolumes) {
-        Writer args;
-        args.u16(aux).u32(volume);
-        std::vector<uint8_t> body;
-        call(s, Op::AuxSetVolume, args, body);
+        ResultReply set;
+        call<op::AuxSetVolume>(s, {aux, volume}, set);
     }
     return ok && connected(s);
 }
@@ -171,27 +286,25 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     req.drive = s.drive ? *s.drive : mm::driveSettingFromSystemIni();
     req.baseDir = s.baseDir ? *s.baseDir : kernel::moduleDirectory();
     if (s.devices.size() >= 0xFFFE) return MCIERR_OUT_OF_MEMORY;  // every id is taken
-    Writer args;
-    put(args, req);
+    prepare(s);
 
     // A connection that looks alive may belong to a service that has just died: then
     // one more try on a new one.
-    std::vector<uint8_t> body;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    OpenReply reply;
+    CallStatus got = CallStatus::Failed;
+    for (int attempt = 0; attempt < 2 && got == CallStatus::Failed; ++attempt) {
         std::string error;
         if (!connected(s) && !reconnect(s, true, error)) {
             report(s, error);
             return MCIERR_CANNOT_LOAD_DRIVER;
         }
-        if (call(s, Op::Open, args, body)) break;
-        body.clear();
+        got = call<op::Open>(s, req, reply);
     }
-    OpenReply reply;
-    Reader r(body);
-    if (body.empty() || !get(r, reply) || !r.complete()) {
-        report(s, "the CD audio service has gone");
+    if (got != CallStatus::Answered) {
+        report(s, got == CallStatus::Late ? "the CD audio service is not answering" : "the CD audio service has gone");
         return MCIERR_HARDWARE;
     }
+    s.settled = true;
     if (reply.error != 0) {
         report(s, reply.message);
         return reply.error;
@@ -214,6 +327,7 @@ uint32_t clientClose(uint16_t deviceId) {
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    prepare(s);
     const OpenDevice* dev = live(s, deviceId);
     uint16_t serviceId = dev ? dev->serviceId : 0;
     {
@@ -223,15 +337,13 @@ uint32_t clientClose(uint16_t deviceId) {
         s.pendingNotify.erase(deviceId);
     }
     s.devices.erase(deviceId);
+    std::erase_if(s.lastStatus, [deviceId](const auto& e) { return e.first.device == deviceId; });
     // With the service gone the device has gone too: closing it succeeds.
     if (!serviceId) return 0;
-    Writer args;
-    args.u16(serviceId);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::Close, args, body)) return 0;
-    Reader r(body);
-    uint32_t error = r.u32();
-    return r.complete() ? error : MCIERR_HARDWARE;
+    ErrorReply reply;
+    CallStatus got = call<op::Close>(s, {serviceId}, reply);
+    // Closed late, the device goes with the late answer or the service.
+    return got == CallStatus::Answered ? reply.error : 0;
 }
 
 mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
@@ -242,17 +354,18 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
         out.error = MCIERR_INVALID_DEVICE_ID;
         return out;
     }
+    prepare(s);
     std::vector<std::array<uint16_t, 2>> failed;
     bool notify = (cmd.flags & MCI_NOTIFY) != 0;
+    const bool status = cmd.message == MCI_STATUS && (cmd.flags & MCI_STATUS_ITEM);
+    const StatusKey key{deviceId, cmd.item, (cmd.flags & MCI_TRACK) ? cmd.track : 0,
+                        s.devices[deviceId].timeFormat};
     // A connection that looks alive may belong to a service that has just died: then the
     // command goes to a new one.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const OpenDevice* dev = live(s, deviceId);
         if (!dev && revive(s, failed)) dev = live(s, deviceId);
         if (!dev) break;
-        Writer args;
-        args.u16(dev->serviceId);
-        put(args, cmd);
         // Counted before the call: the notification may come ahead of the reply.
         if (notify) {
             std::lock_guard<std::mutex> n(s.notifyLock);
@@ -260,17 +373,21 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
             ++p.count;
             p.window = cmd.window;
         }
-        std::vector<uint8_t> body;
-        bool sent = call(s, Op::Command, args, body);
-        Reader r(body);
-        if (sent && !(get(r, out) && r.complete())) out = {MCIERR_HARDWARE, 0};
+        CallStatus got = call<op::Command>(s, {dev->serviceId, cmd}, out);
+        // A service still there that gave no reply of the command's shape, or none in time.
+        bool sent = got == CallStatus::Answered || connected(s);
+        if (got != CallStatus::Answered) out = {MCIERR_HARDWARE, 0};
+        // While the service is not answering, a status is what it last was.
+        if (status && got == CallStatus::Answered && out.error == 0) s.lastStatus[key] = out.value;
+        if (status && got == CallStatus::Late && s.lastStatus.count(key)) out = {0, s.lastStatus[key]};
         if (notify && (!sent || out.error != 0)) {
             std::lock_guard<std::mutex> n(s.notifyLock);
             auto p = s.pendingNotify.find(deviceId);
             if (p != s.pendingNotify.end() && --p->second.count <= 0) s.pendingNotify.erase(p);
         }
         if (!sent) continue;
-        if (out.error == 0 && cmd.message == MCI_SET && (cmd.flags & MCI_SET_TIME_FORMAT))
+        if (got == CallStatus::Answered && out.error == 0 && cmd.message == MCI_SET &&
+            (cmd.flags & MCI_SET_TIME_FORMAT))
             s.devices[deviceId].timeFormat = cmd.timeFormat;
         break;
     }
@@ -280,125 +397,88 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
 }
 
 // The aux calls use the service this client talks to, or a running one; they start one
-// only for a client whose devices were open on a service that has died.
-bool auxCall(ClientState& s, Op op, const Writer& args, std::vector<uint8_t>& body,
-             std::vector<std::array<uint16_t, 2>>& failed) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string error;
-        if (!connected(s)) {
-            bool ok = s.devices.empty() ? reconnect(s, false, error) : revive(s, failed);
-            if (!ok) return false;
-        }
-        if (call(s, op, args, body)) return true;
-        body.clear();
-    }
-    return false;
-}
-
-void deliverFailed(const std::vector<std::array<uint16_t, 2>>& failed) {
-    for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
-}
-
-uint16_t clientAuxGetNumDevs() {
+// only for a client whose devices were open on a service that has died. `settle` runs
+// under the client's lock with the reply and how it went, and says whether the reply
+// stands (it may fill in what was last known while the service is not answering).
+template <class Request, class Settle>
+bool auxCall(const typename Request::Args& args, typename Request::Reply& reply, Settle settle) {
     ClientState& s = state();
     std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    bool ok;
+    bool ok = false;
     {
         std::lock_guard<std::mutex> g(s.lock);
-        ok = auxCall(s, Op::AuxNumDevs, Writer(), body, failed);
+        prepare(s);
+        CallStatus got = CallStatus::Failed;
+        for (int attempt = 0; attempt < 2 && got == CallStatus::Failed; ++attempt) {
+            std::string error;
+            if (!connected(s) && !(s.devices.empty() ? reconnect(s, false, error) : revive(s, failed))) break;
+            got = call<Request>(s, args, reply);
+        }
+        ok = settle(s, reply, got);
     }
-    deliverFailed(failed);
-    if (!ok) return 0;
-    Reader r(body);
-    uint16_t n = r.u16();
-    return r.complete() ? n : 0;
+    for (const auto& f : failed) mm::deliverNotify(f[0], f[1], MCI_NOTIFY_FAILURE);
+    return ok;
+}
+
+constexpr auto kAnswered = [](ClientState&, const auto&, CallStatus got) { return got == CallStatus::Answered; };
+
+uint16_t clientAuxGetNumDevs() {
+    CountReply reply;
+    return auxCall<op::AuxNumDevs>({}, reply, kAnswered) ? reply.count : 0;
 }
 
 uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
-    ClientState& s = state();
-    Writer args;
-    args.u16(device);
-    std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    bool ok;
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        ok = auxCall(s, Op::AuxGetDevCaps, args, body, failed);
-    }
-    deliverFailed(failed);
-    if (!ok) return MMSYSERR_NODRIVER;
-    Reader r(body);
-    uint16_t rc = r.u16();
-    AUXCAPS got{};
-    if (!get(r, got) || !r.complete()) return MMSYSERR_ERROR;
-    if (rc == MMSYSERR_NOERROR && caps) *caps = got;
-    return rc;
+    CapsReply reply;
+    if (!auxCall<op::AuxGetDevCaps>({device}, reply, kAnswered)) return MMSYSERR_NODRIVER;
+    if (reply.result == MMSYSERR_NOERROR && caps) *caps = reply.caps;
+    return reply.result;
 }
 
+// The volume last known is kept, to be set again on a new service and to be answered while
+// the service is not answering.
 uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
-    ClientState& s = state();
-    Writer args;
-    args.u16(device);
-    std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    uint16_t rc = MMSYSERR_NODRIVER;
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        if (auxCall(s, Op::AuxGetVolume, args, body, failed)) {
-            Reader r(body);
-            rc = r.u16();
-            uint32_t v = r.u32();
-            if (!r.complete()) {
-                rc = MMSYSERR_ERROR;
-            } else if (rc == MMSYSERR_NOERROR) {
-                s.auxVolumes[device] = v;
-                if (volume) *volume = v;
-            }
-        }
-    }
-    deliverFailed(failed);
-    return rc;
+    VolumeReply reply;
+    if (!auxCall<op::AuxGetVolume>({device}, reply, [device](ClientState& s, VolumeReply& r, CallStatus got) {
+            if (got == CallStatus::Late && s.auxVolumes.count(device)) r = {MMSYSERR_NOERROR, s.auxVolumes[device]};
+            else if (got != CallStatus::Answered) return false;
+            else if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = r.volume;
+            return true;
+        }))
+        return MMSYSERR_NODRIVER;
+    if (reply.result == MMSYSERR_NOERROR && volume) *volume = reply.volume;
+    return reply.result;
 }
 
 uint16_t clientAuxSetVolume(uint16_t device, uint32_t volume) {
-    ClientState& s = state();
-    Writer args;
-    args.u16(device).u32(volume);
-    std::vector<std::array<uint16_t, 2>> failed;
-    std::vector<uint8_t> body;
-    uint16_t rc = MMSYSERR_NODRIVER;
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        if (auxCall(s, Op::AuxSetVolume, args, body, failed)) {
-            Reader r(body);
-            rc = r.u16();
-            if (!r.complete()) rc = MMSYSERR_ERROR;
-            else if (rc == MMSYSERR_NOERROR) s.auxVolumes[device] = volume;
-        }
-    }
-    deliverFailed(failed);
-    return rc;
+    ResultReply reply;
+    if (!auxCall<op::AuxSetVolume>({device, volume}, reply, [device, volume](ClientState& s, ResultReply& r, CallStatus got) {
+            if (got != CallStatus::Answered) return false;
+            if (r.result == MMSYSERR_NOERROR) s.auxVolumes[device] = volume;
+            return true;
+        }))
+        return MMSYSERR_NODRIVER;
+    return reply.result;
 }
 
 uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text) {
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.devices.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
+    prepare(s);
     const OpenDevice* dev = live(s, deviceId);
     if (!dev) return MCIERR_HARDWARE;
-    Writer args;
-    args.u16(dev->serviceId).u16(track).u16(what);
-    std::vector<uint8_t> body;
-    if (!call(s, Op::DiscText, args, body)) return MCIERR_HARDWARE;
-    Reader r(body);
-    uint32_t error = r.u32();
-    *text = r.text();
-    if (!r.complete()) {
-        text->clear();
-        return MCIERR_HARDWARE;
+    TextReply reply;
+    switch (call<op::DiscText>(s, {dev->serviceId, track, what}, reply)) {
+    case CallStatus::Answered:
+        *text = reply.text;
+        return reply.error;
+    case CallStatus::Unknown:
+        return MCIERR_UNSUPPORTED_FUNCTION;
+    case CallStatus::Late:
+    case CallStatus::Failed:
+        break;
     }
-    return error;
+    return MCIERR_HARDWARE;
 }
 
 const mm::DeviceBackend kServiceBackend = {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/mmsystem/service/ops.h"
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/spawn.h"
@@ -22,10 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kHelloTimeout = std::chrono::seconds(5);
-// A real drive may take seconds to eject or read a table of contents.
-constexpr auto kCallTimeout = std::chrono::seconds(20);
-constexpr auto kStartWindow = std::chrono::seconds(10);
+constexpr auto kHelloTimeout = std::chrono::milliseconds(5000);
 constexpr auto kRestartEvery = std::chrono::milliseconds(500);
 
 enum class HelloResult { Ok, Refused, Failed };
@@ -50,28 +48,32 @@ bool readBody(int fd, FrameBuffer& in, std::vector<uint8_t>& body, Clock::time_p
     }
 }
 
-HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, std::string& error) {
+// Says hello in `version`; on a welcome, `version` is the one the service speaks with us.
+// A refusal by an older service leaves its version in `version`.
+HelloResult hello(int fd, FrameBuffer& in, pid_t& pid, uint16_t& version, std::string& error,
+                  Clock::time_point deadline) {
     Writer w(Kind::Hello);
-    w.u32(kMagic).u16(kProtocolVersion);
+    w.u32(kMagic).u16(version);
     std::vector<uint8_t> body;
-    if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, Clock::now() + kHelloTimeout)) {
+    if (!sendAll(fd, w.frame()) || !readBody(fd, in, body, deadline)) {
         error = "the CD audio service did not answer";
         return HelloResult::Failed;
     }
     Reader r(body);
     auto kind = static_cast<Kind>(r.u8());
-    uint16_t version = r.u16();
+    uint16_t theirs = r.u16();
     if (kind == Kind::Refused) {
         error = r.text();
-        if (error.empty()) error = "the CD audio service refused protocol version " +
-                                   std::to_string(kProtocolVersion);
+        if (error.empty()) error = "the CD audio service refused protocol version " + std::to_string(version);
+        version = theirs;
         return HelloResult::Refused;
     }
     pid = static_cast<pid_t>(r.u32());
-    if (kind != Kind::Welcome || !r.complete() || version != kProtocolVersion) {
+    if (kind != Kind::Welcome || !r.complete() || theirs > version || theirs < kOldestProtocolVersion) {
         error = "the CD audio service answered with an unknown greeting";
         return HelloResult::Refused;
     }
+    version = theirs;
     return HelloResult::Ok;
 }
 
@@ -89,8 +91,14 @@ struct Connection::Impl {
     uint32_t nextSeq = 1;
     uint32_t waitingSeq = 0;  // 0: nobody waits
     bool replied = false;
+    bool unknown = false;  // the answer was Unknown
     std::vector<uint8_t> reply;
+    // A request whose caller stopped waiting and whose answer has not come yet; 0: none.
+    uint32_t owedSeq = 0;
+    uint16_t owedOp = 0;
+    pid_t peer = 0;  // the service's process, as the kernel says
     NotifySink sink;
+    LateSink lateSink;
 
     void die() {
         std::lock_guard<std::mutex> g(lock);
@@ -104,11 +112,24 @@ struct Connection::Impl {
         while (readBody(fd.get(), in, body, Clock::time_point::max())) {
             Reader r(body);
             auto kind = static_cast<Kind>(r.u8());
-            if (kind == Kind::Reply) {
+            if (kind == Kind::Reply || kind == Kind::Unknown) {
                 uint32_t seq = r.u32();
-                std::lock_guard<std::mutex> g(lock);
-                if (!r.ok() || seq != waitingSeq || replied) break;  // an answer nobody asked for
+                if (kind == Kind::Unknown) r.u16();
+                if (!r.ok() || (kind == Kind::Unknown && !r.complete())) break;
+                std::unique_lock<std::mutex> g(lock);
+                if (seq == owedSeq && owedSeq != 0) {
+                    // The answer to a call that stopped waiting: the caller may want it still.
+                    uint16_t op = owedOp;
+                    owedSeq = 0;
+                    cv.notify_all();
+                    LateSink late = lateSink;
+                    g.unlock();
+                    if (late && kind == Kind::Reply) late(op, std::vector<uint8_t>(body.begin() + 5, body.end()));
+                    continue;
+                }
+                if (seq != waitingSeq || replied) break;  // an answer nobody asked for
                 reply.assign(body.begin() + 5, body.end());
+                unknown = kind == Kind::Unknown;
                 replied = true;
                 cv.notify_all();
             } else if (kind == Kind::Notify) {
@@ -128,7 +149,8 @@ struct Connection::Impl {
     }
 };
 
-Connection::Connection(std::unique_ptr<Impl> impl, pid_t pid) : impl_(std::move(impl)), pid_(pid) {
+Connection::Connection(std::unique_ptr<Impl> impl, pid_t pid, uint16_t version)
+    : impl_(std::move(impl)), pid_(pid), version_(version) {
     impl_->receiver = std::thread([this] { impl_->receive(); });
 }
 
@@ -137,49 +159,82 @@ Connection::~Connection() {
     if (impl_->receiver.joinable()) impl_->receiver.join();
 }
 
-std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std::string& error) {
+std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std::string& error,
+                                             std::chrono::milliseconds limit, pid_t* silent) {
     ServicePaths paths;
     if (!resolveServicePaths(paths, error)) return nullptr;
+    const auto deadline = Clock::now() + limit;
+    auto left = [&] {
+        return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                        std::chrono::milliseconds(1));
+    };
 
     // Returns a connection, or null with `refused` set when retrying cannot help.
     auto attempt = [&](bool& refused) -> std::unique_ptr<Connection> {
         std::string why;
-        UniqueFd fd = connectTo(paths.socket, why);
-        if (!fd) return nullptr;
+        pid_t peer = 0;
         // The directory is owner-only; the service's own credentials are checked as well.
-        uid_t uid;
-        if (!peerUid(fd.get(), uid) || uid != ::getuid()) {
-            refused = true;
-            error = "the CD audio service's socket " + paths.socket + " belongs to another user";
-            return nullptr;
-        }
+        auto reach = [&]() -> UniqueFd {
+            UniqueFd fd = connectTo(paths.socket, why, left());
+            uid_t uid;
+            if (fd && (!peerUid(fd.get(), uid, &peer) || uid != ::getuid())) {
+                refused = true;
+                error = "the CD audio service's socket " + paths.socket + " belongs to another user";
+                return {};
+            }
+            return fd;
+        };
+        UniqueFd fd = reach();
+        if (!fd) return nullptr;
         auto impl = std::make_unique<Impl>();
         pid_t pid = 0;
-        HelloResult h = hello(fd.get(), impl->in, pid, why);
+        uint16_t version = kProtocolVersion;
+        HelloResult h = hello(fd.get(), impl->in, pid, version, why, Clock::now() + std::min(left(), kHelloTimeout));
+        // A version 1 service refuses a newer client: it is spoken to in its own version.
+        if (h == HelloResult::Refused && version < kProtocolVersion && version >= kOldestProtocolVersion) {
+            fd = reach();
+            if (!fd) return nullptr;
+            impl = std::make_unique<Impl>();
+            h = hello(fd.get(), impl->in, pid, version, why, Clock::now() + std::min(left(), kHelloTimeout));
+        }
         if (h != HelloResult::Ok) {
             refused = h == HelloResult::Refused;
             if (refused) error = why;
+            // A service that takes the connection and says nothing is stuck.
+            if (h == HelloResult::Failed && silent) *silent = peer;
             return nullptr;
         }
         impl->fd = std::move(fd);
-        return std::unique_ptr<Connection>(new Connection(std::move(impl), pid));
+        impl->peer = peer;
+        return std::unique_ptr<Connection>(new Connection(std::move(impl), pid, version));
     };
 
     bool refused = false;
-    if (auto c = attempt(refused)) return c;
-    if (refused) return nullptr;
+    if (auto c = attempt(refused)) {
+        // An older service that no other client uses gives way to this build's.
+        if (c->version() >= kProtocolVersion || !options.autoStart || !options.replaceOlder ||
+            connectionsAt(paths.socket) != 1)
+            return c;
+        pid_t old = c->impl_->peer;
+        c.reset();
+        if (!endService(old, false)) {
+            error = "the CD audio service of an older version (pid " + std::to_string(old) + ") did not end";
+            return nullptr;
+        }
+    } else if (refused) {
+        return nullptr;
+    }
     if (!options.autoStart) {
         error = "the CD audio service is not running";
         return nullptr;
     }
     // A service that is just ending, or one another client is starting, is waited for;
     // another start is tried now and then until one listens.
-    auto deadline = Clock::now() + kStartWindow;
     std::optional<Clock::time_point> lastStart;
     while (Clock::now() < deadline) {
         if (!lastStart || Clock::now() - *lastStart >= kRestartEvery) {
             lastStart = Clock::now();
-            StartResult s = startService(paths, options.servicePath, options.idleExitMs, error);
+            StartResult s = startService(paths, options.servicePath, options.idleExitMs, left(), error);
             if (s == StartResult::Failed) return nullptr;
         }
         if (auto c = attempt(refused)) return c;
@@ -190,31 +245,37 @@ std::unique_ptr<Connection> Connection::open(const ConnectOptions& options, std:
     return nullptr;
 }
 
-bool Connection::call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply) {
+Connection::Answer Connection::call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply,
+                                   std::chrono::steady_clock::time_point deadline) {
     std::lock_guard<std::mutex> one(impl_->callLock);
     Writer w(Kind::Request);
     {
-        std::lock_guard<std::mutex> g(impl_->lock);
-        if (impl_->dead) return false;
+        std::unique_lock<std::mutex> g(impl_->lock);
+        if (impl_->dead) return Answer::None;
+        // Until the answer still owed has come, the service is not answering.
+        if (impl_->owedSeq != 0) return Answer::Late;
         impl_->waitingSeq = impl_->nextSeq++;
         if (impl_->nextSeq == 0) impl_->nextSeq = 1;
-        impl_->replied = false;
+        impl_->replied = impl_->unknown = false;
         w.u32(impl_->waitingSeq).u16(op).append(args);
     }
     if (w.body().size() > kMaxBody || !sendAll(impl_->fd.get(), w.frame())) {
         impl_->die();
-        return false;
+        return Answer::None;
     }
     std::unique_lock<std::mutex> g(impl_->lock);
-    bool answered = impl_->cv.wait_for(g, kCallTimeout, [&] { return impl_->replied || impl_->dead; });
-    bool ok = answered && impl_->replied;
-    if (ok) reply = std::move(impl_->reply);
+    impl_->cv.wait_until(g, deadline, [&] { return impl_->replied || impl_->dead; });
+    Answer out = impl_->replied ? (impl_->unknown ? Answer::Unknown : Answer::Reply)
+                 : impl_->dead  ? Answer::None
+                                : Answer::Late;
+    if (out == Answer::Reply) reply = std::move(impl_->reply);
+    if (out == Answer::Late) {
+        impl_->owedSeq = impl_->waitingSeq;
+        impl_->owedOp = op;
+    }
     impl_->waitingSeq = 0;
     impl_->replied = false;
-    g.unlock();
-    // A service that does not answer in time is treated as gone.
-    if (!ok) impl_->die();
-    return ok;
+    return out;
 }
 
 bool Connection::alive() const {
@@ -226,5 +287,12 @@ void Connection::setNotifySink(NotifySink sink) {
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->sink = std::move(sink);
 }
+
+void Connection::setLateSink(LateSink sink) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->lateSink = std::move(sink);
+}
+
+pid_t Connection::peerPid() const { return impl_->peer; }
 
 }  // namespace korva::cdd

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,34 +22,61 @@ struct ConnectOptions {
     std::string servicePath;
     // Passed to a service this client starts; 0 keeps the service's default.
     uint64_t idleExitMs = 0;
+    // An older service that no other client uses is ended and replaced by this build's.
+    bool replaceOlder = true;
 };
 
 // Called on the receiving thread for each notification.
 using NotifySink = std::function<void(uint16_t window, uint16_t code, uint16_t device)>;
+// Called on the receiving thread with the reply to request `op` that came after its call
+// had stopped waiting (Late).
+using LateSink = std::function<void(uint16_t op, std::vector<uint8_t> reply)>;
+
+// How long a start may wait for a service by default: a sanitized build on a loaded
+// machine takes seconds.
+inline constexpr std::chrono::milliseconds kStartWindow{10000};
+// A call's default limit.
+inline constexpr std::chrono::milliseconds kCallTimeout{20000};
 
 class Connection {
 public:
-    // Connects to the running service, starting one if needed. Null with a message if
-    // there is no service and none could be started.
-    static std::unique_ptr<Connection> open(const ConnectOptions& options, std::string& error);
+    // Connects to the running service, starting one if needed, within `limit` in all. Null
+    // with a message if there is no service and none could be started in time; `silent`
+    // then names a service that took the connection but did not greet in time.
+    static std::unique_ptr<Connection> open(const ConnectOptions& options, std::string& error,
+                                            std::chrono::milliseconds limit = kStartWindow,
+                                            pid_t* silent = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Sends request `op` with `args` and waits for its reply; the reply's fields after the
-    // sequence number land in `reply`. False once the service has gone: the connection is
-    // then dead for good and the caller opens a new one.
-    bool call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply);
+    enum class Answer {
+        Reply,    // the reply's fields after the sequence number are in `reply`
+        Unknown,  // the service does not know the request
+        Late,     // no answer by the deadline; the connection stays (see below)
+        None,     // the service has gone: the connection is dead for good
+    };
+    // Sends request `op` with `args` and waits for its answer until `deadline`. After None
+    // the caller opens a new connection. After Late the answer is still owed: until it
+    // has come (to the late sink) every call is Late at once and sends nothing.
+    Answer call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply,
+                std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCallTimeout);
     bool alive() const;
+    // The protocol version spoken with the service: this build's or an older service's.
+    uint16_t version() const { return version_; }
     pid_t servicePid() const { return pid_; }
     // Set before the first request that can cause a notification.
     void setNotifySink(NotifySink sink);
+    void setLateSink(LateSink sink);
+    // The service's process as the kernel names it (to end one that is stuck).
+    pid_t peerPid() const;
 
 private:
     struct Impl;
-    explicit Connection(std::unique_ptr<Impl> impl, pid_t pid);
+    Connection(std::unique_ptr<Impl> impl, pid_t pid, uint16_t version);
     std::unique_ptr<Impl> impl_;
     pid_t pid_;
+    uint16_t version_;
 };
 
 }  // namespace korva::cdd

@@ -86,76 +86,52 @@ public:
         outbox_->server = &server;
     }
 
-    bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
-        switch (static_cast<Op>(op)) {
-        case Op::Open: {
-            OpenRequest req;
-            if (!get(args, req) || !args.complete()) return false;
-            if (!loopServer_) {
-                put(reply, openSelected(client));
-                return true;
-            }
-            open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + options_.openLimitMs});
-            return true;
-        }
-        case Op::Close: {
-            uint16_t device = args.u16();
-            if (!args.complete()) return false;
-            reply.u32(owns(client, device) ? close(client, device) : MCIERR_INVALID_DEVICE_ID);
-            return true;
-        }
-        case Op::Command: {
-            uint16_t device = args.u16();
-            mm::DeviceCommand cmd;
-            if (!get(args, cmd) || !args.complete()) return false;
-            mm::DeviceReply r;
-            if (owns(client, device)) r = backend().command(device, cmd);
-            else r.error = MCIERR_INVALID_DEVICE_ID;
-            put(reply, r);
-            return true;
-        }
-        case Op::AuxNumDevs:
-            if (!args.complete()) return false;
-            reply.u16(backend().auxGetNumDevs());
-            return true;
-        case Op::AuxGetDevCaps: {
-            uint16_t device = args.u16();
-            if (!args.complete()) return false;
-            AUXCAPS caps{};
-            uint16_t rc = backend().auxGetDevCaps(device, &caps);
-            reply.u16(rc);
-            put(reply, caps);
-            return true;
-        }
-        case Op::AuxGetVolume: {
-            uint16_t device = args.u16();
-            if (!args.complete()) return false;
-            uint32_t volume = 0;
-            uint16_t rc = backend().auxGetVolume(device, &volume);
-            reply.u16(rc).u32(volume);
-            return true;
-        }
-        case Op::DiscText: {
-            uint16_t device = args.u16();
-            uint16_t track = args.u16();
-            uint16_t what = args.u16();
-            if (!args.complete()) return false;
-            std::string text;
-            uint32_t error = !owns(client, device)    ? uint32_t(MCIERR_INVALID_DEVICE_ID)
-                             : !backend().discText ? uint32_t(MCIERR_UNSUPPORTED_FUNCTION)
-                                                   : backend().discText(device, track, what, &text);
-            reply.u32(error).text(text);
-            return true;
-        }
-        case Op::AuxSetVolume: {
-            uint16_t device = args.u16();
-            uint32_t volume = args.u32();
-            if (!args.complete()) return false;
-            reply.u16(backend().auxSetVolume(device, volume));
-            return true;
-        }
-        }
-        return false;
+    Served handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
+        return serveRequest(*this, client, op, loopServer_ ? loopServer_->protocolVersion() : kProtocolVersion, args,
+                            reply);
+    }
+
+    // The requests, one each; serveRequest decodes their arguments and encodes the reply.
+    OpenReply serve(op::Open, ClientId client, const OpenRequest& req) {
+        if (!loopServer_) return openSelected(client);
+        // Answered later, once the drive is selected.
+        open(PendingOpen{loopServer_->deferReply(), client, req, steadyMs() + options_.openLimitMs});
+        return {};
+    }
+
+    ErrorReply serve(op::Close, ClientId client, const DeviceArgs& a) {
+        return {owns(client, a.device) ? close(client, a.device) : uint32_t(MCIERR_INVALID_DEVICE_ID)};
+    }
+
+    mm::DeviceReply serve(op::Command, ClientId client, const CommandArgs& a) {
+        if (!owns(client, a.device)) return {.error = MCIERR_INVALID_DEVICE_ID};
+        return backend().command(a.device, a.command);
+    }
+
+    CountReply serve(op::AuxNumDevs, ClientId, const NoArgs&) { return {backend().auxGetNumDevs()}; }
+
+    CapsReply serve(op::AuxGetDevCaps, ClientId, const DeviceArgs& a) {
+        CapsReply r;
+        r.result = backend().auxGetDevCaps(a.device, &r.caps);
+        return r;
+    }
+
+    VolumeReply serve(op::AuxGetVolume, ClientId, const DeviceArgs& a) {
+        VolumeReply r;
+        r.result = backend().auxGetVolume(a.device, &r.volume);
+        return r;
+    }
+
+    ResultReply serve(op::AuxSetVolume, ClientId, const VolumeArgs& a) {
+        return {backend().auxSetVolume(a.device, a.volume)};
+    }
+
+    TextReply serve(op::DiscText, ClientId client, const DiscTextArgs& a) {
+        TextReply r;
+        if (!owns(client, a.device)) r.error = MCIERR_INVALID_DEVICE_ID;
+        else if (!backend().discText) r.error = MCIERR_UNSUPPORTED_FUNCTION;
+        else r.error = backend().discText(a.device, a.track, a.what, &r.text);
+        return r;
     }
 
     // A client that goes without closing its devices has them closed; the disc plays on.

@@ -1,49 +1,231 @@
-// The requests of the CD audio service and their fields: the device backend's calls, one
-// request each, encoded the same way by the client and the service.
+// The requests of the CD audio service: one table from which the service's dispatch, the
+// client's calls and the tests' calls all take their shape.
+//
+// A request is a row of KORVA_CDD_REQUESTS: its name, its number on the wire, the protocol
+// version that brought it, the record of its arguments and the record of its reply. A
+// record is a plain struct whose fields() lists its members in wire order; an integer is
+// sent as its own width, a bool as a byte (0 or 1), a string as a text. The service
+// serves a row by a member `Reply serve(op::Name, ClientId, const Args&)`.
+//
+// Adding a request: a row with the next number and a version one above the last row's (so
+// that a client knows which services understand it), its records if none fits, and the
+// service's serve() for it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/service/wire.h"
 
 namespace korva::cdd {
 
-enum class Op : uint16_t {
-    Open = 1,          // shareable u8, drive text, base dir text -> error u32, device u16, message text
-    Close = 2,         // device u16 -> error u32
-    Command = 3,       // device u16, DeviceCommand -> error u32, value u32
-    AuxNumDevs = 4,    // -> count u16
-    AuxGetDevCaps = 5, // device u16 -> result u16, AUXCAPS fields
-    AuxGetVolume = 6,  // device u16 -> result u16, volume u32
-    AuxSetVolume = 7,  // device u16, volume u32 -> result u16
-    DiscText = 8,      // device u16, track u16, what u16 -> error u32, text
+// ---- Records ----
+
+struct NoArgs {};
+inline auto fields(NoArgs&) { return std::tie(); }
+
+struct DeviceArgs {
+    uint16_t device = 0;
 };
+inline auto fields(DeviceArgs& v) { return std::tie(v.device); }
 
 struct OpenRequest {
     bool shareable = false;
     std::string drive;    // SYSTEM.INI's [cdaudio] drive value
     std::string baseDir;  // where relative paths in `drive` are taken from
 };
+inline auto fields(OpenRequest& v) { return std::tie(v.shareable, v.drive, v.baseDir); }
 
 struct OpenReply {
     uint32_t error = 0;
     uint16_t device = 0;
     std::string message;  // why the open failed, for the user
 };
+inline auto fields(OpenReply& v) { return std::tie(v.error, v.device, v.message); }
 
-void put(Writer& w, const OpenRequest& v);
-bool get(Reader& r, OpenRequest& v);
-void put(Writer& w, const OpenReply& v);
-bool get(Reader& r, OpenReply& v);
+// An MCI error alone.
+struct ErrorReply {
+    uint32_t error = 0;
+};
+inline auto fields(ErrorReply& v) { return std::tie(v.error); }
 
-void put(Writer& w, const mm::DeviceCommand& v);
-bool get(Reader& r, mm::DeviceCommand& v);
-void put(Writer& w, const mm::DeviceReply& v);
-bool get(Reader& r, mm::DeviceReply& v);
+struct CommandArgs {
+    uint16_t device = 0;
+    mm::DeviceCommand command;
+};
+inline auto fields(mm::DeviceCommand& v) {
+    return std::tie(v.message, v.flags, v.hasBlock, v.window, v.from, v.to, v.item, v.track, v.timeFormat);
+}
+inline auto fields(CommandArgs& v) { return std::tie(v.device, v.command); }
+inline auto fields(mm::DeviceReply& v) { return std::tie(v.error, v.value); }
+
+struct CountReply {
+    uint16_t count = 0;
+};
+inline auto fields(CountReply& v) { return std::tie(v.count); }
+
+// An MMSYSERR result, with what the call gives back.
+struct ResultReply {
+    uint16_t result = 0;
+};
+inline auto fields(ResultReply& v) { return std::tie(v.result); }
+
+struct CapsReply {
+    uint16_t result = 0;
+    AUXCAPS caps{};
+};
+inline auto fields(CapsReply& v) { return std::tie(v.result, v.caps); }
+
+struct VolumeReply {
+    uint16_t result = 0;
+    uint32_t volume = 0;
+};
+inline auto fields(VolumeReply& v) { return std::tie(v.result, v.volume); }
+
+struct VolumeArgs {
+    uint16_t device = 0;
+    uint32_t volume = 0;
+};
+inline auto fields(VolumeArgs& v) { return std::tie(v.device, v.volume); }
+
+struct DiscTextArgs {
+    uint16_t device = 0;
+    uint16_t track = 0;  // 0 for the disc
+    uint16_t what = 0;   // CDTEXT_TITLE, CDTEXT_PERFORMER
+};
+inline auto fields(DiscTextArgs& v) { return std::tie(v.device, v.track, v.what); }
+
+struct TextReply {
+    uint32_t error = 0;
+    std::string text;
+};
+inline auto fields(TextReply& v) { return std::tie(v.error, v.text); }
+
+// ---- The table ----
+
+// X(name, number, version, arguments, reply)
+#define KORVA_CDD_REQUESTS(X)                                 \
+    X(Open, 1, 1, OpenRequest, OpenReply)                     \
+    X(Close, 2, 1, DeviceArgs, ErrorReply)                    \
+    X(Command, 3, 1, CommandArgs, mm::DeviceReply)            \
+    X(AuxNumDevs, 4, 1, NoArgs, CountReply)                   \
+    X(AuxGetDevCaps, 5, 1, DeviceArgs, CapsReply)             \
+    X(AuxGetVolume, 6, 1, DeviceArgs, VolumeReply)            \
+    X(AuxSetVolume, 7, 1, VolumeArgs, ResultReply)            \
+    X(DiscText, 8, 2, DiscTextArgs, TextReply)
+
+namespace op {
+#define KORVA_CDD_ROW(name_, number_, version_, Args_, Reply_) \
+    struct name_ {                                             \
+        static constexpr uint16_t number = number_;            \
+        static constexpr uint16_t version = version_;          \
+        static constexpr const char* name = #name_;            \
+        using Args = Args_;                                    \
+        using Reply = Reply_;                                  \
+    };
+KORVA_CDD_REQUESTS(KORVA_CDD_ROW)
+#undef KORVA_CDD_ROW
+}  // namespace op
+
+// The version a service and a client of this build speak: that of the newest request.
+// Version 2 also brought the Unknown answer and the welcome of older clients.
+inline constexpr uint16_t kProtocolVersion = [] {
+    uint16_t v = 0;
+#define KORVA_CDD_ROW(name, number, version, Args, Reply) v = version > v ? version : v;
+    KORVA_CDD_REQUESTS(KORVA_CDD_ROW)
+#undef KORVA_CDD_ROW
+    return v;
+}();
+
+// The oldest version a service of this build still welcomes.
+inline constexpr uint16_t kOldestProtocolVersion = 1;
+
+// Whether a request number is one a service speaking `version` knows.
+constexpr bool knownRequest(uint16_t number, uint16_t version) {
+#define KORVA_CDD_ROW(name, number_, version_, Args, Reply) \
+    if (number == number_) return version_ <= version;
+    KORVA_CDD_REQUESTS(KORVA_CDD_ROW)
+#undef KORVA_CDD_ROW
+    return false;
+}
+
+// ---- Field encoding ----
 
 void put(Writer& w, const AUXCAPS& v);
 bool get(Reader& r, AUXCAPS& v);
+
+inline void put(Writer& w, bool v) { w.u8(v ? 1 : 0); }
+inline void put(Writer& w, uint8_t v) { w.u8(v); }
+inline void put(Writer& w, uint16_t v) { w.u16(v); }
+inline void put(Writer& w, uint32_t v) { w.u32(v); }
+inline void put(Writer& w, const std::string& v) { w.text(v); }
+
+inline bool get(Reader& r, bool& v) {
+    uint8_t b = r.u8();
+    v = b != 0;
+    return r.ok() && b <= 1;
+}
+inline bool get(Reader& r, uint8_t& v) { return v = r.u8(), r.ok(); }
+inline bool get(Reader& r, uint16_t& v) { return v = r.u16(), r.ok(); }
+inline bool get(Reader& r, uint32_t& v) { return v = r.u32(), r.ok(); }
+inline bool get(Reader& r, std::string& v) { return v = r.text(), r.ok(); }
+
+template <class T>
+concept Record = requires(T& v) { fields(v); };
+
+template <Record T>
+void put(Writer& w, const T& v) {
+    std::apply([&w](const auto&... f) { (put(w, f), ...); }, fields(const_cast<T&>(v)));
+}
+
+// Reads every field; false when one is short or out of range.
+template <Record T>
+bool get(Reader& r, T& v) {
+    bool ok = true;
+    std::apply([&](auto&... f) { ((ok = get(r, f) && ok), ...); }, fields(v));
+    return ok && r.ok();
+}
+
+// A whole body holding one record and nothing after it.
+template <Record T>
+bool getWhole(Reader& r, T& v) {
+    return get(r, v) && r.complete();
+}
+
+// ---- The service's dispatch ----
+
+enum class Served {
+    Answered,   // the reply's fields are written
+    Malformed,  // the arguments were not those of the request
+    Unknown,    // no request of this number in the version served
+};
+
+template <class Request, class Handler, class Client>
+Served serveRow(Handler& handler, Client client, Reader& args, Writer& reply) {
+    typename Request::Args a{};
+    if (!getWhole(args, a)) return Served::Malformed;
+    put(reply, handler.serve(Request{}, client, std::as_const(a)));
+    return Served::Answered;
+}
+
+// Decodes request `number` for a service speaking `version`, has `handler` serve it and
+// writes its reply.
+template <class Handler, class Client>
+Served serveRequest(Handler& handler, Client client, uint16_t number, uint16_t version, Reader& args,
+                    Writer& reply) {
+    if (!knownRequest(number, version)) return Served::Unknown;
+    switch (number) {
+#define KORVA_CDD_ROW(name, number_, version_, Args, Reply) \
+    case number_:                                           \
+        return serveRow<op::name>(handler, client, args, reply);
+        KORVA_CDD_REQUESTS(KORVA_CDD_ROW)
+#undef KORVA_CDD_ROW
+    }
+    return Served::Unknown;
+}
 
 }  // namespace korva::cdd

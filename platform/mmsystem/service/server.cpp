@@ -134,17 +134,21 @@ struct Server::Impl {
             drop(id, c, "no valid hello");
             return;
         }
-        if (version != kProtocolVersion) {
+        // A client of any version from the oldest on is welcomed with the lower of the two
+        // versions. A version 1 service welcomed its own version only.
+        uint16_t speaks = options.protocolVersion;
+        bool welcome = speaks == 1 ? version == 1 : version >= kOldestProtocolVersion;
+        if (!welcome) {
             Writer w(Kind::Refused);
-            w.u16(kProtocolVersion);
-            w.text("korva-cdd speaks protocol version " + std::to_string(kProtocolVersion) +
-                   ", the client version " + std::to_string(version));
+            w.u16(speaks);
+            w.text("korva-cdd speaks protocol version " + std::to_string(speaks) + ", the client version " +
+                   std::to_string(version));
             queueOut(c, w);
             c.closeAfterFlush = true;
             return;
         }
         Writer w(Kind::Welcome);
-        w.u16(kProtocolVersion);
+        w.u16(std::min(version, speaks));
         w.u32(static_cast<uint32_t>(::getpid()));
         queueOut(c, w);
         c.greeted = true;
@@ -163,9 +167,15 @@ struct Server::Impl {
         reply.u32(seq);
         serving = {id, seq};
         deferred = false;
-        bool ok = handler.handle(id, op, r, reply);
+        Served served = handler.handle(id, op, r, reply);
         serving = {};
-        if (!ok || !r.complete() || (!deferred && reply.body().size() > kMaxBody)) {
+        if (served == Served::Unknown && options.protocolVersion >= 2) {
+            Writer unknown(Kind::Unknown);
+            unknown.u32(seq).u16(op);
+            queueOut(c, unknown);
+            return;
+        }
+        if (served != Served::Answered || !r.complete() || (!deferred && reply.body().size() > kMaxBody)) {
             drop(id, c, "malformed request");
             return;
         }
@@ -394,6 +404,8 @@ void Server::notify(ClientId client, uint16_t window, uint16_t code, uint16_t de
 }
 
 size_t Server::clientCount() const { return impl_->conns.size(); }
+
+uint16_t Server::protocolVersion() const { return impl_->options.protocolVersion; }
 
 Server::ReplyToken Server::deferReply() {
     impl_->deferred = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/mmsystem/service/ops.h"
 #include "platform/mmsystem/service/unique_fd.h"
 #include "platform/mmsystem/service/wire.h"
 
@@ -17,9 +18,10 @@ using ClientId = uint32_t;
 // What the loop serves. Every call comes on the loop's thread.
 struct RequestHandler {
     virtual ~RequestHandler() = default;
-    // Handles one request; writes the reply fields after the sequence number. False means
-    // the arguments were malformed: the connection is closed and no reply is sent.
-    virtual bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) = 0;
+    // Handles one request; writes the reply fields after the sequence number. Malformed
+    // arguments close the connection with no reply; an unknown request is answered
+    // Unknown.
+    virtual Served handle(ClientId client, uint16_t op, Reader& args, Writer& reply) = 0;
     // The client has gone (closed, refused, or dropped for a protocol fault).
     virtual void disconnected(ClientId client) = 0;
     // True while something plays: the service stays up for it with no client connected.
@@ -39,6 +41,9 @@ struct ServerOptions {
     uint64_t helloTimeoutMs = 5000;
     // The log (standard error, when it is a file) is cut when it grows past this; 0 never.
     uint64_t maxLogBytes = 1 << 20;
+    // The newest protocol version spoken; lower only to stand in for an older service
+    // (which then greets and refuses as that version did).
+    uint16_t protocolVersion = kProtocolVersion;
 };
 
 class Server {
@@ -56,6 +61,7 @@ public:
     void notify(ClientId client, uint16_t window, uint16_t code, uint16_t device);
     // Number of connected clients (loop thread).
     size_t clientCount() const;
+    uint16_t protocolVersion() const;
 
     // A reply the handler gives later, for work that must not hold the loop (opening a
     // drive). Called on the loop thread inside handle(): no reply is sent for the request

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace korva::cdd {
 
@@ -51,28 +53,54 @@ UniqueFd listenAt(const std::string& path, std::string& error) {
     return fd;
 }
 
-UniqueFd connectTo(const std::string& path, std::string& error) {
+UniqueFd connectTo(const std::string& path, std::string& error, std::chrono::milliseconds limit) {
     sockaddr_un addr;
     if (!fillAddress(path, addr, error)) return {};
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) {
         error = std::string("socket: ") + std::strerror(errno);
         return {};
     }
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        error = "connect " + path + ": " + std::strerror(errno);
-        return {};
+    // A Unix socket connects at once or not at all, but for a full queue: then EAGAIN,
+    // tried again until the limit.
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline) {
+            error = "connect " + path + ": " + std::strerror(errno);
+            return {};
+        }
+        ::usleep(5000);
     }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-bool peerUid(int fd, uid_t& uid) {
+bool peerUid(int fd, uid_t& uid, pid_t* pid) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
     uid = cred.uid;
+    if (pid) *pid = cred.pid;
     return true;
+}
+
+// /proc/net/unix lists every socket with its state and the path it is bound to; a
+// listener's accepted sockets carry its path and the connected state (03).
+int connectionsAt(const std::string& path) {
+    std::ifstream in("/proc/net/unix");
+    if (!in) return -1;
+    std::string line;
+    std::getline(in, line);  // the heading
+    int count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, st, inode, bound;
+        if (!(fields >> num >> refs >> protocol >> flags >> type >> st >> inode >> bound)) continue;
+        if (bound == path && st == "03") ++count;
+    }
+    return count;
 }
 
 bool sendAll(int fd, const std::vector<uint8_t>& bytes) {

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/mmsystem/service/unique_fd.h"
@@ -21,9 +24,6 @@
 namespace korva::cdd {
 
 namespace {
-
-// Long enough for a sanitized build to start up on a loaded machine.
-constexpr int kReadyTimeoutMs = 10000;
 
 std::string selfDirectory() {
     char buf[PATH_MAX];
@@ -54,7 +54,58 @@ bool executable(const std::string& path) { return !path.empty() && ::access(path
     ::_exit(127);
 }
 
+// Ended, or a zombie left for its parent to reap.
+bool gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return true;
+    char text[512];
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    const char* close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && close[2] == 'Z';
+}
+
+bool waitGone(pid_t pid, std::chrono::milliseconds within) {
+    auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (gone(pid)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Only a korva-cdd is ever signalled, should the pid have been reused.
+bool isService(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char argv0[PATH_MAX] = {};
+    size_t n = std::fread(argv0, 1, sizeof argv0 - 1, f);
+    std::fclose(f);
+    std::string_view name(argv0, strnlen(argv0, n));
+    return name == "korva-cdd" || name.ends_with("/korva-cdd");
+}
+
 }  // namespace
+
+bool endService(pid_t pid, bool now) {
+    if (pid <= 0 || pid == ::getpid()) return false;
+    if (gone(pid)) return true;
+    if (!isService(pid)) return false;
+    if (!now) {
+        ::kill(pid, SIGTERM);
+        if (waitGone(pid, std::chrono::seconds(2))) return true;
+    }
+    // A stopped process ends at SIGKILL too; its end is not waited for long, the next
+    // start waits for its lock.
+    ::kill(pid, SIGKILL);
+    return waitGone(pid, now ? std::chrono::milliseconds(200) : std::chrono::milliseconds(2000)) || now;
+}
 
 std::string locateService() {
     std::string beside = selfDirectory() + "/korva-cdd";
@@ -65,7 +116,7 @@ std::string locateService() {
 }
 
 StartResult startService(const ServicePaths& paths, const std::string& executablePath,
-                         uint64_t idleExitMs, std::string& error) {
+                         uint64_t idleExitMs, std::chrono::milliseconds limit, std::string& error) {
     std::string exe = executablePath.empty() ? locateService() : executablePath;
     if (!executable(exe)) {
         error = "the CD audio service " + exe + " is missing";
@@ -114,7 +165,7 @@ StartResult startService(const ServicePaths& paths, const std::string& executabl
 
     // The service writes one line on the pipe; EOF without it means it died first.
     std::string said;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyTimeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now()).count();

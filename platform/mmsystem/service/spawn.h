@@ -2,6 +2,9 @@
 // beside the socket, and a pipe on which it says when it listens.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +21,12 @@ enum class StartResult {
     Failed,
 };
 
-// Starts the service and waits (a few seconds at most) until it reports.
+// Starts the service and waits (`limit` at most) until it reports.
 StartResult startService(const ServicePaths& paths, const std::string& executable,
-                         uint64_t idleExitMs, std::string& error);
+                         uint64_t idleExitMs, std::chrono::milliseconds limit, std::string& error);
+
+// Ends a service of this user (SIGTERM, then SIGKILL if it is still there after a while,
+// or SIGKILL at once when `now`), and waits a moment for it to be gone. False if it stays.
+bool endService(pid_t pid, bool now);
 
 }  // namespace korva::cdd

@@ -2,9 +2,10 @@
 //
 // A message is a 32-bit little-endian body length followed by the body; the body starts
 // with a kind byte. A connection opens with Hello (magic and version) and the service's
-// Welcome; then the client sends requests and the service replies in order and may send
-// notifications in between. A malformed, oversized or wrong-version message ends that
-// connection only.
+// Welcome with the version both speak (the lower of the two); then the client sends
+// requests and the service replies in order and may send notifications in between. A
+// malformed or oversized message ends that connection only; a request the service does not
+// know is answered Unknown (from version 2; a version 1 service closed the connection).
 #pragma once
 
 #include <cstddef>
@@ -18,17 +19,17 @@
 namespace korva::cdd {
 
 inline constexpr uint32_t kMagic = 0x4444434B;  // "KCDD"
-inline constexpr uint16_t kProtocolVersion = 1;
 inline constexpr size_t kMaxBody = 4096;
 inline constexpr size_t kMaxText = 1024;
 
 enum class Kind : uint8_t {
-    Hello = 1,     // client: magic u32, version u16
-    Welcome = 2,   // service: version u16, pid u32
-    Refused = 3,   // service: version u16, reason text; the connection then closes
+    Hello = 1,     // client: magic u32, version u16 (the newest it speaks)
+    Welcome = 2,   // service: version u16 (the one spoken on this connection), pid u32
+    Refused = 3,   // service: version u16 (its own), reason text; the connection then closes
     Request = 4,   // client: seq u32, op u16, arguments
     Reply = 5,     // service: seq u32, arguments
     Notify = 6,    // service: window u16, code u16, device u16
+    Unknown = 7,   // service: seq u32, op u16: the request is not one it knows
 };
 
 // Appends fields to a body.
@@ -81,7 +82,6 @@ public:
     void append(const uint8_t* data, size_t n) { buf_.insert(buf_.end(), data, data + n); }
     // Ready: `body` holds the next body, taken out of the buffer.
     State next(std::vector<uint8_t>& body);
-    size_t buffered() const { return buf_.size(); }
 
 private:
     std::vector<uint8_t> buf_;

@@ -176,7 +176,7 @@ TEST_F(DriveSelectTest, CdrdaoTocImageByItsOwnReaderNrgThroughLibcdio) {
     dir.write("junk.toc", "this is { not a toc");
     EXPECT_FALSE(openTocImage(dir.file("junk.toc")).drive);
     dir.write("junk.nrg", std::string(4096, '\x07'));
-    EXPECT_FALSE(openCdioImage(dir.file("junk.nrg"), CdioImage::Nrg).drive);
+    EXPECT_FALSE(openNrgImage(dir.file("junk.nrg")).drive);
 }
 
 // The demo disc: a few pieces of 20 to 40 seconds, made the same way each time, at a

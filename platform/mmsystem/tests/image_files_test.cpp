@@ -60,9 +60,7 @@ TEST(ImageFiles, AFifoOrADeviceIsRefusedWithoutWaiting) {
         {"a CUE sheet naming a device", [&] { return openCueImage(dir.file("device.cue")); }},
         {"a TOC file that is a FIFO", [&] { return openTocImage(dir.file("fifo")); }},
         {"a TOC file naming a FIFO", [&] { return openTocImage(dir.file("disc.toc")); }},
-        {"a TOC file that is a FIFO, through libcdio", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Toc); }},
-        {"a TOC file naming a FIFO, through libcdio", [&] { return openCdioImage(dir.file("disc.toc"), CdioImage::Toc); }},
-        {"an NRG image that is a FIFO", [&] { return openCdioImage(dir.file("fifo"), CdioImage::Nrg); }},
+        {"an NRG image that is a FIFO", [&] { return openNrgImage(dir.file("fifo")); }},
     };
     for (const Case& c : cases) {
         int status = inChild([&c] {
@@ -88,21 +86,29 @@ TEST(ImageFiles, AFileNamedAgainAndAgainTakesOneDescriptor) {
     EXPECT_EQ(openDescriptors(), before + 1);
 }
 
+// A disc has at most 99 tracks, so an image has at most 99 distinct files: 99 open, a
+// hundredth (named after the last track) is refused and every file opened is closed.
 TEST(ImageFiles, MoreDistinctFilesThanADiscHasTracksAreRefused) {
     TempDir dir;
-    std::string sheet;
-    for (int f = 0; f < 150; f++) {
-        std::string name = "f" + std::to_string(f) + ".bin";
-        dir.write(name, std::string(2352 * 10, '\0'));
-        sheet += "FILE \"" + name + "\" BINARY\n";
-        if (f < 99) sheet += "TRACK " + std::to_string(f + 1) + " AUDIO\nINDEX 01 00:00:00\n";
+    for (int f = 0; f < 100; f++) dir.write("f" + std::to_string(f) + ".bin", std::string(2352 * 10, '\0'));
+    for (int files : {99, 100}) {
+        std::string sheet;
+        for (int f = 0; f < files; f++) {
+            sheet += "FILE \"f" + std::to_string(f) + ".bin\" BINARY\n";
+            if (f < 99) sheet += "TRACK " + std::to_string(f + 1) + " AUDIO\nINDEX 01 00:00:00\n";
+        }
+        dir.write("many.cue", sheet);
+        int before = openDescriptors();
+        DriveOpen img = openCueImage(dir.file("many.cue"));
+        if (files == 99) {
+            EXPECT_TRUE(img.drive) << img.error;
+            EXPECT_EQ(openDescriptors(), before + 99);
+        } else {
+            EXPECT_FALSE(img.drive) << files << " files";
+            EXPECT_NE(img.error.find("more than 99 files"), std::string::npos) << img.error;
+            EXPECT_EQ(openDescriptors(), before);
+        }
     }
-    dir.write("many.cue", sheet);
-    int before = openDescriptors();
-    DriveOpen img = openCueImage(dir.file("many.cue"));
-    EXPECT_FALSE(img.drive);
-    EXPECT_NE(img.error.find("more than 99 files"), std::string::npos) << img.error;
-    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace

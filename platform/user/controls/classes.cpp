@@ -1,7 +1,8 @@
 // Registers the predefined control classes at layer start-up.
 #include "platform/user/controls/procs.h"
 #include "platform/user/window.h"
-#include "platform/win16.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 

@@ -3,7 +3,11 @@
 #pragma once
 
 #include "platform/user/controls/scroll_geometry.h"
-#include "platform/win16.h"
+#include "platform/win16/controls.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
 
 // wParam: SB_CTL, SB_HORZ or SB_VERT. Positions and range ends are 16-bit signed.
 #define SBM_SETPOS 0x00E0    // lParam MAKELONG(pos, redraw); returns the old position

@@ -1,6 +1,7 @@
 // The dialog font's base units, measured with GDI.
 #include "platform/user/dialogs/layout.h"
-#include "platform/win16.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/user.h"
 
 namespace korva::dlg {
 

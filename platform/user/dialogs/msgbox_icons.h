@@ -1,7 +1,11 @@
 // The message-box icons, drawn by code in the 3.1 manner.
 #pragma once
 
-#include "platform/win16.h"
+#include "platform/win16/controls.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
 
 namespace korva::msgbox {
 

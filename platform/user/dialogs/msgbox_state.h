@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win16.h"
+#include "platform/win16/controls.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
 
 namespace korva::msgbox {
 

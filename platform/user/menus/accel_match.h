@@ -4,7 +4,11 @@
 #include <span>
 
 #include "platform/kernel/resources.h"
-#include "platform/win16.h"
+#include "platform/win16/controls.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
 
 namespace korva::accel {
 

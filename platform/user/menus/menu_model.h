@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "platform/kernel/handles.h"
-#include "platform/win16.h"
+#include "platform/win16/controls.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
 
 namespace korva::menu {
 

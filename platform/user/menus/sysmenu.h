@@ -2,7 +2,11 @@
 // menu. USER core calls these; they are the default behaviour of every window.
 #pragma once
 
-#include "platform/win16.h"
+#include "platform/win16/controls.h"
+#include "platform/win16/dialogs.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 

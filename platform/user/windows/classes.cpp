@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "platform/user/window.h"
-#include "platform/win16.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {

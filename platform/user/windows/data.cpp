@@ -1,6 +1,6 @@
 // Window data: text, enabled state, and the window longs and words.
 #include "platform/user/window.h"
-#include "platform/win16.h"
+#include "platform/win16/user.h"
 
 using namespace korva::user;
 

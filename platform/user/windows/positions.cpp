@@ -3,9 +3,9 @@
 
 #include "platform/display/screen.h"
 #include "platform/display/top_levels.h"
-#include "platform/user/window.h"
-#include "platform/win16.h"
 #include "platform/user/rects.h"
+#include "platform/user/window.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {

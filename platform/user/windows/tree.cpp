@@ -5,10 +5,11 @@
 #include "platform/display/input.h"
 #include "platform/display/screen.h"
 #include "platform/user/loop.h"
+#include "platform/user/rects.h"
 #include "platform/user/surface.h"
 #include "platform/user/window.h"
-#include "platform/win16.h"
-#include "platform/user/rects.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/user.h"
 
 namespace korva::user {
 namespace {

@@ -18,10 +18,15 @@ TEST(RcIds, ReadsTheConstantLinesOfAHeader) {
         "  constexpr   int IDM_HEX=0x100;  // trailing comment\n"
         "constexpr int IDC_LAST = IDC_PLAY + 3;\n"            // not a plain number: left alone
         "constexpr bool isPlay(int id) { return id == 122; }\n"
-        "constexpr int IDC_PLAY = 122;\n",                    // the same number again is fine
+        "constexpr int IDC_PLAY = 122;\n"                     // the same number again is fine
+        "\tconstexpr\tint\tIDC_TABS\t=\t7\t;\n"
+        "constexpr int IDC_NO_DIGITS = 0x;\n"
+        "constexpr integer IDC_OTHER_TYPE = 1;\n"
+        "constexpr int 9ID = 1;\n"
+        "constexpr int IDC_UNENDED = 1\n",
         names);
     ASSERT_FALSE(error) << error->message;
-    EXPECT_EQ(names, (IdNames{{"IDC_PLAY", 122}, {"IDM_HEX", 256}}));
+    EXPECT_EQ(names, (IdNames{{"IDC_PLAY", 122}, {"IDM_HEX", 256}, {"IDC_TABS", 7}}));
 
     struct Bad {
         const char* text;

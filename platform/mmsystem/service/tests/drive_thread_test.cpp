@@ -114,19 +114,17 @@ struct Client {
         EXPECT_TRUE(conn) << error;
     }
     OpenReply open(const std::string& drive) {
-        OpenReply reply = callOpen(conn.get(), OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"});
+        OpenReply reply = ask<op::Open>(conn.get(), OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"}, {.error = 0xFFFFFFFF});
         if (reply.error == 0) device = reply.device;
         return reply;
     }
-    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return callCommand(conn.get(), device, cmd); }
+    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return ask<op::Command>(conn.get(), {device, cmd}, {.error = 0xFFFFFFFF}); }
     mm::DeviceReply status(uint32_t item) {
         return command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT, .hasBlock = true, .item = item});
     }
     int auxDevices() {
-        std::vector<uint8_t> body;
-        if (!conn || !conn->call(static_cast<uint16_t>(Op::AuxNumDevs), Writer{}, body)) return -1;
-        Reader r(body);
-        return r.u16();
+        CountReply reply;
+        return callService<op::AuxNumDevs>(conn.get(), {}, reply) == CallStatus::Answered ? reply.count : -1;
     }
 };
 

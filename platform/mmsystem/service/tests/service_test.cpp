@@ -1,7 +1,9 @@
 // korva-cdd as its clients meet it: the real service process on the demo disc, reached
 // through the client connection and through the player's device backend.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/socket.h"
 #include "platform/mmsystem/service/tests/wire_calls.h"
+#include "platform/mmsystem/service/wire.h"
 #include "platform/mmsystem/service/spawn.h"
 #include "platform/testing/service_runtime.h"
 
@@ -52,7 +55,7 @@ struct TestClient {
     }
 
     OpenReply open(const std::string& drive) {
-        OpenReply reply = callOpen(conn.get(), OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"});
+        OpenReply reply = ask<op::Open>(conn.get(), OpenRequest{.shareable = false, .drive = drive, .baseDir = "/"}, {.error = 0xFFFFFFFF});
         if (reply.error == 0) {
             device = reply.device;
             EXPECT_EQ(command({.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT, .hasBlock = true,
@@ -61,7 +64,7 @@ struct TestClient {
         return reply;
     }
 
-    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return callCommand(conn.get(), device, cmd); }
+    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return ask<op::Command>(conn.get(), {device, cmd}, {.error = 0xFFFFFFFF}); }
 
     uint32_t status(uint32_t item) {
         mm::DeviceReply r = command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
@@ -89,9 +92,54 @@ struct TestClient {
     }
 };
 
+// A status item of the device, as the player's poll asks it.
+mm::DeviceCommand statusOf(uint32_t item) {
+    return {.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT, .hasBlock = true, .item = item};
+}
+// Track 2 played to the disc's end, with notification.
+const mm::DeviceCommand kPlayTrack2{.message = MCI_PLAY, .flags = MCI_FROM | MCI_NOTIFY, .hasBlock = true,
+                                    .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0)};
+
 // Frames into the track of a TMSF position.
 uint32_t framesOf(uint32_t tmsf) {
     return (MCI_TMSF_MINUTE(tmsf) * 60u + MCI_TMSF_SECOND(tmsf)) * 75u + MCI_TMSF_FRAME(tmsf);
+}
+
+// A service of this build speaking protocol `version`, as a service of an older release
+// would, started here in the test's runtime directory; its pid once it listens, else 0.
+pid_t startOlderService(const ServicePaths& paths, uint16_t version) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return 0;
+    std::string exe = locateService(), v = std::to_string(version);
+    const char* argv[] = {exe.c_str(), "--runtime-dir", paths.dir.c_str(), "--ready-fd", "3",
+                          "--protocol-version", v.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    std::string said;
+    char buf[64];
+    for (ssize_t n; rc == 0 && (n = ::read(ready[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    ::close(ready[0]);
+    return rc == 0 && said.rfind("listening", 0) == 0 ? pid : 0;
+}
+
+// A connection that said hello in `version` and was welcomed: another client, to the
+// service.
+UniqueFd helloIn(const ServicePaths& paths, uint16_t version) {
+    std::string error;
+    UniqueFd fd = connectTo(paths.socket, error);
+    Writer hello(Kind::Hello);
+    hello.u32(kMagic).u16(version);
+    if (!fd || !sendAll(fd.get(), hello.frame())) return {};
+    uint8_t buf[64];
+    timeval tv{10, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
+    return n > 4 && static_cast<Kind>(buf[4]) == Kind::Welcome ? std::move(fd) : UniqueFd();
 }
 
 using korva::testing::isService;
@@ -257,12 +305,9 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
     const uint32_t volume = 0x4000C000;
     ASSERT_EQ(b.auxSetVolume(0, volume), MMSYSERR_NOERROR);
-    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                           .hasBlock = true, .item = MCI_STATUS_MODE};
-    mm::DeviceCommand position{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                               .hasBlock = true, .item = MCI_STATUS_POSITION};
-    mm::DeviceCommand play{.message = MCI_PLAY, .flags = MCI_FROM | MCI_NOTIFY, .hasBlock = true,
-                           .window = kWindow, .from = MCI_MAKE_TMSF(2, 0, 0, 0)};
+    const mm::DeviceCommand mode = statusOf(MCI_STATUS_MODE);
+    const mm::DeviceCommand position = statusOf(MCI_STATUS_POSITION);
+    const mm::DeviceCommand& play = kPlayTrack2;
     ASSERT_EQ(b.command(device, play).error, 0u);
     EXPECT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
     pid_t first = servicePid();
@@ -270,8 +315,13 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitGone(first));
 
-    // The next poll: a new service, the disc stopped at its start, in the caller's format.
+    // The next polls: a new service (a poll that comes before it is up fails, as a poll
+    // waits only so long), the disc stopped at its start, in the caller's format.
     mm::DeviceReply r = b.command(device, mode);
+    for (auto deadline = Clock::now() + 30s; r.error != 0 && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(100ms);
+        r = b.command(device, mode);
+    }
     EXPECT_EQ(r.error, 0u);
     EXPECT_EQ(r.value, uint32_t(MCI_MODE_STOP));
     pid_t second = servicePid();
@@ -311,8 +361,7 @@ TEST_F(Service, NoServiceToBeHadFailsTheCommandWithoutWaiting) {
     setClientConnectOptions(ConnectOptions{.autoStart = false});
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitGone(first));
-    mm::DeviceCommand mode{.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT,
-                           .hasBlock = true, .item = MCI_STATUS_MODE};
+    const mm::DeviceCommand mode = statusOf(MCI_STATUS_MODE);
     auto start = Clock::now();
     mm::DeviceReply r = b.command(device, mode);
     EXPECT_EQ(r.error, static_cast<uint32_t>(MCIERR_HARDWARE));
@@ -377,6 +426,91 @@ TEST_F(Service, EndsByItselfOnlyWhenNothingPlaysAndNoClientIsLeft) {
     }
     EXPECT_TRUE(waitGone(pid));
     EXPECT_FALSE(fs::exists(paths_.socket));
+}
+
+TEST_F(Service, AnOlderServiceNoOtherClientUsesIsReplacedByThisBuilds) {
+    pid_t old = startOlderService(paths_, 1);
+    ASSERT_GT(old, 0);
+    TestClient c;
+    ASSERT_TRUE(c.conn);
+    EXPECT_EQ(c.conn->version(), kProtocolVersion);
+    EXPECT_NE(c.conn->servicePid(), old);
+    EXPECT_TRUE(waitGone(old)) << "the older service is still there";
+    ASSERT_EQ(c.open("demo").error, 0u);
+    TextReply text = ask<op::DiscText>(c.conn.get(), {c.device, 0, CDTEXT_TITLE});
+    EXPECT_EQ(text.error, 0u);
+}
+
+// Another client still uses the older service: it stays, and is spoken to in its version,
+// so that a request it does not know is never sent to it (it would drop the connection).
+TEST_F(Service, AnOlderServiceAnotherClientUsesStaysAndIsSpokenToInItsVersion) {
+    pid_t old = startOlderService(paths_, 1);
+    ASSERT_GT(old, 0);
+    UniqueFd other = helloIn(paths_, 1);
+    ASSERT_TRUE(other);
+    TestClient c;
+    ASSERT_TRUE(c.conn);
+    EXPECT_EQ(c.conn->version(), 1);
+    EXPECT_EQ(c.conn->servicePid(), old);
+    ASSERT_EQ(c.open("demo").error, 0u);
+    TextReply text;
+    EXPECT_EQ(callService<op::DiscText>(c.conn.get(), {c.device, 0, CDTEXT_TITLE}, text), CallStatus::Unknown);
+    EXPECT_EQ(c.status(MCI_STATUS_MEDIA_PRESENT) != 0, true);
+    EXPECT_TRUE(c.conn->alive());
+
+    // The player's backend says so as the device without texts does.
+    uint16_t device = 0;
+    ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(serviceBackend(), device));
+    std::string title;
+    EXPECT_EQ(serviceBackend().discText(device, 0, CDTEXT_TITLE, &title), uint32_t(MCIERR_UNSUPPORTED_FUNCTION));
+    EXPECT_EQ(servicePid(), old);
+    EXPECT_EQ(serviceBackend().close(device), 0u);
+    ::kill(old, SIGTERM);
+    EXPECT_TRUE(waitGone(old));
+}
+
+// A stopped service (as a debugger or a hung call would stop it) is not answering: the
+// status stays as it last was, and once it has stayed stuck it is ended and replaced as a
+// dead one is.
+TEST_F(Service, AStoppedServiceAnswersTheLastStateThenIsReplaced) {
+    Notified notified;
+    const mm::DeviceBackend& b = serviceBackend();
+    uint16_t device = 0;
+    ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
+    const mm::DeviceCommand mode = statusOf(MCI_STATUS_MODE);
+    const mm::DeviceCommand media = statusOf(MCI_STATUS_MEDIA_PRESENT);
+    const mm::DeviceCommand& play = kPlayTrack2;
+    ASSERT_EQ(b.command(device, play).error, 0u);
+    ASSERT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
+    ASSERT_EQ(b.command(device, media).value, 1u);
+    uint32_t volume = 0;
+    ASSERT_EQ(b.auxGetVolume(0, &volume), MMSYSERR_NOERROR);
+    pid_t stopped = servicePid();
+    ASSERT_GT(stopped, 0);
+    ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+
+    // Each poll while it is stopped: the last state.
+    for (int tick = 0; tick < 3; ++tick) {
+        mm::DeviceReply r = b.command(device, mode);
+        EXPECT_EQ(r.error, 0u);
+        EXPECT_EQ(r.value, uint32_t(MCI_MODE_PLAY));
+        EXPECT_EQ(b.command(device, media).value, 1u);
+        uint32_t now = 0;
+        EXPECT_EQ(b.auxGetVolume(0, &now), MMSYSERR_NOERROR);
+        EXPECT_EQ(now, volume);
+    }
+    // Polled on, it is replaced: a new service, the disc stopped, the play failed.
+    auto replaced = [&] { return b.command(device, mode).value == uint32_t(MCI_MODE_STOP) && servicePid() != stopped; };
+    auto deadline = Clock::now() + 60s;
+    while (!replaced() && Clock::now() < deadline) std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(replaced()) << "the stopped service was never replaced";
+    EXPECT_TRUE(waitGone(stopped)) << "the stopped service was left";
+    if (!processGone(stopped)) ::kill(stopped, SIGKILL);
+    std::vector<std::array<uint16_t, 3>> failure = {{device, kWindow, uint16_t(MCI_NOTIFY_FAILURE)}};
+    EXPECT_EQ(notified.got(), failure);
+    EXPECT_EQ(b.command(device, play).error, 0u);
+    EXPECT_EQ(b.command(device, mode).value, uint32_t(MCI_MODE_PLAY));
+    EXPECT_EQ(b.close(device), 0u);
 }
 
 }  // namespace

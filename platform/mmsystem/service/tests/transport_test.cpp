@@ -60,17 +60,17 @@ struct FakeDevice : RequestHandler {
         for (auto& t : slow) t.join();
     }
 
-    bool handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
+    Served handle(ClientId client, uint16_t op, Reader& args, Writer& reply) override {
         ++requests;
         if (op == kOpEcho) {
             uint32_t v = args.u32();
-            if (!args.complete()) return false;
+            if (!args.complete()) return Served::Malformed;
             reply.u32(v + 1);
-            return true;
+            return Served::Answered;
         }
         if (op == kOpSlow) {
             uint32_t v = args.u32();
-            if (!args.complete()) return false;
+            if (!args.complete()) return Served::Malformed;
             Server::ReplyToken token = server->deferReply();
             slow.emplace_back([this, token, v] {
                 std::unique_lock<std::mutex> g(slowLock);
@@ -81,15 +81,15 @@ struct FakeDevice : RequestHandler {
                     server->sendReply(token, fields);
                 });
             });
-            return true;
+            return Served::Answered;
         }
         if (op == kOpNotify) {
             uint16_t window = args.u16(), code = args.u16();
-            if (!args.complete()) return false;
+            if (!args.complete()) return Served::Malformed;
             server->notify(client, window, code, 7);
-            return true;
+            return Served::Answered;
         }
-        return false;
+        return Served::Unknown;
     }
     void disconnected(ClientId) override { ++gone; }
     bool busy() override { return playing; }
@@ -135,7 +135,8 @@ protected:
         }
         server_ = std::make_unique<Server>(
             std::move(listener), device_,
-            ServerOptions{.idleExitMs = idleExitMs, .helloTimeoutMs = helloTimeoutMs_, .maxLogBytes = 0});
+            ServerOptions{.idleExitMs = idleExitMs, .helloTimeoutMs = helloTimeoutMs_, .maxLogBytes = 0,
+                          .protocolVersion = protocolVersion_});
         device_.server = server_.get();
     }
     void runLoop() {
@@ -156,7 +157,7 @@ protected:
         Writer args;
         args.u32(v);
         std::vector<uint8_t> reply;
-        if (!c.call(kOpEcho, args, reply)) return false;
+        if (c.call(kOpEcho, args, reply) != Connection::Answer::Reply) return false;
         Reader r(reply);
         return r.u32() == v + 1 && r.complete();
     }
@@ -183,6 +184,22 @@ protected:
         return false;
     }
 
+    // The first whole body the service sends on `fd`; false if none comes within seconds.
+    static bool firstBody(int fd, std::vector<uint8_t>& body) {
+        FrameBuffer in;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (in.next(body) == FrameBuffer::State::Ready) return true;
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) <= 0) continue;
+            uint8_t buf[512];
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            in.append(buf, static_cast<size_t>(n));
+        }
+        return false;
+    }
+
     static std::vector<uint8_t> helloFrame(uint32_t magic = kMagic, uint16_t version = kProtocolVersion) {
         Writer w(Kind::Hello);
         w.u32(magic).u16(version);
@@ -195,6 +212,7 @@ protected:
     FakeDevice device_;
     std::unique_ptr<Server> server_;
     uint64_t helloTimeoutMs_ = 5000;
+    uint16_t protocolVersion_ = kProtocolVersion;
     UniqueFd queued_;
     std::vector<UniqueFd> waiting_;
     std::thread loop_;
@@ -223,8 +241,6 @@ TEST_F(Transport, GarbageClosesOnlyThatConnection) {
     shortEcho.u32(1).u16(kOpEcho).u16(5);  // echo wants a u32
     Writer longEcho(Kind::Request);
     longEcho.u32(1).u16(kOpEcho).u32(5).u8(0);  // a byte too many
-    Writer unknownOp(Kind::Request);
-    unknownOp.u32(1).u16(999);
     Writer notify(Kind::Notify);  // only the service sends these
     notify.u16(1).u16(1).u16(1);
     std::vector<uint8_t> oversized = {0x01, 0x10, 0x00, 0x00};  // 4097 bytes announced
@@ -248,7 +264,6 @@ TEST_F(Transport, GarbageClosesOnlyThatConnection) {
         {"zero length", zeroLength},
         {"short arguments", concat(helloFrame(), shortEcho.frame())},
         {"extra argument byte", concat(helloFrame(), longEcho.frame())},
-        {"unknown operation", concat(helloFrame(), unknownOp.frame())},
         {"notify from client", concat(helloFrame(), notify.frame())},
         {"oversized after hello", concat(helloFrame(), oversized)},
     };
@@ -265,21 +280,62 @@ TEST_F(Transport, GarbageClosesOnlyThatConnection) {
     EXPECT_TRUE(echo(*later, 2));
 }
 
-TEST_F(Transport, WrongVersionIsToldThenClosed) {
-    startServer();
-    UniqueFd raw = rawSocket();
-    ASSERT_TRUE(sendAll(raw.get(), helloFrame(kMagic, kProtocolVersion + 1)));
-    std::vector<uint8_t> got;
-    ASSERT_TRUE(closedByPeer(raw.get(), &got));
-    FrameBuffer in;
-    in.append(got.data(), got.size());
-    std::vector<uint8_t> body;
-    ASSERT_EQ(in.next(body), FrameBuffer::State::Ready);
-    Reader r(body);
-    EXPECT_EQ(static_cast<Kind>(r.u8()), Kind::Refused);
-    EXPECT_EQ(r.u16(), kProtocolVersion);
-    EXPECT_NE(r.text().find("version"), std::string::npos);
-    EXPECT_TRUE(r.complete());
+TEST_F(Transport, ClientsOfEveryVersionAreWelcomedInTheLowerOfTheTwoAndVersion1OnlyIn1) {
+    struct Case {
+        uint16_t service, client;
+        Kind kind;
+        uint16_t version;
+    };
+    const Case cases[] = {
+        {kProtocolVersion, 1, Kind::Welcome, 1},
+        {kProtocolVersion, kProtocolVersion, Kind::Welcome, kProtocolVersion},
+        {kProtocolVersion, kProtocolVersion + 1, Kind::Welcome, kProtocolVersion},
+        {kProtocolVersion, 0, Kind::Refused, kProtocolVersion},
+        // As a version 1 service answered.
+        {1, 1, Kind::Welcome, 1},
+        {1, 2, Kind::Refused, 1},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(::testing::Message() << "service " << tc.service << ", client " << tc.client);
+        protocolVersion_ = tc.service;
+        startServer();
+        UniqueFd raw = rawSocket();
+        ASSERT_TRUE(sendAll(raw.get(), helloFrame(kMagic, tc.client)));
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(firstBody(raw.get(), body));
+        Reader r(body);
+        EXPECT_EQ(static_cast<Kind>(r.u8()), tc.kind);
+        EXPECT_EQ(r.u16(), tc.version);
+        if (tc.kind == Kind::Refused) {
+            EXPECT_TRUE(closedByPeer(raw.get()));
+            EXPECT_NE(r.text().find("version"), std::string::npos);
+        } else {
+            r.u32();  // pid
+        }
+        EXPECT_TRUE(r.complete());
+        TearDown();
+    }
+}
+
+TEST_F(Transport, UnknownRequestIsAnsweredUnknownAndTheConnectionGoesOnButVersion1DropsIt) {
+    for (uint16_t version : {kProtocolVersion, uint16_t{1}}) {
+        SCOPED_TRACE(version);
+        protocolVersion_ = version;
+        startServer();
+        auto c = connect();
+        ASSERT_TRUE(c);
+        std::vector<uint8_t> reply;
+        Connection::Answer got = c->call(999, Writer(), reply);
+        if (version == 1) {
+            EXPECT_EQ(got, Connection::Answer::None);
+            EXPECT_FALSE(c->alive());
+        } else {
+            EXPECT_EQ(got, Connection::Answer::Unknown);
+            EXPECT_TRUE(echo(*c, 5));
+        }
+        c.reset();
+        TearDown();
+    }
 }
 
 TEST_F(Transport, BodyAtTheLimitReachesTheDeviceOneMoreDoesNot) {
@@ -318,7 +374,7 @@ TEST_F(Transport, NotificationReachesTheClientThatAsked) {
     Writer args;
     args.u16(0x1234).u16(1);
     std::vector<uint8_t> reply;
-    ASSERT_TRUE(asker->call(kOpNotify, args, reply));
+    ASSERT_EQ(asker->call(kOpNotify, args, reply), Connection::Answer::Reply);
     // The notification goes out ahead of the reply, so it is there when the call returns
     // or very soon after.
     std::unique_lock<std::mutex> g(m);
@@ -462,7 +518,7 @@ TEST_F(Transport, AReplyGivenBesideTheLoopHoldsNoOtherClient) {
         Writer args;
         args.u32(41);
         std::vector<uint8_t> reply;
-        if (waiting->call(kOpSlow, args, reply)) {
+        if (waiting->call(kOpSlow, args, reply) == Connection::Answer::Reply) {
             Reader r(reply);
             answered = r.u32() == 42 && r.complete();
         }
@@ -474,6 +530,57 @@ TEST_F(Transport, AReplyGivenBesideTheLoopHoldsNoOtherClient) {
     call.join();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(echo(*waiting, 7));
+}
+
+// A call that is not answered by its deadline is Late and the connection stays; until the
+// owed answer has come nothing more is sent, and the answer goes to the late sink.
+TEST_F(Transport, ALateAnswerIsOwedThenGivenToTheLateSinkAndCallsGoOn) {
+    startServer();
+    auto c = connect();
+    ASSERT_TRUE(c);
+    std::mutex lock;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> late;
+    c->setLateSink([&](uint16_t op, std::vector<uint8_t> body) {
+        std::lock_guard<std::mutex> g(lock);
+        late.push_back({op, std::move(body)});
+    });
+    Writer args;
+    args.u32(41);
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(c->call(kOpSlow, args, reply, std::chrono::steady_clock::now() + 50ms), Connection::Answer::Late);
+    EXPECT_TRUE(c->alive());
+    int sent = device_.requests;
+    EXPECT_FALSE(echo(*c, 1)) << "answered while an answer was owed";
+    EXPECT_EQ(device_.requests, sent) << "a request was sent while an answer was owed";
+    device_.release();
+    auto lateCame = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return !late.empty();
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!lateCame() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(lateCame());
+    EXPECT_EQ(late[0].first, kOpSlow);
+    Reader r(late[0].second);
+    EXPECT_EQ(r.u32(), 42u);
+    EXPECT_TRUE(echo(*c, 2));
+}
+
+// A listener that takes no connection (a stopped service): once its queue is full a
+// connect fails at its limit, where a blocking one would wait for ever.
+TEST_F(Transport, ConnectingToAFullQueueFailsAtItsLimit) {
+    std::string error;
+    UniqueFd listener = listenAt(paths_.socket, error);
+    ASSERT_TRUE(listener) << error;
+    std::vector<UniqueFd> queued;
+    bool refused = false;
+    for (int i = 0; i < 256 && !refused; ++i) {
+        UniqueFd fd = connectTo(paths_.socket, error, 20ms);
+        if (fd) queued.push_back(std::move(fd));
+        else refused = true;
+    }
+    EXPECT_TRUE(refused) << queued.size() << " connections queued";
+    EXPECT_NE(error.find("connect"), std::string::npos) << error;
 }
 
 TEST_F(Transport, AClientThatSaysNoHelloIsDroppedAndTheServiceStillLeaves) {

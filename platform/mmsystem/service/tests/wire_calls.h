@@ -1,37 +1,21 @@
-// The service's Open and Command calls made by hand over one connection, for the tests that
-// talk to a service as a client does. A call that fails answers the error 0xFFFFFFFF.
+// A request of the service's table made by hand over one connection, for the tests that
+// talk to a service as a client does. A request that gets no reply fails the test and
+// gives `failed`.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "platform/mmsystem/service/connection.h"
-#include "platform/mmsystem/service/ops.h"
+#include "platform/mmsystem/service/request.h"
 
 namespace korva::cdd {
 
-inline OpenReply callOpen(Connection* conn, const OpenRequest& request) {
-    Writer args;
-    put(args, request);
-    std::vector<uint8_t> body;
-    OpenReply reply{.error = 0xFFFFFFFF};
-    if (!conn || !conn->call(static_cast<uint16_t>(Op::Open), args, body)) return reply;
-    Reader r(body);
-    EXPECT_TRUE(get(r, reply) && r.complete());
-    return reply;
-}
-
-inline mm::DeviceReply callCommand(Connection* conn, uint16_t device, const mm::DeviceCommand& cmd) {
-    Writer args;
-    args.u16(device);
-    put(args, cmd);
-    std::vector<uint8_t> body;
-    mm::DeviceReply reply{.error = 0xFFFFFFFF};
-    if (!conn || !conn->call(static_cast<uint16_t>(Op::Command), args, body)) return reply;
-    Reader r(body);
-    EXPECT_TRUE(get(r, reply) && r.complete());
-    return reply;
+template <class Request>
+typename Request::Reply ask(Connection* conn, const typename Request::Args& args,
+                            typename Request::Reply failed = {}) {
+    typename Request::Reply reply;
+    CallStatus got = callService<Request>(conn, args, reply);
+    EXPECT_EQ(got, CallStatus::Answered) << Request::name;
+    return got == CallStatus::Answered ? reply : failed;
 }
 
 }  // namespace korva::cdd

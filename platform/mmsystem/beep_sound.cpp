@@ -1,14 +1,16 @@
-// Makes MessageBeep audible in a real run: a short tone through the sound output,
-// opened the first time a beep sounds. Silent when there is no sound device.
+// Makes MessageBeep audible in a real run: USER calls the sound registered here for each
+// beep, a short tone through SDL audio, opened the first time a beep sounds. Silent when
+// there is no sound device.
 #include <SDL.h>
 
 #include <cmath>
 #include <mutex>
 #include <vector>
 
+#include "platform/mmsystem/beep_sound.h"
 #include "platform/user/loop.h"
 
-namespace korva::user {
+namespace korva::mm {
 namespace {
 
 SDL_AudioDeviceID device = 0;
@@ -43,6 +45,6 @@ void playBeep(unsigned type) {
 
 }  // namespace
 
-void installBeepSound() { setBeepSound(playBeep); }
+void installBeepSound() { user::setBeepSound(playBeep); }
 
-}  // namespace korva::user
+}  // namespace korva::mm
