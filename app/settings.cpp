@@ -61,9 +61,11 @@ void loadSettings(HWND hwnd) {
         top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     }
     SetWindowPos(hwnd, 0, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    state.settingsLoaded = 1;
 }
 
 void saveSettings(HWND hwnd) {
+    if (!state.settingsLoaded) return;
     bool saved = writeSwitch("Autoplay", state.autoplay) && writeSwitch("AlwaysOnTop", state.alwaysOnTop) &&
                  writeSwitch("ContinuousPlay", state.continuousPlay) && writeSwitch("Randem", state.randomPlay);
     RECT r;

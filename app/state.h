@@ -146,6 +146,9 @@ struct PlayerState {
     char iniPath[pathSize] = "";
     char titPath[pathSize] = "";
     char detPath[pathSize] = "";
+    // The settings were read from KORVA.INI; only then are they saved, so that a player
+    // ended before (at a message box of its start) leaves the file as it was.
+    uint16_t settingsLoaded = 0;
 };
 
 extern PlayerState state;

@@ -120,6 +120,21 @@ int appendMetadata(sd_bus_message* m, const PlayerView& v) {
     return r;
 }
 
+// ---- Who may call ----
+
+// sd-bus makes no check of its own on a user's session bus (it trusts the whole bus), and a
+// bus may be shared between users: only a caller of this user drives the player. Asked of
+// the bus itself for each call, so that no caller's word is taken for it.
+int refuseOtherUsers(sd_bus_message* m, sd_bus_error* error) {
+    sd_bus_creds* creds = nullptr;
+    int r = sd_bus_query_sender_creds(m, SD_BUS_CREDS_EUID | SD_BUS_CREDS_AUGMENT, &creds);
+    uid_t uid = 0;
+    if (r >= 0) r = sd_bus_creds_get_euid(creds, &uid);
+    sd_bus_creds_unref(creds);
+    if (r >= 0 && uid == ::geteuid()) return 0;
+    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "KORVA takes requests from its own user only");
+}
+
 // ---- Properties ----
 
 // A property getter's parameters, of which these read only the reply and the name.
@@ -161,6 +176,7 @@ int getShuffle(PROPERTY_ARGS) {
 }
 
 int setLoop(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(value, error)) return refused;
     const char* loop = nullptr;
     int r = sd_bus_message_read(value, "s", &loop);
     if (r < 0) return r;
@@ -172,7 +188,8 @@ int setLoop(sd_bus*, const char*, const char*, const char*, sd_bus_message* valu
     return 0;
 }
 
-int setShuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error*) {
+int setShuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(value, error)) return refused;
     int wanted = 0;
     int r = sd_bus_message_read(value, "b", &wanted);
     if (r < 0) return r;
@@ -181,6 +198,7 @@ int setShuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* v
 }
 
 int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(value, error)) return refused;
     double volume = 0;
     int r = sd_bus_message_read(value, "d", &volume);
     if (r < 0) return r;
@@ -201,54 +219,63 @@ void emitSeeked() {
     b.seenSecond = -1;  // what follows is the new position, not a jump
 }
 
-int onRaise(sd_bus_message* m, void*, sd_bus_error*) {
+int onRaise(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     raiseWindow();
     return replyDone(m);
 }
 
-int onQuit(sd_bus_message* m, void*, sd_bus_error*) {
+int onQuit(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     click(IDC_CLOSE);
     return replyDone(m);
 }
 
 // Play, Pause and PlayPause through the Play and Pause keys: the Pause key pauses and
 // resumes, the Play key starts from stopped.
-int onPlay(sd_bus_message* m, void*, sd_bus_error*) {
+int onPlay(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     Status s = readPlayer().status;
     if (s == Status::paused) click(IDC_PAUSE);
     else if (s == Status::stopped) click(IDC_PLAY);
     return replyDone(m);
 }
 
-int onPause(sd_bus_message* m, void*, sd_bus_error*) {
+int onPause(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     if (readPlayer().status == Status::playing) click(IDC_PAUSE);
     return replyDone(m);
 }
 
-int onPlayPause(sd_bus_message* m, void*, sd_bus_error*) {
+int onPlayPause(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     if (readPlayer().status == Status::stopped) click(IDC_PLAY);
     else click(IDC_PAUSE);
     return replyDone(m);
 }
 
-int onStop(sd_bus_message* m, void*, sd_bus_error*) {
+int onStop(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     click(IDC_STOP);
     return replyDone(m);
 }
 
-int onNext(sd_bus_message* m, void*, sd_bus_error*) {
+int onNext(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     click(IDC_NEXT);
     return replyDone(m);
 }
 
-int onPrevious(sd_bus_message* m, void*, sd_bus_error*) {
+int onPrevious(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     click(IDC_PREV);
     return replyDone(m);
 }
 
 // A seek moves the position slider, so it works while playing only; past the track's end
 // it goes on to the next track.
-int onSeek(sd_bus_message* m, void*, sd_bus_error*) {
+int onSeek(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     int64_t offset = 0;
     int r = sd_bus_message_read(m, "x", &offset);
     if (r < 0) return r;
@@ -268,7 +295,8 @@ int onSeek(sd_bus_message* m, void*, sd_bus_error*) {
     return replyDone(m);
 }
 
-int onSetPosition(sd_bus_message* m, void*, sd_bus_error*) {
+int onSetPosition(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     const char* track = nullptr;
     int64_t position = 0;
     int r = sd_bus_message_read(m, "ox", &track, &position);
@@ -282,14 +310,12 @@ int onSetPosition(sd_bus_message* m, void*, sd_bus_error*) {
     return replyDone(m);
 }
 
-int onOpenUri(sd_bus_message*, void*, sd_bus_error* error) {
+int onOpenUri(sd_bus_message* m, void*, sd_bus_error* error) {
+    if (int refused = refuseOtherUsers(m, error)) return refused;
     return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "KORVA opens no URIs over the bus");
 }
 
 constexpr uint64_t changes = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
-
-// No method and no writable property is marked unprivileged: sd-bus then serves them to a
-// caller of this user (or root) only, whatever the bus lets connect.
 
 const sd_bus_vtable rootTable[] = {
     SD_BUS_VTABLE_START(0),
@@ -464,6 +490,9 @@ bool startBridge() {
         std::fprintf(stderr, "korva: no desktop media controls on the session bus (%s)\n", std::strerror(-r));
         return false;
     }
+    // The bridge's own calls from here on (the bus's word on who sent a request) are to the
+    // bus itself and quick; the window's thread waits at most this long for one.
+    sd_bus_set_method_call_timeout(bus.get(), 1000000);
     int fd = sd_bus_get_fd(bus.get());
     b.bus = std::move(bus);
     b.rootSlot = std::move(rootSlot);

@@ -44,7 +44,9 @@ void dragPositionSlider(int seconds);
 // The volume sliders dragged to `volume` (0 to 1) and let go: both channels, as when
 // locked.
 void dragVolumeSliders(double volume);
-// The window shown and brought to the front, restored when it is an icon.
+// The window shown and brought to the front, restored when it is an icon; while a dialog
+// of the player has the input (the disc editor over the disabled main window), that dialog
+// comes to the front over it and is made the active one.
 void raiseWindow();
 
 }  // namespace korva::mpris

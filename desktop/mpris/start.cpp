@@ -1,9 +1,5 @@
-// Starts the media-player bridge with the program (linked into the player's program only).
+// The parts of the player's program that start with it: the media-player bridge.
 #include "desktop/mpris/mpris.h"
 #include "platform/entry/start_hooks.h"
 
-namespace {
-
-const bool registered = korva::entry::addStartHook([] { korva::mpris::startBridge(); });
-
-}  // namespace
+void korva::entry::startProgramParts() { korva::mpris::startBridge(); }

@@ -12,7 +12,17 @@ std::mutex sinkLock;
 InputSink sink = nullptr;
 std::vector<InputEvent> early;  // pushed before a sink was registered
 
+DisplayLostHandler lostHandler = nullptr;
+
 }  // namespace
+
+void setDisplayLostHandler(DisplayLostHandler handler) { lostHandler = handler; }
+
+void displayLost() {
+    DisplayLostHandler handler = lostHandler;
+    lostHandler = nullptr;
+    if (handler) handler();
+}
 
 void pushInput(const InputEvent& ev) {
     // The sink is called under the lock, so that events from several threads keep the

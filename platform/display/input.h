@@ -31,4 +31,12 @@ void pushInput(const InputEvent& ev);
 using InputSink = void (*)(const InputEvent& ev);
 void setInputSink(InputSink sink);
 
+// The display went away under the program (the X server ended) and the program cannot go
+// on. USER registers what is done then, on the message loop's thread, before the program
+// ends: the end of the session, so that the settings are saved. The backend calls
+// displayLost, which runs it once.
+using DisplayLostHandler = void (*)();
+void setDisplayLostHandler(DisplayLostHandler handler);
+void displayLost();
+
 }  // namespace korva::display

@@ -100,8 +100,10 @@ bool openSdl() {
         return false;
     }
     state.videoStarted = true;
-    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11")
+    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11") {
         sdlx11::ignoreLateWakes();
+        sdlx11::endSessionWhenLost();
+    }
     if (std::string reason = sdlprobe::missingDisplay(env, SDL_GetCurrentVideoDriver()); !reason.empty()) {
         fail(sdlprobe::noDisplayMessage(reason));
         closeSdl();

@@ -61,6 +61,7 @@ std::vector<std::unique_ptr<Native>>& natives = *new std::vector<std::unique_ptr
 std::array<std::unique_ptr<Native>, 4>& strips = *new std::array<std::unique_ptr<Native>, 4>;
 uint64_t appliedVersion = UINT64_MAX;
 uint16_t appliedActive = 0;
+uint32_t appliedRaises = 0;  // the list's raise requests carried out
 bool captured = false;
 
 int width(const RECT& r) { return r.right - r.left; }
@@ -222,6 +223,13 @@ bool applyWindows(const TopLevels& list) {
     return went;
 }
 
+// Raises every shown window from the lowest up (the program comes over other programs'
+// windows, its own order kept); the top one, the active one, last gets the desktop's focus.
+void raiseAll() {
+    for (size_t i = natives.size(); i-- > 0;)
+        if (natives[i]->shown && natives[i]->kind != Kind::popup) raiseNative(*natives[i]);
+}
+
 // Raises the windows whose place in the stack changed, from the lowest up, so that the
 // native stack matches the layer's order; the active window gets the desktop's focus.
 void restack(const std::vector<uint16_t>& before, uint16_t active, bool went) {
@@ -356,6 +364,8 @@ bool present() {
         for (const TopLevel& t : list.windows)
             if (t.active) active = t.id;
         restack(before, active, went);
+        if (list.raises != appliedRaises) raiseAll();
+        appliedRaises = list.raises;
         applyInk();
         applyCapture(list.pointerCaptured, active);
         appliedVersion = topLevelsVersion();

@@ -5,6 +5,10 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
+
+#include "platform/display/input.h"
+
 #ifdef KORVA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,6 +33,15 @@ int onXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
     return previousHandler ? previousHandler(display, error) : 0;
 }
+
+// Xlib ends the program when this returns: the program hears of it first.
+int onXConnectionLost(Display* display) {
+    std::fprintf(stderr, "korva: the display is gone (the connection to the X server %s broke)\n",
+                 display ? XDisplayString(display) : "");
+    std::fflush(stderr);
+    displayLost();
+    return 0;
+}
 #endif
 
 }  // namespace
@@ -39,6 +52,12 @@ void ignoreLateWakes() {
     if (installed) return;
     installed = true;
     previousHandler = XSetErrorHandler(onXError);
+#endif
+}
+
+void endSessionWhenLost() {
+#ifdef KORVA_HAVE_X11
+    XSetIOErrorHandler(onXConnectionLost);
 #endif
 }
 

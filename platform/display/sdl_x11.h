@@ -6,6 +6,10 @@
 
 namespace korva::display::sdlx11 {
 
+// The connection to the X server breaking (the server ended) is told to the program
+// (displayLost) before Xlib ends it.
+void endSessionWhenLost();
+
 // The pointer's position in display pixels (the root window's), asked of the display
 // server now; false when it cannot say.
 bool pointerPosition(SDL_Window* window, int& x, int& y);

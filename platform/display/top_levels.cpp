@@ -30,7 +30,8 @@ bool sameTopLevel(const TopLevel& a, const TopLevel& b) {
 }
 
 void setTopLevels(TopLevels list) {
-    bool same = list.pointerCaptured == current.pointerCaptured && list.windows.size() == current.windows.size() &&
+    bool same = list.pointerCaptured == current.pointerCaptured && list.raises == current.raises &&
+                list.windows.size() == current.windows.size() &&
                 std::equal(list.windows.begin(), list.windows.end(), current.windows.begin(), sameTopLevel);
     if (same) return;
     current = std::move(list);

@@ -30,6 +30,9 @@ bool sameTopLevel(const TopLevel& a, const TopLevel& b);
 struct TopLevels {
     std::vector<TopLevel> windows;  // visible ones, the top of the z-order first
     bool pointerCaptured = false;   // the program holds the pointer (a drag, an open menu)
+    // Counts the program's requests to come over other programs' windows (BringWindowToTop):
+    // when it grows, the backend raises all of its windows, in the order above.
+    uint32_t raises = 0;
 };
 
 // Replaces the list; read by the backend's present() on the same thread.

@@ -1,10 +1,13 @@
 // The program's entry on Linux: picks the display, starts the layer and runs WinMain.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
+#include "platform/entry/command_line.h"
 #include "platform/entry/start_hooks.h"
 #include "platform/kernel/instance_lock.h"
 #include "platform/mmsystem/beep_sound.h"
@@ -18,7 +21,8 @@ namespace {
 
 // SIGTERM and SIGHUP end the session: the program is told as Windows told it at its end
 // (its settings are saved) and then leaves. A thread waits for the signals, so that no
-// window code runs in a signal handler.
+// window code runs in a signal handler. A second signal ends the program at once, whatever
+// the first one's way out waits on (a drive, a display that does not answer).
 void watchSessionEnd() {
     static sigset_t signals;
     sigemptyset(&signals);
@@ -27,17 +31,37 @@ void watchSessionEnd() {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([] {
         int sig = 0;
-        if (sigwait(&signals, &sig) == 0) {
-            korva::display::InputEvent ev;
-            ev.kind = korva::display::InputEvent::Kind::endSession;
-            korva::display::pushInput(ev);
-        }
+        if (sigwait(&signals, &sig) != 0) return;
+        std::fprintf(stderr, "korva: the session ends (SIG%s)\n", sigabbrev_np(sig));
+        korva::display::InputEvent ev;
+        ev.kind = korva::display::InputEvent::Kind::endSession;
+        korva::display::pushInput(ev);
+        if (sigwait(&signals, &sig) != 0) return;
+        std::fprintf(stderr, "korva: ended at once by a second signal (SIG%s)\n", sigabbrev_np(sig));
+        // The signal's own end, as if it had never been caught.
+        std::signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        std::raise(sig);
+        std::_Exit(128 + sig);
     }).detach();
+}
+
+// A usage mistake: one line and the usage on standard error, before any window.
+int refuse(const std::string& error) {
+    std::fprintf(stderr, "korva: %s\n%s", error.c_str(), korva::entry::usage());
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    korva::entry::CommandLine line = korva::entry::parseCommandLine(argc, argv);
+    if (!line.error.empty()) return refuse(line.error);
+    korva::cdd::DriveArgument disc;
+    if (line.disc) {
+        disc = korva::cdd::driveArgument(*line.disc);
+        if (!disc.error.empty()) return refuse(disc.error);
+    }
     watchSessionEnd();
     // A second copy leaves at once and never needs a display.
     HINSTANCE previous = korva::kernel::previousInstance();
@@ -50,8 +74,8 @@ int main(int argc, char** argv) {
     // The disc plays in the CD audio service, so it goes on when the program has ended.
     korva::cdd::useServiceBackend();
     // A disc image named on the command line plays for this run, as a drive setting would.
-    if (argc > 1) korva::cdd::useDriveArgument(argv[1]);
-    if (!previous) korva::entry::runStartHooks();
+    if (line.disc) korva::cdd::useDriveArgument(disc);
+    if (!previous) korva::entry::startProgramParts();
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
     if (!previous) korva::display::sdlBackend.close();

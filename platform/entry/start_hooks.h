@@ -1,14 +1,12 @@
-// Parts above the player that start with the program (the desktop's media-player bridge):
-// a file linked into the program registers one with a static object; main runs them in
-// the first copy, once the layer and the CD audio client are set up, before WinMain.
+// The parts above the player that start with the program (the desktop's media-player
+// bridge). Each program built on this entry names its own in startProgramParts, so that a
+// build that leaves a part out fails to link rather than running without it; a program
+// with none defines it empty. main calls it in the first copy, once the layer and the CD
+// audio client are set up, before WinMain.
 #pragma once
 
 namespace korva::entry {
 
-using StartHook = void (*)();
-
-// Returns true, so that a registration can initialise a static flag.
-bool addStartHook(StartHook hook);
-void runStartHooks();
+void startProgramParts();
 
 }  // namespace korva::entry

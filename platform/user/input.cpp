@@ -7,6 +7,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/native_windows.h"
 #include "platform/user/rects.h"
+#include "platform/user/session_end.h"
 #include "platform/user/window.h"
 #include "platform/win16/user.h"
 
@@ -220,17 +221,9 @@ bool translateInputAt(const display::InputEvent& ev, MSG& out) {
         case K::moved:
             desktopMoved(HWND(static_cast<uint16_t>(ev.window)), ev.x, ev.y);
             return false;
-        case K::endSession: {
-            // The session ends: every top-level window hears it, then the program goes,
-            // as a program did when Windows ended.
-            std::vector<HWND> tops = win(desktop())->children;
-            for (HWND t : tops)
-                if (IsWindow(t)) send(t, WM_QUERYENDSESSION, 0, 0);
-            for (HWND t : tops)
-                if (IsWindow(t)) send(t, WM_ENDSESSION, TRUE, 0);
-            PostQuitMessage(0);
+        case K::endSession:
+            endSession();
             return false;
-        }
     }
     return false;
 }

@@ -45,6 +45,14 @@ HWND enabledFor(HWND hwnd) {
 
 }  // namespace
 
+namespace {
+
+uint32_t raiseRequests = 0;
+
+}  // namespace
+
+void requestDesktopRaise() { ++raiseRequests; }
+
 void publishTopLevels() {
     Window* d = win(desktop());
     if (!d) return;
@@ -72,6 +80,7 @@ void publishTopLevels() {
     Window* cw = win(capture);
     bool buttonDown = GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0;
     list.pointerCaptured = cw && (buttonDown || kindOf(*cw) == display::TopLevel::Kind::popup);
+    list.raises = raiseRequests;
     // Nothing inverted on the desktop outlives the drag that drew it.
     if (!capture) display::clearInk();
     display::setTopLevels(std::move(list));

@@ -11,6 +11,8 @@ namespace korva::user {
 // Hands the visible top-level windows (the top first), their places, owners and titles,
 // to the display; called before each present.
 void publishTopLevels();
+// The program's windows are to come over other programs' at the next publish.
+void requestDesktopRaise();
 
 // The desktop gave a top-level window the focus, asked it to close, minimised or moved
 // it. A close or a minimise comes back as the message to deliver (false: none).

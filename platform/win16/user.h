@@ -249,6 +249,9 @@ HWND GetTopWindow(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT cmd);
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// A top-level window to the top and active; on a desktop shared with other programs, the
+// program's windows come over theirs, in their own order.
+BOOL BringWindowToTop(HWND hwnd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 void GetWindowRect(HWND hwnd, LPRECT rect);
 void GetClientRect(HWND hwnd, LPRECT rect);

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/entry/start_hooks.h"
 #include "platform/win16.h"
 
 namespace {
@@ -156,6 +157,9 @@ LRESULT CALLBACK demoWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace
+
+// The demo starts nothing beside its window.
+void korva::entry::startProgramParts() {}
 
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int nCmdShow) {
     // Another copy has the display; this one would run unseen.

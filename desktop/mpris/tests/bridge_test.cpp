@@ -1,6 +1,8 @@
 // The bridge against a stand-in main window on a private session bus, driven by real
 // clients (playerctl, busctl): which messages the window gets for each request, and what
 // the clients read from the state record.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +75,8 @@ void makeWindows() {
 
 class Bridge : public ::testing::Test {
 protected:
+    explicit Bridge(SessionBus::Users users = SessionBus::Users::one) : bus(users) {}
+
     void SetUp() override {
         ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start (scripts/setup.sh installs it)";
         ASSERT_EQ(run("command -v playerctl busctl").status, 0) << "playerctl and busctl are needed";
@@ -114,6 +118,55 @@ protected:
 };
 
 std::string command(int id) { return "command " + std::to_string(id); }
+
+// The player on a session bus that every user may reach.
+class SharedBridge : public Bridge {
+protected:
+    SharedBridge() : Bridge(SessionBus::Users::all) {}
+};
+
+// Another user's requests and property writes are refused by the bridge itself, with an
+// access-denied error, and reach the window not at all; the owner's still work.
+TEST_F(SharedBridge, AnotherUsersRequestsAreRefusedAndTheOwnersWork) {
+    if (::geteuid() != 0) GTEST_SKIP() << "calling as another user needs root (setpriv)";
+    const std::string busctl = "busctl --address=" + bus.address() + " ";
+    const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    const std::string root = " org.mpris.MediaPlayer2.korva /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2 ";
+    const std::string player = " org.mpris.MediaPlayer2.korva /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player ";
+    harness->call([] { ShowWindow(state.hMainWnd, SW_MINIMIZE); });
+    harness->call([] { received.clear(); });
+    const std::string requests[] = {
+        "call" + player + "Next",  "call" + player + "Previous", "call" + player + "Play",
+        "call" + player + "Pause", "call" + player + "PlayPause", "call" + player + "Stop",
+        "call" + player + "Seek x 5000000", "call" + player + "SetPosition ox /org/mpris/MediaPlayer2/korva/track/2 0",
+        "call" + player + "OpenUri s file:///x.cue", "call" + root + "Raise", "call" + root + "Quit",
+        "set-property" + player + "Volume d 0.1", "set-property" + player + "LoopStatus s Playlist",
+        "set-property" + player + "Shuffle b true",
+    };
+    for (const std::string& request : requests) {
+        Output out = run(asNobody + busctl + request);
+        EXPECT_NE(out.status, 0) << request;
+        // (busctl says any access-denied error in these words.)
+        EXPECT_NE(out.text.find("Access denied"), std::string::npos) << request << ": " << out.text;
+    }
+    harness->waitIdle();
+    harness->call([] {
+        EXPECT_EQ(received, std::vector<std::string>{});
+        EXPECT_TRUE(IsIconic(state.hMainWnd));  // not raised
+    });
+
+    Output out = run(busctl + "call" + player + "Next");
+    EXPECT_EQ(out.status, 0) << out.text;
+    out = run(busctl + "set-property" + player + "Shuffle b true");
+    EXPECT_EQ(out.status, 0) << out.text;
+    out = run(busctl + "call" + root + "Raise");
+    EXPECT_EQ(out.status, 0) << out.text;
+    harness->waitIdle();
+    harness->call([] {
+        EXPECT_EQ(received, (std::vector<std::string>{command(IDC_NEXT), command(IDC_RANDOM)}));
+        EXPECT_FALSE(IsIconic(state.hMainWnd));
+    });
+}
 
 TEST_F(Bridge, TransportRequestsAreTheClicksOfTheKeysForThePlayersState) {
     struct Case {

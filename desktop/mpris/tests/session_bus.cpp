@@ -1,6 +1,7 @@
 #include "desktop/mpris/tests/session_bus.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,29 +9,60 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace korva::mpris::testing {
 
-SessionBus::SessionBus() {
+namespace {
+
+// A session bus's configuration that admits every user and lets each call any other.
+std::string sharedBusConfig(const std::string& socket) {
+    return "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <listen>unix:path=" + socket + "</listen>\n"
+           "  <auth>EXTERNAL</auth>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow user=\"*\"/>\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
+}
+
+}  // namespace
+
+SessionBus::SessionBus(Users users) {
     if (const char* v = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
         hadPrevious_ = true;
         previous_ = v;
     }
-    Output out = run("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1");
+    std::string options = "--session";
+    if (users == Users::all) {
+        char dir[] = "/tmp/korva-shared-bus-XXXXXX";
+        if (!::mkdtemp(dir) || ::chmod(dir, 0755) != 0) return;
+        dir_ = dir;
+        std::ofstream(dir_ + "/bus.conf") << sharedBusConfig(dir_ + "/socket");
+        options = "--config-file=" + dir_ + "/bus.conf";
+    }
+    Output out = run("dbus-daemon " + options + " --fork --nopidfile --print-address=1 --print-pid=1");
     std::istringstream lines(out.text);
     std::string pid;
     std::getline(lines, address_);
     std::getline(lines, pid);
     if (out.status != 0 || address_.empty() || pid.empty()) return;
     pid_ = std::atoi(pid.c_str());
+    // The daemon makes its socket with the umask's permissions: others must be able to write.
+    if (!dir_.empty() && ::chmod((dir_ + "/socket").c_str(), 0777) != 0) address_.clear();
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 }
 
 SessionBus::~SessionBus() {
     if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
     if (hadPrevious_) setenv("DBUS_SESSION_BUS_ADDRESS", previous_.c_str(), 1);
     else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

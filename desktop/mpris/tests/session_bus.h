@@ -7,8 +7,11 @@ namespace korva::mpris::testing {
 
 class SessionBus {
 public:
-    // Starts the daemon and points DBUS_SESSION_BUS_ADDRESS at it; ok() tells.
-    SessionBus();
+    // Starts the daemon and points DBUS_SESSION_BUS_ADDRESS at it; ok() tells. A bus shared
+    // between users lets every user connect and call (its socket in a directory of its own,
+    // open to all); the usual one admits this user only.
+    enum class Users { one, all };
+    explicit SessionBus(Users users = Users::one);
     // Stops the daemon by its PID and restores the variable.
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
@@ -20,6 +23,7 @@ public:
 private:
     std::string address_;
     std::string previous_;
+    std::string dir_;  // the shared bus's configuration and socket
     bool hadPrevious_ = false;
     int pid_ = -1;
 };

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "platform/mmsystem/service/client_backend.h"
@@ -33,34 +35,74 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
+// "scheme:" at the start (letters, then letters, digits, "+", "-" or "."), in lower case; empty
+// for a plain path.
+std::string schemeOf(std::string_view text) {
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) return {};
+    std::string scheme;
+    for (char c : text.substr(0, colon)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+        scheme += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return scheme;
+}
+
+bool sameHost(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+DriveArgument refused(std::string why) { return DriveArgument{.error = std::move(why)}; }
+
 }  // namespace
 
-std::string driveForArgument(std::string_view argument, std::string_view workingDir) {
-    if (argument.starts_with("cdda://")) return "auto";
+DriveArgument driveForArgument(std::string_view argument, std::string_view workingDir, std::string_view hostName) {
+    std::string quoted = "'" + std::string(argument) + "'";
+    if (argument.empty()) return refused("an empty name is no disc");
+    std::string scheme = schemeOf(argument);
+    // A name such as "disc:1.cue" is a file; a scheme is only taken as one before "//", or
+    // file: before a path.
+    std::string_view rest = scheme.empty() ? argument : argument.substr(scheme.size() + 1);
+    bool uri = !scheme.empty() && (rest.starts_with("//") || (scheme == "file" && rest.starts_with("/")));
     std::string path;
-    if (argument.starts_with("file://")) {
-        std::string_view rest = argument.substr(7);
-        size_t slash = rest.find('/');  // after an optional host name
-        path = unescaped(slash == std::string_view::npos ? std::string_view{} : rest.substr(slash));
-    } else {
+    if (!uri) {
         path = std::string(argument);
+    } else if (scheme == "cdda") {
+        return DriveArgument{.drive = "auto", .workingDir = std::string(workingDir)};
+    } else if (scheme == "file") {
+        if (rest.starts_with("//")) {
+            rest.remove_prefix(2);
+            size_t slash = rest.find('/');
+            std::string_view host = rest.substr(0, slash);
+            if (!host.empty() && !sameHost(host, "localhost") && !sameHost(host, hostName))
+                return refused(quoted + " is a file of another machine (" + std::string(host) +
+                               "): only this machine's files can be opened");
+            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+        }
+        path = unescaped(rest);
+        if (path.empty()) return refused(quoted + " names no file");
+    } else {
+        return refused(quoted + ": a " + scheme +
+                       ": address cannot be opened; a disc is a file (a path or a file:// URI) or an audio CD (cdda://)");
     }
-    if (!path.empty() && path[0] != '/') path = std::string(workingDir) + "/" + path;
-    return path;
+    if (path[0] != '/') path = std::string(workingDir) + "/" + path;
+    return DriveArgument{.drive = path, .workingDir = std::string(workingDir)};
 }
 
-void useDriveArgument(const char* argument) {
-    if (argument == nullptr || argument[0] == 0) return;
+DriveArgument driveArgument(const std::string& argument) {
     char cwd[PATH_MAX];
     std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-    std::string drive = driveForArgument(argument, dir);
+    char host[256] = "";
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+    DriveArgument chosen = driveForArgument(argument, dir, host);
     // An audio CD opened from the desktop may come as the folder it is mounted on.
     struct stat st {};
-    if (::stat(drive.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) drive = "auto";
-    // An empty value would take whatever the service has: a name that cannot be opened
-    // must fail as that disc, so it stays a path.
-    if (drive.empty()) drive = dir + "/" + argument;
-    setClientDrive(drive, dir);
+    if (chosen.error.empty() && ::stat(chosen.drive.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) chosen.drive = "auto";
+    return chosen;
 }
+
+void useDriveArgument(const DriveArgument& chosen) { setClientDrive(chosen.drive, chosen.workingDir); }
 
 }  // namespace korva::cdd

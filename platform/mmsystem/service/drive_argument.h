@@ -7,12 +7,22 @@
 
 namespace korva::cdd {
 
-// The drive value for an argument: a path (made absolute against `workingDir`), a file://
-// URI's path, or "auto" for an audio CD's cdda:// URI.
-std::string driveForArgument(std::string_view argument, std::string_view workingDir);
+struct DriveArgument {
+    std::string drive;       // the drive value the opens send
+    std::string workingDir;  // what a relative drive value is resolved against
+    std::string error;       // why the argument cannot be opened; then nothing else is set
+};
 
-// Makes the client's opens use that drive (setClientDrive); a folder (where an audio CD is
-// mounted) means the drive, "auto". Nothing for an empty argument.
-void useDriveArgument(const char* argument);
+// The drive value for an argument: a path (made absolute against `workingDir`), a file://
+// URI's path, or "auto" for an audio CD's cdda:// URI. Refused: a file:// URI of another
+// host than this one (`hostName`, or localhost), any other URI scheme, an empty name.
+DriveArgument driveForArgument(std::string_view argument, std::string_view workingDir, std::string_view hostName);
+
+// The same from this process's working directory and host name; a folder (where an audio
+// CD is mounted) means the drive, "auto".
+DriveArgument driveArgument(const std::string& argument);
+
+// Makes the client's opens use that drive (setClientDrive).
+void useDriveArgument(const DriveArgument& chosen);
 
 }  // namespace korva::cdd

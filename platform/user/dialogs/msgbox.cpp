@@ -8,6 +8,7 @@
 #include "platform/user/dialogs/dialog_data.h"
 #include "platform/user/dialogs/msgbox_icons.h"
 #include "platform/user/dialogs/msgbox_state.h"
+#include "platform/user/session_end.h"
 #include "platform/user/window.h"
 #include "platform/user/rects.h"
 
@@ -163,6 +164,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownCaption = caption ? caption : "Error";
     if (owner && !IsWindow(owner)) owner = 0;
     std::vector<ButtonSpec> specs = buttonsFor(type);
+    size_t defIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, specs.size() - 1);
+    if (korva::user::sessionEnding()) {
+        korva::user::sayInsteadOfBox(shownCaption, text ? text : "");
+        return specs[defIndex].id;
+    }
     bool icon = (type & MB_ICONMASK) != 0 && (type & MB_ICONMASK) <= MB_ICONASTERISK;
 
     // Lay the text out in the system font, wrapped at five eighths of the screen.
@@ -203,7 +209,6 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     b.info.type = type;
     b.hasIcon = icon;
     b.textRect = rectOf(textLeft, textTop, textLeft + textW, textTop + textH);
-    size_t defIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, specs.size() - 1);
     int bx = (clientW - buttonsW) / 2, by = clientH - kMargin - kButtonHeight;
     HWND defButton;
     for (size_t i = 0; i < specs.size(); ++i) {

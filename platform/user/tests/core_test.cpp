@@ -24,6 +24,8 @@ std::vector<Event> events;
 std::vector<RECT> paints;  // rcPaint of each WM_PAINT, in client coordinates
 std::vector<HWND> painted;  // the window of each WM_PAINT
 bool sendInsideHandler = false;
+bool askAtEndSession = false;  // WM_ENDSESSION asks with a message box
+int answerAtEndSession = 0;
 
 LRESULT logProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -52,6 +54,8 @@ LRESULT logProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SYSCHAR:
         case WM_NCLBUTTONDOWN:
         case WM_ENDSESSION:
+            if (askAtEndSession) answerAtEndSession = MessageBox(h, "Save the changes?", "Closing", MB_YESNO | MB_DEFBUTTON2);
+            [[fallthrough]];
         case WM_USER:
         case WM_USER + 1:
             events.push_back(Event{h, msg, wp, lp});
@@ -90,6 +94,8 @@ protected:
         paints.clear();
         painted.clear();
         sendInsideHandler = false;
+        askAtEndSession = false;
+        answerAtEndSession = 0;
     }
 };
 
@@ -510,6 +516,8 @@ TEST_F(UserCore, ProgramEndsWithItsQuitCode) {
 
 TEST_F(UserCore, EndOfTheSessionTellsEveryWindowAndEndsTheProgram) {
     HWND a, b;
+    // A box asked for at the end of the session waits for nobody: its default answer.
+    askAtEndSession = true;
     Harness h(messageLoop([&] {
         registerLogClass();
         a = makeWindow(0, 0, 10, 10);
@@ -523,6 +531,7 @@ TEST_F(UserCore, EndOfTheSessionTellsEveryWindowAndEndsTheProgram) {
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[0].wp, TRUE);
     EXPECT_FALSE(h.running());
+    EXPECT_EQ(answerAtEndSession, IDNO);
 }
 
 TEST_F(UserCore, ParentDcClassDrawsAroundItselfOnItsParent) {

@@ -3,6 +3,7 @@
 
 #include "platform/display/screen.h"
 #include "platform/display/top_levels.h"
+#include "platform/user/native_windows.h"
 #include "platform/user/rects.h"
 #include "platform/user/window.h"
 #include "platform/win16/user.h"
@@ -144,6 +145,17 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     w = win(hwnd);
     if (w && w->iconic && isVisibleOnScreen(hwnd)) paintIconic(*w);
     return wasVisible ? TRUE : FALSE;
+}
+
+BOOL BringWindowToTop(HWND hwnd) {
+    Window* w = win(hwnd);
+    if (!w || isDesktop(hwnd)) return FALSE;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (w->parent == desktop()) {
+        if (!IsIconic(hwnd)) SetActiveWindow(hwnd);
+        korva::user::requestDesktopRaise();
+    }
+    return TRUE;
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {

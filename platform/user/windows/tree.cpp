@@ -6,6 +6,7 @@
 #include "platform/display/screen.h"
 #include "platform/user/loop.h"
 #include "platform/user/rects.h"
+#include "platform/user/session_end.h"
 #include "platform/user/surface.h"
 #include "platform/user/window.h"
 #include "platform/win16/gdi.h"
@@ -120,6 +121,8 @@ void layerStart() {
     // The layers below reach windows and the message queue through these.
     gdi::setWindowSurfaces({GetDesktopWindow, windowSurface});
     display::setInputSink(queueInput);
+    // The display gone under the program ends its session, as SIGTERM does.
+    display::setDisplayLostHandler(endSession);
 }
 
 namespace {
@@ -300,6 +303,7 @@ void korva::user::layerReset(int screenWidth, int screenHeight) {
     clearTimers();
     clearQueue();
     clearInputState();
+    clearSessionEnd();
     korva::display::resetScreen(screenWidth, screenHeight);
     Window* d = win(desktop());
     d->rect = rectOf(0, 0, screenWidth, screenHeight);
