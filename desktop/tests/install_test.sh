@@ -83,14 +83,22 @@ mainWindow() {
     done
     return 1
 }
-# startPlayer ARGS...: the installed player, until it is ready.
+# startPlayer ARGS...: the installed player, until it is ready. The output file is emptied
+# first: the started shell opens it only later, and until then the ready line of the player
+# before would be read as this one's.
 startPlayer() {
+    : >"$work/out"
     (cd "$work" && exec "$prefix/bin/korva" "$@") >"$work/out" 2>"$work/err" &
     player_pid=$!
     waitFor 60 grep -qx 'korva: ready' "$work/out" || fail "the installed player never got ready"
 }
+# mainFocused: the main window has the keyboard focus. Keys typed before then are sent to
+# the window as synthetic events (xdotool does so when the window has no focus), and SDL,
+# taking the focus, lets go of every key the server does not hold down: the Alt of Alt+F4.
+mainFocused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$(mainWindow)" ]]; }
 closePlayer() {
     waitFor 20 mainWindow >/dev/null || fail "no main window"
+    waitFor 20 mainFocused || fail "the main window did not get the keyboard focus"
     # The key's release may find the window gone already: X says so on stderr.
     xdotool key --window "$(mainWindow)" alt+F4 2>/dev/null
     waitFor 30 bash -c "! kill -0 $player_pid 2>/dev/null" || fail "the player did not close"
@@ -148,6 +156,7 @@ closePlayer
 # ends).
 startPlayer
 waitFor 20 mainWindow >/dev/null || fail "no main window"
+waitFor 20 mainFocused || fail "the main window did not get the keyboard focus"
 xdotool key --window "$(mainWindow)" alt+h 2>/dev/null
 helpShown() { xdotool search --onlyvisible --name '^KORVA Help$' >/dev/null 2>&1; }
 waitFor 20 helpShown || fail "the installed help did not open: $(cat "$work/err")"

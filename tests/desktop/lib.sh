@@ -92,9 +92,11 @@ desktopStart() {
 }
 
 # programStart PATH [ARGS...]: starts the program and waits for its ready line (after its
-# first present). Its stdout is $work/out, its stderr $work/err.
+# first present). Its stdout is $work/out, its stderr $work/err. The file is emptied first:
+# the started shell opens it only later, and the ready line of a run before would count.
 programStart() {
     program_class=$(basename "$1")
+    : >"$work/out"
     "$@" >"$work/out" 2>"$work/err" &
     program_pid=$!
     waitFor 60 ready || fail "no 'korva: ready' line"
