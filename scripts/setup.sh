@@ -13,8 +13,9 @@ packages=(
   libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev libflac-dev libpulse-dev
   # the fonts GDI loads
   fonts-wine fonts-dejavu-core
-  # the sound output's test through a sound server of its own (a null sink's monitor)
-  pulseaudio pulseaudio-utils
+  # the sound output's tests through sound servers of their own (a null sink's monitor):
+  # PulseAudio, and PipeWire's pulse server with its session manager
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   # the real-window tests: Xvfb, xdpyinfo, xdotool, ImageMagick's import and convert;
   # xauth for xvfb-run
   xvfb x11-utils xdotool imagemagick xauth

@@ -4,8 +4,11 @@
 // of a large buffer's output for tests, and else a null sink that takes the samples at the pace of the real clock and drops them.
 //
 // A large buffer must not be heard: stop() drops what is queued at once, pending() says how
-// much of what was taken has not yet been heard, and the end of a play is reported when its
-// last sample has been heard, not when it was taken.
+// much of what was taken has not yet been heard, and the end of a play is reported as its
+// last sample is heard, not when it was taken. A play that starts where the one before it
+// ended is taken with start() alone (no stop()): it is queued behind what is left of the
+// last one and heard without a gap. The server's output reports an end a moment early for
+// that, while it still has samples to play.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +24,13 @@ struct Rendered {
 // Fills up to `samples` interleaved stereo samples; called on the output's own thread.
 // Fewer (even none) when the drive is behind.
 using RenderFn = std::function<Rendered(int16_t* out, size_t samples)>;
-// Called on the output's thread once the last sample before an end has been heard, or
-// with `failed` when the output was lost during the play.
+// Called on the output's thread once the last sample before an end has been heard (or is
+// about to be), or with `failed` when the output was lost during the play.
 using DrainedFn = std::function<void(bool failed)>;
+// Called on the output's thread when the output lost the last `unheard` samples it took
+// (its sound server went away); when it takes samples again, the play is to go on from
+// the first of them.
+using LostFn = std::function<void(uint64_t unheard)>;
 
 class AudioSink {
 public:
@@ -32,17 +39,31 @@ public:
     // the engine waits for the drive as long as it takes.
     virtual bool capture() const = 0;
     virtual const char* name() const = 0;
-    // Starts taking samples for a new play (after stop()).
+    // Starts taking samples for a new play: after stop(), or after the end of the last play
+    // to queue this one behind what is left of it.
     virtual void start() {}
     // Drops every sample taken and not yet heard and takes no more until start(); returns
     // how many of those taken since start() were dropped. Never called from the output's
     // thread; render() is not running when it returns.
     virtual uint64_t stop() { return 0; }
+    // stop() and start() as one, for a play that replaces the one under way: the output
+    // may go from one to the other without a gap. `take` is called once the output
+    // takes no more of the old play, before it takes the new one.
+    virtual void restart(const std::function<void()>& take) {
+        stop();
+        take();
+        start();
+    }
     // Stereo samples taken since start() and not yet heard. Thread-safe, never blocks.
     virtual uint64_t pending() const { return 0; }
     // True when the output applies the volume itself, to what is queued as well.
     virtual bool ownVolume() const { return false; }
     virtual void setVolume(uint16_t /*left*/, uint16_t /*right*/) {}
+    // Set before the first start().
+    void setLostHandler(LostFn fn) { lost_ = std::move(fn); }
+
+protected:
+    LostFn lost_;
 };
 
 // KORVA_AUDIO_CAPTURE=FILE: the capture sink; else SDL audio when SDL_AUDIODRIVER is set;

@@ -80,7 +80,12 @@ uint32_t Engine::positionLocked(uint64_t now) const {
     }
     // Where the listener is: what the output holds and has not played is not yet heard.
     uint64_t queued = sink_ ? sink_->pending() : 0;
-    uint64_t heard = rendered_ - std::min(rendered_, queued);
+    if (behindTail_ && queued > rendered_) {
+        // Still hearing the last play's end, queued before this play.
+        uint64_t left = (queued - rendered_ + kSamplesPerFrame - 1) / kSamplesPerFrame;
+        return tailTo_ - uint32_t(std::min<uint64_t>(left, tailTo_));
+    }
+    uint64_t heard = skip_ + rendered_ - std::min(rendered_, queued);
     return uint32_t(std::min<uint64_t>(uint64_t(from_) + heard / kSamplesPerFrame, to_));
 }
 
@@ -96,6 +101,8 @@ void Engine::finishLocked(bool failed) {
 }
 
 void Engine::haltLocked() {
+    tail_ = false;
+    pausedExact_ = false;
     if (!playing_) return;
     stoppedAt_ = positionLocked(clock::nowMs());
     playing_ = false;
@@ -112,10 +119,14 @@ void Engine::silence(AudioSink* sink, bool keepPosition) {
     uint64_t dropped = sink->stop();
     if (!keepPosition) return;
     // The play stopped where the listener was: what the output dropped was never heard.
+    // The sample is kept, so that a play from there goes on with the next one.
     std::lock_guard g(lock_);
     if (playing_ || play_ != play) return;
-    uint64_t heard = rendered_ - std::min(rendered_, dropped);
-    stoppedAt_ = uint32_t(std::min<uint64_t>(uint64_t(from_) + heard / kSamplesPerFrame, to_));
+    uint64_t heard = skip_ + rendered_ - std::min(rendered_, dropped);
+    uint64_t at = uint64_t(from_) * kSamplesPerFrame + heard;
+    stoppedAt_ = uint32_t(std::min<uint64_t>(at / kSamplesPerFrame, to_));
+    pausedExact_ = stoppedAt_ < to_;
+    pausedSkip_ = uint32_t(at % kSamplesPerFrame);
 }
 
 EngineMode Engine::mode() {
@@ -148,6 +159,12 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
     if (!ready_) return 0;
     uint64_t now = clock::nowMs();
     settleLocked(now);
+    // A play after one that ended through the output is queued behind what the output
+    // still holds of it; one that interrupts a play replaces what is queued.
+    bool append = !playing_ && tail_;
+    bool resume = !playing_ && pausedExact_;
+    uint32_t resumeSkip = pausedSkip_;
+    uint32_t lastTo = to_;
     haltLocked();
     from_ = std::clamp(from, toc_.firstSector(), toc_.leadout);
     to_ = std::clamp(to, from_, toc_.leadout);
@@ -155,6 +172,10 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
     playing_ = true;
     startMs_ = now;
     rendered_ = 0;
+    // From where a pause stopped: from the sample after the last one heard.
+    skip_ = resume && from_ == stoppedAt_ && from_ < to_ ? resumeSkip : 0;
+    behindTail_ = append;
+    tailTo_ = lastTo;
     if (from_ == to_) {
         finishLocked(false);
         return play_;
@@ -163,22 +184,31 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
     endFailed_ = false;
     if (pacing_ != Pacing::Rendered) return play_;
     ensureOutputLocked();
-    reader_->start(play_, from_, to_, toc_);
+    readFromLocked(0);
     AudioSink* sink = sink_.get();
     uint64_t id = play_;
-    accepting_ = !sink;
+    accepting_ = !sink || append;
     if (!sink) return id;
-    // The output drops what it holds of the last play, then takes this one from its start.
-    g.unlock();
-    sink->stop();
-    g.lock();
-    if (play_ == id && playing_) {
-        accepting_ = true;
+    if (append) {
         g.unlock();
         sink->start();
         g.lock();
+        return id;
     }
+    // The output drops what it holds of the last play, then takes this one from its start.
+    g.unlock();
+    sink->restart([this, id] {
+        std::lock_guard t(lock_);
+        if (play_ == id && playing_) accepting_ = true;
+    });
+    g.lock();
     return id;
+}
+
+void Engine::readFromLocked(uint64_t offset) {
+    uint64_t at = uint64_t(from_) * kSamplesPerFrame + skip_ + offset;
+    discard_ = at % kSamplesPerFrame;
+    reader_->start(play_, uint32_t(at / kSamplesPerFrame), to_, toc_);
 }
 
 void Engine::ensureOutputLocked() {
@@ -187,6 +217,7 @@ void Engine::ensureOutputLocked() {
     if (!sink_ && output_ == Output::Sound) {
         sink_ = openAudioSink([this](int16_t* out, size_t n) { return render(out, n); },
                               [this](bool failed) { drained(failed); });
+        sink_->setLostHandler([this](uint64_t unheard) { lost(unheard); });
         captureOutput_ = sink_->capture();
         if (sink_->ownVolume()) sink_->setVolume(left_.load(), right_.load());
     }
@@ -301,13 +332,15 @@ uint64_t Engine::nextWakeMs() {
 }
 
 Rendered Engine::render(int16_t* out, size_t samples) {
-    std::memset(out, 0, samples * 2 * sizeof(int16_t));
     uint64_t play;
     std::chrono::milliseconds wait;
     bool ownVolume;
     {
         std::lock_guard g(lock_);
-        if (!playing_ || !reader_ || !accepting_ || renderedToEnd_) return {};
+        if (!playing_ || !reader_ || !accepting_ || renderedToEnd_) {
+            std::memset(out, 0, samples * 2 * sizeof(int16_t));
+            return {};
+        }
         play = play_;
         // A live device would rather hear a moment of silence than wait long; a capture
         // must get every sample.
@@ -318,6 +351,22 @@ Rendered Engine::render(int16_t* out, size_t samples) {
     size_t done = 0;
     bool ended = false;
     bool failed = false;
+    // The first samples of a sector the play starts inside of go unheard.
+    for (;;) {
+        uint64_t n;
+        {
+            std::lock_guard g(lock_);
+            if (play_ != play) return {};
+            n = std::min<uint64_t>(discard_, samples);
+        }
+        if (n == 0) break;
+        ReadAhead::Taken t = reader_->take(play, out, size_t(n), wait);
+        std::lock_guard g(lock_);
+        if (play_ != play) return {};
+        discard_ -= std::min<uint64_t>(discard_, t.samples);
+        if (t.samples == 0 || t.end || t.failed) return {};
+    }
+    std::memset(out, 0, samples * 2 * sizeof(int16_t));
     while (done < samples) {
         ReadAhead::Taken t = reader_->take(play, out + 2 * done, samples - done, wait);
         done += t.samples;
@@ -358,9 +407,22 @@ void Engine::drained(bool failed) {
         // Only from the output as restarted for the play under way.
         if (!playing_ || !accepting_ || (!renderedToEnd_ && !failed)) return;
         finishLocked(failed || endFailed_);
+        // The output may still be playing the last samples: a next play goes behind them.
+        tail_ = !failed && !endFailed_;
         wake = wake_;
     }
     if (wake) wake();
+}
+
+void Engine::lost(uint64_t unheard) {
+    std::lock_guard g(lock_);
+    if (!playing_ || !accepting_ || !reader_) return;
+    // The output takes the samples it lost again, from the first one not heard.
+    rendered_ -= std::min(rendered_, unheard);
+    renderedToEnd_ = false;
+    endFailed_ = false;
+    behindTail_ = false;
+    readFromLocked(rendered_);
 }
 
 }  // namespace korva::mm

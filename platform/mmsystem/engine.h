@@ -95,6 +95,9 @@ private:
     // `keepPosition` the stopped position is where the listener was.
     void silence(AudioSink* sink, bool keepPosition);
     void drained(bool failed);
+    void lost(uint64_t unheard);
+    // Starts the reader at sample `offset` of the play's range.
+    void readFromLocked(uint64_t offset);
 
     std::shared_ptr<Drive> drive_;
     const Pacing pacing_;
@@ -114,7 +117,17 @@ private:
     uint32_t to_ = 0;
     uint32_t stoppedAt_ = 0;
     uint64_t startMs_ = 0;      // Clock pacing: when the play began
-    uint64_t rendered_ = 0;     // Rendered pacing: stereo samples taken since `from_`
+    uint64_t rendered_ = 0;     // Rendered pacing: stereo samples taken since `from_` (+ skip_)
+    uint32_t skip_ = 0;         // the play starts this many samples into sector `from_`
+    uint64_t discard_ = 0;      // samples the reader gives that go unheard (the way to skip_)
+    // A pause keeps the sample it stopped at, so that a play from there resumes with it.
+    bool pausedExact_ = false;
+    uint32_t pausedSkip_ = 0;
+    // The last play ended through the output, which may still hold its last samples: a
+    // play then is queued behind them, and until they are heard the position is theirs.
+    bool tail_ = false;
+    bool behindTail_ = false;
+    uint32_t tailTo_ = 0;
     bool renderedToEnd_ = false;  // the last sample was taken; the play ends once heard
     bool endFailed_ = false;      // ... and it ended with a read error
     bool accepting_ = false;      // the output has been restarted for the play under way

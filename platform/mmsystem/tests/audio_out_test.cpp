@@ -154,7 +154,8 @@ TEST(SoundOutput, ALargeBufferIsNeverHeardAfterPauseStopANewPlayOrAVolumeChange)
     Change pause = around([&] { ASSERT_EQ(mciSendCommand(id, MCI_PAUSE, 0, NULL), 0u); });
     size_t paused = position();
     EXPECT_LE(paused, pause.after);
-    EXPECT_GE(paused + 2 * 588, pause.after) << "the position is not where the listener stopped";
+    EXPECT_GE(paused + 588, pause.after) << "the position is not where the listener stopped";
+    EXPECT_GE(pause.after, pause.before);
 
     MCI_PLAY_PARMS resume{};
     ASSERT_EQ(mciSendCommand(id, MCI_PLAY, 0, &resume), 0u);  // on from the paused position
@@ -173,8 +174,9 @@ TEST(SoundOutput, ALargeBufferIsNeverHeardAfterPauseStopANewPlayOrAVolumeChange)
 
     std::vector<int16_t> heard = readSamples(capture);
     const size_t n = heard.size() / 2;
-    // The runs of consecutive image samples in the capture: four plays, the last one up to
-    // the volume change (its samples scaled may read as another run).
+    // The runs of consecutive image samples in the capture: the play, paused and resumed
+    // with the sample after the last one heard (one run), and two more plays, the last one
+    // up to the volume change (its samples scaled may read as another run).
     struct Run {
         size_t at, from, length;
     };
@@ -183,31 +185,28 @@ TEST(SoundOutput, ALargeBufferIsNeverHeardAfterPauseStopANewPlayOrAVolumeChange)
         size_t i = size_t(heard[2 * k + 1] - 1) * 30000 + size_t(heard[2 * k] - 1);
         bool named = heard[2 * k] >= 1 && heard[2 * k] <= 30000 && heard[2 * k + 1] >= 1 && i < frames * 588;
         if (!runs.empty() && named && i == runs.back().from + runs.back().length) ++runs.back().length;
-        else if (named && runs.size() < 4) runs.push_back({k, i, 1});
+        else if (named && runs.size() < 3) runs.push_back({k, i, 1});
         else break;
     }
-    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_EQ(runs.size(), 3u);
     auto end = [](const Run& r) { return r.at + r.length; };
-    // Pause: the first run ends where the listener was told it stopped.
+    // Pause and the play on from there: nothing repeated, nothing skipped; stop leaves
+    // nothing queued behind.
     EXPECT_EQ(runs[0].from, 0u);
-    EXPECT_EQ(end(runs[0]), pause.after);
-    EXPECT_GE(end(runs[0]), pause.before);
-    // The play on starts at the frame the position said; stop leaves nothing queued behind.
-    EXPECT_EQ(runs[1].from, paused);
-    EXPECT_GE(end(runs[1]), stop.before);
-    EXPECT_LE(end(runs[1]), stop.after);
-    EXPECT_EQ(runs[2].from, 20u * 75 * 588);
+    EXPECT_GE(end(runs[0]), stop.before);
+    EXPECT_LE(end(runs[0]), stop.after);
+    EXPECT_EQ(runs[1].from, 20u * 75 * 588);
     // A new play: the old one is heard no further than the command.
-    EXPECT_GE(end(runs[2]), replay.before);
-    EXPECT_LE(end(runs[2]), replay.after);
-    EXPECT_EQ(runs[3].from, 40u * 75 * 588);
+    EXPECT_GE(end(runs[1]), replay.before);
+    EXPECT_LE(end(runs[1]), replay.after);
+    EXPECT_EQ(runs[2].from, 40u * 75 * 588);
     // The volume: heard from the command on, what was queued included.
-    EXPECT_GE(end(runs[3]), volume.before);
-    EXPECT_LE(end(runs[3]), volume.after);
-    size_t k = end(runs[3]);
+    EXPECT_GE(end(runs[2]), volume.before);
+    EXPECT_LE(end(runs[2]), volume.after);
+    size_t k = end(runs[2]);
     ASSERT_LT(k + 100, n);
     for (size_t j = k; j < k + 100; ++j) {
-        size_t i = runs[3].from + (j - runs[3].at);
+        size_t i = runs[2].from + (j - runs[2].at);
         ASSERT_EQ(heard[2 * j], int16_t(int32_t(leftOf(i)) * 30000 / 65535)) << j;
         ASSERT_EQ(heard[2 * j + 1], int16_t(int32_t(rightOf(i)) * 10000 / 65535)) << j;
     }
