@@ -39,8 +39,8 @@ public:
         std::memset(out, 0, n);
         if (offset >= size_) return true;
         size_t want = size_t(std::min<uint64_t>(n, size_ - offset));
-        ssize_t got = preadFull(fd_.get(), out, want, base_ + offset);
-        return got >= 0;
+        // Short of the size the file had when opened: it was cut while it plays.
+        return preadFull(fd_.get(), out, want, base_ + offset) == ssize_t(want);
     }
 
 private:

@@ -6,10 +6,14 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/cdrom.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/mmsystem/cdio_calls.h"
 #include "platform/mmsystem/image_file.h"
 
 namespace korva::mm {
@@ -89,19 +94,13 @@ private:
     cdrom_paranoia_t* p_ = nullptr;
 };
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// A string libcdio allocated, freed.
+std::string owned(char* s) {
+    if (!s) return "";
+    std::string v = s;
+    std::free(s);
+    return v;
+}
 
 std::string text(cdtext_t* cdt, cdtext_field_t field, track_t track) {
     if (!cdt) return "";
@@ -110,28 +109,34 @@ std::string text(cdtext_t* cdt, cdtext_field_t field, track_t track) {
 }
 
 // The table of contents of an open disc or image; false when there is no audio CD.
-bool readCdioToc(CdIo_t* cdio, Toc* toc) {
-    discmode_t mode = cdio_get_discmode(cdio);
+bool readCdioToc(const CdioCalls& calls, CdIo_t* cdio, Toc* toc) {
+    discmode_t mode = calls.discMode(cdio);
     if (mode == CDIO_DISC_MODE_ERROR || mode == CDIO_DISC_MODE_NO_INFO || !cdio_is_discmode_cdrom(mode)) return false;
     track_t first = cdio_get_first_track_num(cdio);
-    track_t count = cdio_get_num_tracks(cdio);
+    track_t count = calls.trackCount(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 || count > 99) return false;
     *toc = Toc{};
     cdtext_t* cdt = cdio_get_cdtext(cdio);
     toc->title = text(cdt, CDTEXT_FIELD_TITLE, 0);
     toc->performer = text(cdt, CDTEXT_FIELD_PERFORMER, 0);
+    toc->catalog = owned(cdio_get_mcn(cdio));
     for (track_t t = first; t < first + count; ++t) {
         lsn_t lsn = cdio_get_track_lsn(cdio, t);
         if (lsn == CDIO_INVALID_LSN || lsn < 0) return false;
+        bool audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
         toc->tracks.push_back(TocTrack{.start = uint32_t(lsn),
-                                       .audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO,
+                                       .audio = audio,
                                        .title = text(cdt, CDTEXT_FIELD_TITLE, t),
-                                       .performer = text(cdt, CDTEXT_FIELD_PERFORMER, t)});
+                                       .performer = text(cdt, CDTEXT_FIELD_PERFORMER, t),
+                                       .isrc = audio ? owned(cdio_get_track_isrc(cdio, t)) : ""});
     }
     lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     if (leadout == CDIO_INVALID_LSN || leadout < 0) return false;
     toc->leadout = uint32_t(leadout);
-    return toc->valid();
+    // A disc without one audio track (a data CD) is no audio CD.
+    bool anyAudio = false;
+    for (const TocTrack& t : toc->tracks) anyAudio = anyAudio || t.audio;
+    return anyAudio && toc->valid();
 }
 
 // Raw CD audio is little-endian.
@@ -142,8 +147,8 @@ void fromLittleEndian(int16_t* samples, size_t n) {
     }
 }
 
-bool readSectors(CdIo_t* cdio, uint32_t lba, uint32_t count, int16_t* out) {
-    if (cdio_read_audio_sectors(cdio, out, lsn_t(lba), count) != DRIVER_OP_SUCCESS) return false;
+bool readSectors(const CdioCalls& calls, CdIo_t* cdio, uint32_t lba, uint32_t count, int16_t* out) {
+    if (calls.readSectors(cdio, out, lsn_t(lba), count) != DRIVER_OP_SUCCESS) return false;
     fromLittleEndian(out, size_t(count) * kSamplesPerFrame * 2);
     return true;
 }
@@ -151,8 +156,10 @@ bool readSectors(CdIo_t* cdio, uint32_t lba, uint32_t count, int16_t* out) {
 // --- Images --------------------------------------------------------------------------------
 
 struct CdioImageDrive {
+    std::shared_ptr<const CdioCalls> calls;
     Cdio cdio;
-    Toc toc;
+    Toc toc;              // fixed once opened: asked without a lock
+    std::mutex readLock;  // libcdio's reads, one at a time
 };
 
 Media imageMedia(void*) { return Media::Present; }
@@ -161,7 +168,9 @@ bool imageToc(void* self, Toc* toc) {
     return true;
 }
 bool imageRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
-    return readSectors(static_cast<CdioImageDrive*>(self)->cdio.get(), lba, count, out);
+    auto* d = static_cast<CdioImageDrive*>(self);
+    std::lock_guard g(d->readLock);
+    return readSectors(*d->calls, d->cdio.get(), lba, count, out);
 }
 bool imageTray(void*) { return true; }
 void imageDestroy(void* self) { delete static_cast<CdioImageDrive*>(self); }
@@ -169,6 +178,7 @@ void imageDestroy(void* self) { delete static_cast<CdioImageDrive*>(self); }
 const DriveClass cdioImageClass = {
     .name = "disc image",
     .virtualTray = true,
+    .ownLocking = true,  // a read that blocks holds up no question of the disc's
     .media = imageMedia,
     .readToc = imageToc,
     .readAudio = imageRead,
@@ -181,6 +191,8 @@ const DriveClass cdioImageClass = {
 
 struct RealDrive {
     std::string path;
+    std::shared_ptr<const CdioCalls> calls;
+    int speed = 0;      // read speed set on each disc; 0 leaves the drive's own
     Cdio cdio;          // reopened after each change of disc: a held handle keeps its TOC
     Paranoia paranoia;  // follows cdio
     uint32_t nextLsn = UINT32_MAX;  // where paranoia reads next
@@ -188,30 +200,37 @@ struct RealDrive {
     std::chrono::steady_clock::time_point lastPoll{};
     std::chrono::steady_clock::time_point okSince{};
     bool ok = false;
+    bool polled = false;
+    std::atomic<uint32_t> badSectors{0};  // of this disc, played as silence; read unlocked
 };
 
-// The drive's state from the kernel. A disc is reported only after it has settled for a
-// second, and the drive is asked at most five times a second.
+void forgetDisc(RealDrive* d) {
+    d->cdio.reset();
+    d->paranoia.reset();
+    d->badSectors = 0;
+}
+
+// The drive's state from the kernel. A disc is reported only after it has settled, and the
+// drive is asked at most once in its poll time.
 Media realMedia(void* self) {
     auto* d = static_cast<RealDrive*>(self);
+    const CdioCalls& calls = *d->calls;
     auto now = std::chrono::steady_clock::now();
-    if (now - d->lastPoll < std::chrono::milliseconds(200)) return d->media;
+    if (d->polled && now - d->lastPoll < std::chrono::milliseconds(calls.pollMs)) return d->media;
+    d->polled = true;
     d->lastPoll = now;
-    Fd fd(::open(d->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    int status = fd.get() < 0 ? -1 : ::ioctl(fd.get(), CDROM_DRIVE_STATUS, INT_MAX);
-    bool changed = fd.get() >= 0 && ::ioctl(fd.get(), CDROM_MEDIA_CHANGED, INT_MAX) > 0;
+    bool changed = false;
+    int status = calls.status(d->path, &changed);
     if (status == CDS_DISC_OK) {
         if (!d->ok || changed) {
             d->ok = true;
             d->okSince = now;
-            d->cdio.reset();
-            d->paranoia.reset();
+            forgetDisc(d);
         }
-        d->media = now - d->okSince >= std::chrono::seconds(1) ? Media::Present : Media::NoDisc;
+        d->media = now - d->okSince >= std::chrono::milliseconds(calls.settleMs) ? Media::Present : Media::NoDisc;
     } else {
         d->ok = false;
-        d->cdio.reset();
-        d->paranoia.reset();
+        forgetDisc(d);
         d->media = status == CDS_TRAY_OPEN ? Media::TrayOpen : Media::NoDisc;
     }
     return d->media;
@@ -219,8 +238,11 @@ Media realMedia(void* self) {
 
 bool reopen(RealDrive* d) {
     if (d->cdio) return true;
-    d->cdio = Cdio(cdio_open(d->path.c_str(), DRIVER_DEVICE));
+    d->cdio = Cdio(d->calls->open(d->path));
     if (!d->cdio) return false;
+    // Audio needs no more than 1x; a drive left at full speed is loud. A drive that refuses
+    // keeps its own speed.
+    if (d->speed > 0) d->calls->setSpeed(d->cdio.get(), d->speed);
     d->paranoia = Paranoia(d->cdio.get());
     d->nextLsn = UINT32_MAX;
     return true;
@@ -228,42 +250,81 @@ bool reopen(RealDrive* d) {
 
 bool realToc(void* self, Toc* toc) {
     auto* d = static_cast<RealDrive*>(self);
-    return reopen(d) && readCdioToc(d->cdio.get(), toc);
+    return reopen(d) && readCdioToc(*d->calls, d->cdio.get(), toc);
 }
 
-void paranoiaCallback(long, paranoia_cb_mode_t) {}
+// A disc still in the drive (the drive is asked now, not from the last poll).
+bool discStillIn(RealDrive* d) {
+    bool changed = false;
+    int status = d->calls->status(d->path, &changed);
+    if (status == CDS_DISC_OK && !changed) return true;
+    // The kernel's change flag is spent on this call: the next poll must take the disc for
+    // a new one itself.
+    d->ok = false;
+    d->polled = false;
+    return false;
+}
+
+// A sector that could not be read is played as silence and counted; the first of a disc is
+// reported.
+void badSector(RealDrive* d, uint32_t lba, int16_t* sector) {
+    std::memset(sector, 0, kBytesPerFrame);
+    if (d->badSectors++ == 0)
+        std::fprintf(stderr, "korva: %s: sector %u of the disc cannot be read; unreadable sectors play as silence\n",
+                     d->path.c_str(), lba);
+}
 
 bool realRead(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* d = static_cast<RealDrive*>(self);
     if (!reopen(d)) return false;
+    const CdioCalls& calls = *d->calls;
     cdrom_paranoia_t* p = d->paranoia.get();
-    if (!p) return readSectors(d->cdio.get(), lba, count, out);
+    if (!p) {
+        if (readSectors(calls, d->cdio.get(), lba, count, out)) return true;
+        // One sector at a time: those that still fail are silence, while the disc is in.
+        for (uint32_t i = 0; i < count; ++i) {
+            int16_t* sector = out + size_t(i) * kSamplesPerFrame * 2;
+            if (readSectors(calls, d->cdio.get(), lba + i, 1, sector)) continue;
+            if (!discStillIn(d)) return false;
+            badSector(d, lba + i, sector);
+        }
+        return true;
+    }
     if (lba != d->nextLsn) cdio_paranoia_seek(p, int32_t(lba), SEEK_SET);
     for (uint32_t i = 0; i < count; ++i) {
-        int16_t* sector = cdio_paranoia_read_limited(p, paranoiaCallback, 20);
-        if (!sector) {
-            d->nextLsn = UINT32_MAX;
-            return false;
+        int16_t* into = out + size_t(i) * kSamplesPerFrame * 2;
+        bool damaged = false;
+        int16_t* sector = calls.paranoiaRead(p, lsn_t(lba + i), &damaged);
+        if (!sector || damaged) {
+            // Paranoia has tried it as often as it will: past it, unless the disc has gone.
+            if (!discStillIn(d)) {
+                d->nextLsn = UINT32_MAX;
+                return false;
+            }
+            badSector(d, lba + i, into);
+            if (!sector) cdio_paranoia_seek(p, int32_t(lba + i + 1), SEEK_SET);
+            continue;
         }
         // Paranoia gives the samples in the machine's own order.
-        std::memcpy(out + size_t(i) * kSamplesPerFrame * 2, sector, kBytesPerFrame);
+        std::memcpy(into, sector, kBytesPerFrame);
     }
     d->nextLsn = lba + count;
     return true;
 }
 
+uint32_t realBadSectors(void* self) { return static_cast<RealDrive*>(self)->badSectors; }
+
 bool realEject(void* self) {
     auto* d = static_cast<RealDrive*>(self);
-    d->paranoia.reset();
-    d->cdio.reset();
-    d->lastPoll = {};
-    return cdio_eject_media_drive(d->path.c_str()) == DRIVER_OP_SUCCESS;
+    forgetDisc(d);
+    d->polled = false;
+    return d->calls->eject(d->path);
 }
 
 bool realClose(void* self) {
     auto* d = static_cast<RealDrive*>(self);
-    d->lastPoll = {};
-    return cdio_close_tray(d->path.c_str(), nullptr) == DRIVER_OP_SUCCESS;
+    d->polled = false;
+    return d->calls->closeTray(d->path);
 }
 
 void realDestroy(void* self) { delete static_cast<RealDrive*>(self); }
@@ -277,30 +338,60 @@ const DriveClass realDriveClass = {
     .eject = realEject,
     .closeTray = realClose,
     .destroy = realDestroy,
+    .badSectors = realBadSectors,
 };
+
+// Why a device cannot be asked, in one line; a device the user may not open names the group
+// whose members may.
+std::string deviceError(const std::string& path, int error) {
+    if (error == EACCES || error == EPERM) {
+        struct stat st {};
+        std::string group = "cdrom";
+        if (::stat(path.c_str(), &st) == 0)
+            if (const struct group* g = ::getgrgid(st.st_gid)) group = g->gr_name;
+        return "\"" + path + "\": this user may not open the CD drive; add the user to the group \"" + group +
+               "\" (then log in again)";
+    }
+    return "\"" + path + "\": " + std::strerror(error);
+}
 
 }  // namespace
 
-DriveOpen openNrgImage(const std::string& path) {
+DriveOpen openCdioImage(const std::string& path, std::shared_ptr<const CdioCalls> calls, const std::string& kind) {
     installLogHandler();
     // libcdio would wait for ever on a FIFO or a device: only a regular file goes to it.
     if (RegularFile file = openRegularFile(path); !file.fd.ok()) return {.error = file.error};
     auto d = std::make_unique<CdioImageDrive>();
-    d->cdio = Cdio(cdio_open(path.c_str(), DRIVER_NRG));
-    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as an NRG image"};
-    if (!readCdioToc(d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
+    d->calls = std::move(calls);
+    d->cdio = Cdio(d->calls->open(path));
+    if (!d->cdio) return {.error = "\"" + path + "\" cannot be read as " + kind};
+    if (!readCdioToc(*d->calls, d->cdio.get(), &d->toc)) return {.error = "\"" + path + "\" holds no CD tracks"};
     return {.drive = std::make_unique<Drive>(cdioImageClass, d.release())};
 }
 
-DriveOpen openCdioDevice(const std::string& path) {
+DriveOpen openNrgImage(const std::string& path) {
+    return openCdioImage(path, imageCalls(DRIVER_NRG), "an NRG image");
+}
+
+DriveOpen openCdioDrive(const std::string& path, std::shared_ptr<const CdioCalls> calls, int speed) {
     installLogHandler();
-    Fd probe(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (probe.get() < 0) return {.error = "\"" + path + "\": " + std::strerror(errno)};
-    if (::ioctl(probe.get(), CDROM_DRIVE_STATUS, INT_MAX) < 0) return {.error = "\"" + path + "\" is not a CD drive"};
+    bool changed = false;
+    errno = 0;
+    int status = calls->status(path, &changed);
+    if (status < 0) {
+        int error = errno;
+        // A device that takes no drive's request is no CD drive; any other failure says why.
+        if (error == ENOTTY || error == EINVAL || error == 0) return {.error = "\"" + path + "\" is not a CD drive"};
+        return {.error = deviceError(path, error)};
+    }
     auto d = std::make_unique<RealDrive>();
     d->path = path;
+    d->calls = std::move(calls);
+    d->speed = speed;
     return {.drive = std::make_unique<Drive>(realDriveClass, d.release())};
 }
+
+DriveOpen openCdioDevice(const std::string& path, int speed) { return openCdioDrive(path, deviceCalls(), speed); }
 
 std::string defaultCdDevice() {
     installLogHandler();
@@ -308,8 +399,10 @@ std::string defaultCdDevice() {
     if (!device) return "";
     std::string path = device;
     std::free(device);
-    Fd probe(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (probe.get() < 0 || ::ioctl(probe.get(), CDROM_DRIVE_STATUS, INT_MAX) < 0) return "";
+    bool changed = false;
+    errno = 0;
+    // A drive this user may not open is still the drive: opening it says why it cannot play.
+    if (deviceCalls()->status(path, &changed) < 0 && errno != EACCES && errno != EPERM) return "";
     return path;
 }
 

@@ -17,6 +17,10 @@ struct DriveClass {
     const char* name;
     // An image or the demo disc has no tray of its own: the engine keeps one for it.
     bool virtualTray;
+    // The class keeps its own calls apart (a drive whose slow calls run on a thread of its
+    // own): the handle must not hold one call behind another, or a read that blocks would
+    // hold up every question of its state.
+    bool ownLocking = false;
     Media (*media)(void* self);
     // The disc's table of contents; false when it cannot be read.
     bool (*readToc)(void* self, Toc* toc);
@@ -26,10 +30,13 @@ struct DriveClass {
     bool (*eject)(void* self);
     bool (*closeTray)(void* self);
     void (*destroy)(void* self);
+    // Sectors of this disc that could not be read and were played as silence; null for a
+    // drive that has none.
+    uint32_t (*badSectors)(void* self) = nullptr;
 };
 
-// Owns one drive. Calls are serialised, so the engine and its read-ahead thread may share
-// it.
+// Owns one drive. Calls are serialised (by the class itself where it says so), so the
+// engine and its read-ahead thread may share it.
 class Drive {
 public:
     Drive(const DriveClass& cls, void* self) : cls_(cls), self_(self) {}
@@ -42,24 +49,29 @@ public:
     void* self() const { return self_; }
 
     Media media() {
-        std::lock_guard g(lock_);
+        auto g = hold();
         return cls_.media(self_);
     }
     bool readToc(Toc* toc) {
-        std::lock_guard g(lock_);
+        auto g = hold();
         return cls_.readToc(self_, toc);
     }
     bool readAudio(uint32_t lba, uint32_t count, int16_t* out) {
-        std::lock_guard g(lock_);
+        auto g = hold();
         return cls_.readAudio(self_, lba, count, out);
     }
     bool eject() {
-        std::lock_guard g(lock_);
+        auto g = hold();
         return cls_.eject(self_);
     }
     bool closeTray() {
-        std::lock_guard g(lock_);
+        auto g = hold();
         return cls_.closeTray(self_);
+    }
+    // Answered without waiting for a read under way: the count is the drive's own.
+    uint32_t badSectors() {
+        if (!cls_.badSectors) return 0;
+        return cls_.badSectors(self_);
     }
     // For the drive's own controls: run `fn` with the drive's calls held off.
     template <class Fn>
@@ -69,6 +81,10 @@ public:
     }
 
 private:
+    std::unique_lock<std::mutex> hold() {
+        return cls_.ownLocking ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(lock_);
+    }
+
     const DriveClass& cls_;
     void* self_;
     std::mutex lock_;

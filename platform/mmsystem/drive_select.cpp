@@ -36,14 +36,24 @@ std::string extension(const std::string& path) {
     return lower(path.substr(dot));
 }
 
+// The read speed a real drive is set to, in multiples of 1x: SYSTEM.INI's [cdaudio] speed,
+// 0 for the drive's own. Audio needs 1x; the default leaves room for paranoia's re-reads
+// while keeping the drive quiet.
+int driveSpeed() {
+    int speed = int(GetPrivateProfileInt("cdaudio", "speed", 2, "SYSTEM.INI"));
+    return std::clamp(speed, 0, 64);
+}
+
 DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
     std::string value = trimmed(rawValue);
     std::string word = lower(value);
     if (word.empty() || word == "auto") {
         std::string device = defaultCdDevice();
         if (!device.empty()) {
-            DriveOpen d = openCdioDevice(device);
+            DriveOpen d = openCdioDevice(device, driveSpeed());
             if (d.drive) return {.drive = watchDrive(std::move(d.drive))};
+            // A drive the user may not open is there: saying so beats playing the demo disc.
+            return d;
         }
         return {.drive = openDemoDisc()};
     }
@@ -64,7 +74,7 @@ DriveOpen makeDrive(std::string_view rawValue, std::string_view baseDir) {
     }
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
         // A real drive's slow calls go to a thread of its own.
-        DriveOpen d = openCdioDevice(path);
+        DriveOpen d = openCdioDevice(path, driveSpeed());
         if (d.drive) d.drive = watchDrive(std::move(d.drive));
         return d;
     }

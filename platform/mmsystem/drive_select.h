@@ -1,7 +1,8 @@
 // Which drive the device in this process uses. The choice is written as SYSTEM.INI's
 // [cdaudio] drive value: "auto" (the first real drive, else the demo disc), a device path,
 // an image path (.cue, .toc, .nrg), "demo", "none", or "sim" (the simulated drive of the
-// tests and scenarios).
+// tests and scenarios). A real drive reads at [cdaudio] speed (multiples of 1x, 0 for the
+// drive's own; 2 when not set).
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -21,7 +22,8 @@ namespace {
 constexpr off_t kMaxSheetBytes = 1 << 20;
 
 struct Image {
-    ImageDisc disc;
+    ImageDisc disc;  // fixed once opened: asked without a lock
+    std::mutex readLock;  // the files' reads, one at a time
     std::vector<std::shared_ptr<PcmSource>> files;  // shared where the image names a file again
 };
 
@@ -186,6 +188,7 @@ bool readSegment(Image& img, const ImageSegment& seg, uint64_t from, uint64_t n,
 
 bool imageReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
     auto* img = static_cast<Image*>(self);
+    std::lock_guard g(img->readLock);
     const auto& segs = img->disc.segments;
     const uint64_t first = uint64_t(lba) * kSamplesPerFrame;
     const uint64_t end = first + uint64_t(count) * kSamplesPerFrame;
@@ -218,6 +221,9 @@ void imageDestroy(void* self) { delete static_cast<Image*>(self); }
 const DriveClass imageClass = {
     .name = "disc image",
     .virtualTray = true,
+    // A read that blocks (a file on a stale network mount) holds up no question of the
+    // disc's.
+    .ownLocking = true,
     .media = imageMedia,
     .readToc = imageReadToc,
     .readAudio = imageReadAudio,

@@ -20,6 +20,7 @@ struct TocTrack {
     bool audio = true;   // a data track is not played as audio
     std::string title;
     std::string performer;
+    std::string isrc;  // the recording's code as the disc gives it, "" when it has none
 };
 
 struct Toc {
@@ -27,6 +28,7 @@ struct Toc {
     uint32_t leadout = 0;          // first sector after the last track
     std::string title;
     std::string performer;
+    std::string catalog;  // the disc's catalogue number (its bar code), "" when it has none
 
     int count() const { return static_cast<int>(tracks.size()); }
     uint32_t firstSector() const { return tracks.empty() ? 0 : tracks.front().start; }

@@ -168,12 +168,14 @@ std::unique_ptr<Drive> watchDrive(std::unique_ptr<Drive> inner, WatchOptions opt
     static const DriveClass watchedClass{
         .name = "CD drive",
         .virtualTray = false,
+        .ownLocking = true,
         .media = watchedMedia,
         .readToc = watchedReadToc,
         .readAudio = watchedReadAudio,
         .eject = watchedEject,
         .closeTray = watchedCloseTray,
         .destroy = watchedDestroy,
+        .badSectors = [](void* self) { return of(self).inner->badSectors(); },
     };
     auto watch = std::make_shared<Watch>();
     watch->inner = std::move(inner);

@@ -74,6 +74,9 @@ typedef UINT MCIDEVICEID;
 #define MCI_CDA_STATUS_TYPE_TRACK 0x00004001L
 #define MCI_CDA_TRACK_AUDIO 1088
 #define MCI_CDA_TRACK_OTHER 1089
+// This device's own: the sectors of the disc in the drive that could not be read and were
+// played as silence.
+#define MCI_CDA_STATUS_BAD_SECTORS 0x00004080L
 
 // MCI_SET flags.
 #define MCI_SET_DOOR_OPEN 0x00000100L

@@ -24,11 +24,18 @@ const char kUsage[] =
     "  eject           open the tray\n"
     "  close-tray      close the tray\n"
     "  volume [L R]    show or set the CD volume, 0 to 65535 per channel\n"
+    "  drives          list this machine's CD drives: device path, maker and model\n"
     "  --help          this text\n"
     "\n"
     "--drive SPEC chooses the drive as SYSTEM.INI's [cdaudio] drive does: auto, demo, none,\n"
     "a device path or an image (.cue, .toc, .nrg). Without it the service keeps the drive\n"
     "it has.\n";
+
+std::string driveLine(const std::string& path, const std::string& vendor, const std::string& model) {
+    std::string name = vendor;
+    if (!model.empty()) name += (name.empty() ? "" : " ") + model;
+    return path + ": " + (name.empty() ? "(no name given)" : name);
+}
 
 namespace {
 
@@ -100,6 +107,7 @@ const Command kCommands[] = {
     {"stop", Action::Stop, 0, nullptr},
     {"eject", Action::Eject, 0, nullptr},
     {"close-tray", Action::CloseTray, 0, nullptr},
+    {"drives", Action::Drives, 0, nullptr},
     {"volume", Action::Volume, 2, readVolume},
 };
 

@@ -7,7 +7,7 @@
 
 namespace korva::cdtool {
 
-enum class Action { Help, Tracks, Play, Status, Pause, Stop, Eject, CloseTray, Volume };
+enum class Action { Help, Tracks, Play, Status, Pause, Stop, Eject, CloseTray, Volume, Drives };
 
 struct Invocation {
     Action action = Action::Help;
@@ -35,6 +35,9 @@ std::string trackLine(int track, uint32_t lengthMsf, bool audio, uint32_t startM
                       const std::string& performer);
 // The line after the tracks with the disc's own title and performer.
 std::string discLine(const std::string& title, const std::string& performer);
+// A line of `korva-cd drives`: the device path, then the maker and the model the drive
+// gives.
+std::string driveLine(const std::string& path, const std::string& vendor, const std::string& model);
 // The name of an MCI mode ("playing", "stopped", ...).
 std::string modeName(uint32_t mode);
 // A text for an MCI error code.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mmsystem/drive_list.h"
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/win16/mmsystem.h"
 #include "tools/cd/commands.h"
@@ -119,6 +120,18 @@ int showStatus(Device& d) {
     if (MCIERROR e = d.status(MCI_STATUS_POSITION, position)) return fail(mciErrorText(e));
     std::printf("position: track %u, %u:%02u.%02u\n", MCI_TMSF_TRACK(position),
                 MCI_TMSF_MINUTE(position), MCI_TMSF_SECOND(position), MCI_TMSF_FRAME(position));
+    // An older service does not know the item: it says nothing of it.
+    DWORD bad = 0;
+    if (d.status(MCI_CDA_STATUS_BAD_SECTORS, bad) == 0 && bad > 0)
+        std::printf("unreadable sectors: %u, played as silence\n", unsigned(bad));
+    return 0;
+}
+
+// The drives are the machine's: no service is asked.
+int listDrives() {
+    std::vector<korva::mm::DriveInfo> drives = korva::mm::listCdDrives();
+    if (drives.empty()) std::printf("no CD drive (with drive auto, the demo disc plays)\n");
+    for (const auto& d : drives) std::printf("%s\n", driveLine(d.path, d.vendor, d.model).c_str());
     return 0;
 }
 
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (inv.action == Action::Drives) return listDrives();
     // A drive given here is the user's, so relative image paths are taken from the current
     // directory; without one the service keeps its drive.
     char cwd[PATH_MAX];
@@ -181,7 +195,8 @@ int main(int argc, char** argv) {
     case Action::Eject: return simple(d, MCI_SET, MCI_SET_DOOR_OPEN);
     case Action::CloseTray: return simple(d, MCI_SET, MCI_SET_DOOR_CLOSED);
     case Action::Volume: return volume(inv);
-    case Action::Help: break;
+    case Action::Help:
+    case Action::Drives: break;
     }
     return 0;
 }

@@ -21,8 +21,10 @@ namespace korva::mm::testing {
 
 // Plays [from, to) (TMSF) of the selected drive at `volume` (auxSetVolume's) with a
 // notification and waits for it; then `position` is the device's position, the device is
-// closed and the drive unselected. Use under ASSERT_NO_FATAL_FAILURE.
-inline void playToNotification(DWORD from, DWORD to, DWORD volume, std::vector<uint16_t>& codes, DWORD& position) {
+// closed and the drive unselected; `badSectors`, when given, is the device's count of the
+// disc's unreadable sectors. Use under ASSERT_NO_FATAL_FAILURE.
+inline void playToNotification(DWORD from, DWORD to, DWORD volume, std::vector<uint16_t>& codes, DWORD& position,
+                               DWORD* badSectors = nullptr) {
     std::mutex lock;
     std::condition_variable done;
     setNotifyHook([&](uint16_t, uint16_t, uint16_t code) {
@@ -57,6 +59,11 @@ inline void playToNotification(DWORD from, DWORD to, DWORD volume, std::vector<u
     st.dwItem = MCI_STATUS_POSITION;
     mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &st);
     position = st.dwReturn;
+    if (badSectors) {
+        st.dwItem = MCI_CDA_STATUS_BAD_SECTORS;
+        EXPECT_EQ(mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &st), 0u);
+        *badSectors = st.dwReturn;
+    }
     mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, NULL);
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/kernel/testing_hooks.h"
 #include "platform/mmsystem/cdio_drive.h"
 #include "platform/mmsystem/demo_disc.h"
+#include "platform/mmsystem/drive_list.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/image_drive.h"
 #include "platform/mmsystem/tests/audio_files.h"
@@ -181,6 +184,31 @@ TEST_F(DriveSelectTest, CdrdaoTocImageByItsOwnReaderNrgThroughLibcdio) {
 
 // The demo disc: a few pieces of 20 to 40 seconds, made the same way each time, at a
 // listening level, fading out at their ends.
+// The kernel's block devices: two CD drives (one of them giving no names) among a disk and
+// a device without a type.
+TEST(DriveList, CdDrivesOnlyByPathWithTheirNames) {
+    TempDir sys;
+    auto device = [&](const std::string& name, const char* type, const char* vendor, const char* model) {
+        std::filesystem::path d = std::filesystem::path(sys.path()) / "class/block" / name / "device";
+        std::filesystem::create_directories(d);
+        if (type) std::ofstream(d / "type") << type << "\n";
+        if (vendor) std::ofstream(d / "vendor") << vendor << "\n";
+        if (model) std::ofstream(d / "model") << model << "\n";
+    };
+    device("sr1", "5", nullptr, nullptr);
+    device("sda", "0", "ACME    ", "Disk 500        ");
+    device("sr0", "5", "ACME    ", "DVD-RW X100     ");
+    device("loop0", nullptr, nullptr, nullptr);
+    std::vector<DriveInfo> drives = listCdDrives(sys.path(), "/dev");
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].path, "/dev/sr0");
+    EXPECT_EQ(drives[0].vendor, "ACME");
+    EXPECT_EQ(drives[0].model, "DVD-RW X100");
+    EXPECT_EQ(drives[1].path, "/dev/sr1");
+    EXPECT_EQ(drives[1].vendor, "");
+    EXPECT_TRUE(listCdDrives(sys.file("nothing here")).empty());
+}
+
 TEST(DemoDisc, PiecesAreDeterministicAudibleAndFadeOut) {
     auto drive = openDemoDisc();
     Toc toc;

@@ -25,6 +25,7 @@ TEST(KorvaCdArguments, GoodCommandLines) {
         {{"stop"}, Action::Stop, "", 0, 0},
         {{"eject"}, Action::Eject, "", 0, 0},
         {{"close-tray"}, Action::CloseTray, "", 0, 0},
+        {{"drives"}, Action::Drives, "", 0, 0},
         {{"tracks", "--help"}, Action::Help, "", 0, 0},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,15 @@
 // korva-cd as a person uses it: the real tool and service on the demo disc and on an image.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -42,10 +48,11 @@ protected:
         ASSERT_FALSE(root_.empty());
     }
 
-    ToolRun korvaCd(const std::string& args) {
+    // `as` goes before the tool's name (a command that runs it as another user).
+    ToolRun korvaCd(const std::string& args, const std::string& as = "") {
         ToolRun r;
         fs::path out = root_ / "out", err = root_ / "err";
-        std::string cmd = std::string(KORVA_CD) + " " + args + " >" + out.string() + " 2>" + err.string();
+        std::string cmd = as + KORVA_CD + " " + args + " >" + out.string() + " 2>" + err.string();
         int status = std::system(cmd.c_str());
         r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = slurp(out);
@@ -167,6 +174,29 @@ TEST_F(KorvaCd, BadDriveAndBadUsageSayWhy) {
     r = korvaCd("--help");
     EXPECT_EQ(r.rc, 0);
     EXPECT_NE(r.out.find("play T1-T2"), std::string::npos);
+}
+
+// A drive the user may not open, refused by the kernel itself: a device node of the cdrom
+// group's, the tool (and the service it starts) run as a user outside that group. The
+// service says why in one line naming the group, and the device does not open.
+TEST_F(KorvaCd, ADriveTheUserMayNotOpenIsOneLineNamingItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node and running as another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    const group* cdrom = ::getgrnam("cdrom");
+    if (!nobody || !cdrom) GTEST_SKIP() << "no user nobody or no group cdrom here";
+    fs::path node = root_ / "sr0";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0660, makedev(1, 3)), 0) << std::strerror(errno);
+    ASSERT_EQ(::chown(node.c_str(), 0, cdrom->gr_gid), 0);
+    ASSERT_EQ(::chown(root_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ToolRun r = korvaCd("--drive " + node.string() + " status", "setpriv --reuid=nobody --regid=" +
+                                                                  std::to_string(nobody->pw_gid) + " --clear-groups ");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    std::vector<std::string> said = lines(r.err);
+    ASSERT_EQ(said.size(), 1u) << r.err;
+    EXPECT_NE(said[0].find("this user may not open the CD drive; add the user to the group \"cdrom\""),
+              std::string::npos)
+        << said[0];
 }
 
 }  // namespace
