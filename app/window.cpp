@@ -45,6 +45,15 @@ void showError(HWND hwnd, const char* text) {
     MessageBox(hwnd, text, state.errorTexts[0], MB_ICONEXCLAMATION | MB_OK);
 }
 
+// The device could not be opened: the error text, and the device's reason on a second line.
+void showOpenError(HWND hwnd, uint32_t error) {
+    char reason[256];
+    char text[320];
+    if (!mciGetErrorString(error, reason, sizeof reason)) reason[0] = 0;
+    snprintf(text, sizeof text, reason[0] ? "%s\n%s" : "%s", state.errorTexts[1], reason);
+    showError(hwnd, text);
+}
+
 }  // namespace
 
 LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -75,8 +84,8 @@ LRESULT onCreate(HWND hwnd, const CREATESTRUCT* create) {
     state.hMainWnd = hwnd;
     buildPaths();
 
-    if (openCdDevice() != 0) {
-        showError(hwnd, state.errorTexts[1]);
+    if (uint32_t error = openCdDevice()) {
+        showOpenError(hwnd, error);
         state.noDevice = 1;
         state.discReady = 0;
     }

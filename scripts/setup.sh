@@ -22,8 +22,9 @@ packages=(
   # ss, to see a request waiting unread in a stopped service's socket
   iproute2
   # the desktop: sd-bus for the media-player interface, a private session bus and a real
-  # client for its tests, the desktop entry's checker, the Debian package's tools
-  libsystemd-dev dbus-daemon playerctl desktop-file-utils dpkg-dev file
+  # client for its tests, the desktop entry's checker, the Debian package's tools and its
+  # checker
+  libsystemd-dev dbus-daemon playerctl desktop-file-utils dpkg-dev file lintian
   # a light window manager for the native-window tests (xwininfo and xprop come with x11-utils)
   openbox
 )

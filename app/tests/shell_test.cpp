@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/state.h"
+#include "platform/display/input.h"
 #include "platform/display/screen.h"
 #include "platform/kernel/testing_hooks.h"
 #include "platform/mmsystem/drive_select.h"
@@ -95,6 +96,59 @@ TEST(Guide, EveryLinkLeadsToATopicAndEveryPartOfThePlayerHasOne) {
     for (const char* name : {"transport", "tracks", "display", "modes", "sliders", "keys", "menu", "moving",
                              "minimised", "program", "editor", "about", "database", "settings", "drive", "tools"})
         EXPECT_NE(korva::help::findTopic(guide, name), nullptr) << name;
+}
+
+// The contents run past the viewer's bottom: a scroll bar shows, the wheel scrolls (the links
+// move up by as much), a larger window holds it all and the bar goes; a link of several
+// words is underlined across its spaces.
+TEST(Guide, TheViewerScrollsByTheWheelAndItsBarAndCanBeResized) {
+    Player p;
+    EXPECT_TRUE(p.accelerate('h'));
+    auto viewer = korva::help::viewer();
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(viewer->scrollBar) << "the contents fit the window";
+    EXPECT_EQ(viewer->scroll, 0);
+    RECT r = p.harness.windowRect(viewer->hwnd);
+    EXPECT_TRUE(korva::display::writePng("help-viewer-scroll-bar.png", &r));
+
+    // Two words of one link on a line: the green underline runs through the space between.
+    bool joined = false;
+    for (size_t i = 0; i + 1 < viewer->links.size() && !joined; ++i) {
+        const auto& [target, a] = viewer->links[i];
+        const auto& [next, b] = viewer->links[i + 1];
+        if (target != next || a.top != b.top || b.left <= a.right) continue;
+        EXPECT_EQ(p.harness.pixel((a.right + b.left) / 2, a.bottom - 2), 0x008000u) << target;
+        joined = true;
+    }
+    EXPECT_TRUE(joined) << "no link of several words on one line in the contents";
+
+    // The wheel turned towards the user over the topic: it scrolls down, three lines a notch.
+    RECT first = viewer->links.front().second;
+    p.harness.moveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    korva::display::pushInput({.kind = korva::display::InputEvent::Kind::wheel, .wheel = -1});
+    p.harness.advance(50);
+    auto scrolled = korva::help::viewer();
+    ASSERT_TRUE(scrolled);
+    EXPECT_GT(scrolled->scroll, 0);
+    bool moved = false;
+    for (const auto& [target, at] : scrolled->links)
+        moved = moved || (at.left == first.left && at.top == first.top - scrolled->scroll);
+    EXPECT_TRUE(moved || first.top - scrolled->scroll < r.top) << "the links did not move with the scroll";
+    // Turned back, it is at the top again.
+    korva::display::pushInput({.kind = korva::display::InputEvent::Kind::wheel, .wheel = 5});
+    p.harness.advance(50);
+    EXPECT_EQ(korva::help::viewer()->scroll, 0);
+
+    // Resized from the system menu's Size with the keys: taller, it holds the whole topic.
+    p.harness.call([&] { PostMessage(viewer->hwnd, WM_SYSCOMMAND, SC_SIZE, 0); });
+    p.harness.advance(50);
+    for (int i = 0; i < 60; ++i) p.harness.key(VK_DOWN);
+    p.harness.key(VK_RETURN);
+    RECT bigger = p.harness.windowRect(viewer->hwnd);
+    EXPECT_GT(bigger.bottom - bigger.top, r.bottom - r.top);
+    EXPECT_EQ(bigger.top, r.top);
+    EXPECT_FALSE(korva::help::viewer()->scrollBar) << "the bar shows with the whole topic in the window";
+    p.closeHelp();
 }
 
 TEST(Guide, OpensFromTheAcceleratorTheSystemCommandsAndTheMenu) {

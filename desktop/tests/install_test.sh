@@ -37,7 +37,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 
 # What the install put where.
 for f in bin/korva bin/korva-cdd bin/korva-cd bin/korva-titles share/applications/korva.desktop \
-         share/man/man1/korva-cd.1 share/man/man1/korva-titles.1 share/man/man1/korva-cdd.1; do
+         share/man/man1/korva.1.gz share/man/man1/korva-cd.1.gz share/man/man1/korva-titles.1.gz \
+         share/man/man1/korva-cdd.1.gz share/doc/korva/copyright share/doc/korva/changelog.gz; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
 done
 [[ -d $prefix/share/korva ]] || fail "share/korva was not installed"
@@ -49,9 +50,9 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 desktop-file-validate "$prefix/share/applications/korva.desktop" || fail "desktop-file-validate"
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$prefix/share/applications/korva.desktop" || fail "categories"
-grep -qx 'MimeType=x-content/audio-cdda;application/x-cue;' "$prefix/share/applications/korva.desktop" || fail "MIME types"
-for page in "$prefix"/share/man/man1/*.1; do
-    grep -q '^\.TH ' "$page" || fail "$page is no manual page"
+grep -qx 'MimeType=x-content/audio-cdda;application/x-cue;application/x-cdrdao-toc;application/x-nrg;' "$prefix/share/applications/korva.desktop" || fail "MIME types"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+    zcat "$page" | grep -q '^\.TH ' || fail "$page is no manual page"
 done
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -116,6 +117,16 @@ closePlayer
 grep -q '^\[Settings\]' "$config/KORVA.INI" || fail "KORVA.INI holds no settings"
 [[ -f $data/KORVA.TIT && -f $data/KORVA.DET ]] || fail "no title files under $data"
 [[ $(stat -c %a "$config") == 700 && $(stat -c %a "$data") == 700 ]] || fail "the per-user directories are not private"
+for f in "$config/KORVA.INI" "$data/KORVA.TIT" "$data/KORVA.DET"; do
+    [[ $(stat -c %a "$f") == 600 ]] || fail "$f is not private: $(stat -c %a "$f")"
+done
+# Installed into the user's own prefix (~/.local), the per-user data directory is the one
+# the help file was installed in (0755, the file 0644): the first run makes both private.
+[[ $(stat -c %a "$prefix/share/korva") == 755 ]] || fail "the install made $prefix/share/korva $(stat -c %a "$prefix/share/korva")"
+XDG_DATA_HOME=$prefix/share "$prefix/bin/korva-titles" search 'NO SUCH' >/dev/null 2>&1
+[[ $(stat -c %a "$prefix/share/korva") == 700 && $(stat -c %a "$prefix/share/korva/korva.hlp") == 600 ]] ||
+    fail "the per-user data directory where the help file was installed is not private: $(stat -c %a "$prefix/share/korva") $(stat -c %a "$prefix/share/korva/korva.hlp")"
+chmod 755 "$prefix/share/korva" && chmod 644 "$prefix/share/korva/korva.hlp"
 stray=$(find "$prefix" -iname 'KORVA.INI' -o -iname 'SYSTEM.INI' -o -iname 'KORVA.TIT' -o -iname 'KORVA.DET' \
         -o -iname 'korva.tmp' -o -iname 'korva.dmp')
 [[ -z $stray ]] || fail "files beside the installed program: $stray"

@@ -10,14 +10,16 @@ struct InputEvent {
     // From native windows (`window` names the top-level one): activate, the desktop gave
     // it the focus; close, the desktop asked it to close; moved, the desktop moved it to
     // (x, y); minimize, the desktop minimised it (its taskbar button).
+    // wheel: the mouse wheel turned `wheel` notches (positive away from the user).
     enum class Kind { mouseMove, buttonDown, buttonUp, keyDown, keyUp, character, quit, endSession,
-                      activate, close, moved, minimize };
+                      activate, close, moved, minimize, wheel };
     Kind kind = Kind::mouseMove;
     int x = 0, y = 0;        // pointer position on the virtual screen
     int button = 1;          // 1 left, 2 right
     uint16_t vk = 0;         // virtual key for keyDown / keyUp
     bool alt = false;        // Alt held with the key
     uint8_t ch = 0;          // cp1252 character for `character`
+    int wheel = 0;           // notches for `wheel`
     // The top-level window whose native window the event came from (0: none, or the one
     // screen): a pointer event hits only that window, as it is what the person sees.
     uint16_t window = 0;

@@ -165,6 +165,7 @@ Uint32 windowOf(const SDL_Event& ev) {
     case SDL_MOUSEMOTION: return ev.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return ev.button.windowID;
+    case SDL_MOUSEWHEEL: return ev.wheel.windowID;
     default: return 0;
     }
 }

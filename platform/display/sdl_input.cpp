@@ -22,7 +22,7 @@ constexpr KeyMap keyMap[] = {
     {SDLK_HOME, VK_HOME},      {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},
     {SDLK_PAGEDOWN, VK_NEXT},  {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},
     {SDLK_LCTRL, VK_CONTROL},  {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
-    {SDLK_RALT, VK_MENU},
+    {SDLK_RALT, VK_MENU},      {SDLK_APPLICATION, VK_APPS}, {SDLK_MENU, VK_APPS},
 };
 
 // cp1252 bytes 0x80..0x9F and the code points they stand for (0: unassigned).
@@ -153,6 +153,15 @@ void translate(const SDL_Event& ev, uint16_t mod, const PointerSpace& space, std
                      .x = screenX(ev.button.x),
                      .y = screenY(ev.button.y),
                      .button = button};
+        e.window = space.window;
+        out.push_back(e);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        // Where the pointer is USER knows already; only the turn is new.
+        int notches = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        if (notches == 0) break;
+        InputEvent e{.kind = Kind::wheel, .wheel = notches};
         e.window = space.window;
         out.push_back(e);
         break;

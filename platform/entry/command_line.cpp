@@ -20,7 +20,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             continue;
         }
         if (options && isOption(a)) {
-            // The program has no option yet beyond "--": each one is taken here by name.
+            // Each option is taken here by name.
+            if (a == "--help" || a == "-h") {
+                line.help = true;
+                continue;
+            }
+            if (a == "--version") {
+                line.version = true;
+                continue;
+            }
             line.error = "unknown option '" + std::string(a) + "' (a disc whose name begins with '-' goes after '--')";
             return line;
         }
@@ -34,9 +42,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* usage() {
-    return "usage: korva [--] [DISC]\n"
+    return "usage: korva [--help | --version] [--] [DISC]\n"
            "  DISC: a CD image (.cue, .toc, .nrg) as a path or a file:// URI, the folder an audio CD\n"
-           "  is mounted on, or cdda:// for the audio CD in the drive\n";
+           "  is mounted on, or cdda:// for the audio CD in the drive\n"
+           "  --help: this text; --version: the version\n";
 }
+
+const char* versionLine() { return "korva " KORVA_VERSION "\n"; }
 
 }  // namespace korva::entry

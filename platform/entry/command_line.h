@@ -10,6 +10,8 @@ namespace korva::entry {
 
 struct CommandLine {
     std::optional<std::string> disc;  // the disc named, as written
+    bool help = false;                // --help: the usage on standard output, then leave
+    bool version = false;             // --version: the version line, then leave
     std::string error;                // a usage mistake; then nothing else counts
 };
 
@@ -17,5 +19,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The usage lines, each ending in a line end.
 const char* usage();
+
+// "korva VERSION", the version the About box shows.
+const char* versionLine();
 
 }  // namespace korva::entry

@@ -57,6 +57,10 @@ int refuse(const std::string& error) {
 int main(int argc, char** argv) {
     korva::entry::CommandLine line = korva::entry::parseCommandLine(argc, argv);
     if (!line.error.empty()) return refuse(line.error);
+    if (line.help || line.version) {
+        std::fputs(line.help ? korva::entry::usage() : korva::entry::versionLine(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     korva::cdd::DriveArgument disc;
     if (line.disc) {
         disc = korva::cdd::driveArgument(*line.disc);

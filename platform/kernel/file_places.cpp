@@ -1,6 +1,7 @@
 // The choice between files beside the program and files per user.
 #include "platform/kernel/file_places.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,23 @@ void makeDirectories(const std::string& path) {
 
 }  // namespace
 
+void makePrivate(const std::string& dir) {
+    auto tighten = [](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::getuid()) return;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return;
+        if (st.st_mode & 077) ::chmod(path.c_str(), st.st_mode & 07700);
+    };
+    tighten(dir);
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") tighten(dir + "/" + name);
+        }
+        ::closedir(d);
+    }
+}
+
 bool isInstalledProgram(const std::string& executable) {
     std::string dir = directoryOf(executable);
     if (::access(dir.c_str(), W_OK) != 0) return true;
@@ -95,6 +113,9 @@ const FilePlaces& filePlaces() {
         if (p.perUser) {
             makeDirectories(p.data);
             makeDirectories(p.config);
+            makePrivate(p.data);
+            makePrivate(p.config);
+            ::umask(077);
         }
         return p;
     }();

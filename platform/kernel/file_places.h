@@ -33,8 +33,16 @@ FilePlaces choosePlaces(const std::string& executable, bool installed, const Pla
 bool isInstalledProgram(const std::string& executable);
 
 // The places of this process, decided once from the running executable and the
-// environment; the per-user directories are created (mode 0700) the first time.
+// environment; the per-user directories are created (mode 0700) the first time, made
+// private if they were not (makePrivate), and the files the program creates from then on
+// are private too (umask 077).
 const FilePlaces& filePlaces();
+
+// The directory `dir` and the files in it that belong to this user lose every right of the
+// group and of others (0700 and 0600 where they were 0755 and 0644): an installation into
+// the user's own prefix puts the help file, and makes the directory, in the per-user data
+// directory. What belongs to someone else is left alone.
+void makePrivate(const std::string& dir);
 
 // Where a profile file named by `path` is kept: a file of the per-user program directory
 // lives in the configuration directory; any other path stays as it is.

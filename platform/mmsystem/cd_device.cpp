@@ -259,6 +259,7 @@ DeviceReply CdDevice::statusLocked(OpenDevice& dev, const DeviceCommand& cmd) {
         return {.value = uint32_t(m == MCI_MODE_STOP || m == MCI_MODE_PLAY)};
     }
     case MCI_STATUS_TIME_FORMAT: return {.value = dev.timeFormat};
+    case MCI_CDA_STATUS_PAUSED: return {.value = uint32_t(engine_->paused())};
     case MCI_CDA_STATUS_BAD_SECTORS: return {.value = engine_ ? engine_->drive().badSectors() : 0};
     default: break;
     }

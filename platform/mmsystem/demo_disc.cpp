@@ -4,13 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <new>
-#include <system_error>
-#include <thread>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "platform/mmsystem/demo_songs.h"
 
@@ -147,255 +140,205 @@ struct SectorMix {
     std::array<double, kSectorSamples> l, r;
 };
 
-// Every part over the samples [n0, n0 + count) of a song, each run by run.
-void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
-    const double beatLen = 60.0 / s.bpm;
+// One run of a voice: the samples [a, b) of a song, over which its note, beat or hit stays
+// the same, with where the first lies and its place in the sector's mix.
+struct Run {
+    const Song& s;
+    Place p;
+    uint64_t a, b;
+    double *l, *r;  // the mix at sample a
+    double beatLen() const { return 60.0 / s.bpm; }
+    size_t size() const { return size_t(b - a); }
+};
+
+// Calls `voice` on each run of [n0, n0 + count) over which `key` stays the same.
+template <class Key, class Voice>
+void eachRun(const Song& s, uint64_t n0, size_t count, SectorMix& m, Key key, Voice voice) {
     const uint64_t end = n0 + count;
-    auto barOf = [&](uint64_t n) { return Place(s, n).bar; };
-    auto beatOf = [&](uint64_t n) {
-        Place p(s, n);
-        return int64_t(p.bar) * 16 + int64_t(std::floor(p.inBar));
-    };
-    auto eighthOf = [&](uint64_t n) { return int(Place(s, n).beat * 2); };
-    auto hitOf = [&](uint64_t n) {
-        Place p(s, n);
-        return int64_t(p.bar) * 64 + int64_t(int(p.inBar * 4));
-    };
-
-    // Pad: the bar's triad, swelling in and fading over the bar.
     for (uint64_t a = n0; a < end;) {
-        uint64_t b = runEnd(a, end, barOf);
-        Place p(s, a);
-        int chord = s.chords[size_t(p.bar % 4)];
-        double barT0 = p.inBar * beatLen;
-        double sw = std::exp(barT0 * -1.5), swf = std::exp(-1.5 * kDt);
-        std::array<double, 3> rs, rc, ds, dc;
-        const Tone padTone(0.3);
-        for (size_t k = 0; k < 3; ++k) {
-            double f = freqOf(noteOf(s, chord + 2 * int(k)) - 12 * (k == 0));
-            sinCos(kTwoPi * f * p.t, rs[k], rc[k]);
-            sinCos(kTwoPi * f * kDt, ds[k], dc[k]);
-        }
-        for (uint64_t n = a; n < b; ++n) {
-            double barT = barT0 + double(n - a) * kDt;
-            double env = std::min(1.0, barT * 4) * (0.6 + 0.4 * sw);
-            sw *= swf;
-            // The three notes panned left, centre and right.
-            std::array<double, 3> v;
-            for (size_t k = 0; k < 3; ++k) {
-                v[k] = padTone(rs[k], rc[k]);
-                turn(rs[k], rc[k], ds[k], dc[k]);
-            }
-            m.l[n - n0] = env * (0.07 * v[0] + 0.035 * v[1]);  // the first part: the others add to it
-            m.r[n - n0] = env * (0.035 * v[1] + 0.07 * v[2]);
-        }
-        a = b;
-    }
-
-    // Bass: the chord's root on every beat, plucked.
-    for (uint64_t a = n0; a < end;) {
-        uint64_t b = runEnd(a, end, beatOf);
-        Place p(s, a);
-        double f = freqOf(noteOf(s, s.chords[size_t(p.bar % 4)]) - 24);
-        double beatT0 = (p.inBar - std::floor(p.inBar)) * beatLen;
-        double rs, rc, ds, dc;
-        sinCos(kTwoPi * f * beatT0, rs, rc);
-        sinCos(kTwoPi * f * kDt, ds, dc);
-        double pluck = std::exp(beatT0 * -5), pf = std::exp(-5 * kDt);
-        const Tone bassTone(0.6);
-        for (uint64_t n = a; n < b; ++n) {
-            double v = 0.22 * 0.5 * pluck * bassTone(rs, rc);
-            m.l[n - n0] += v;
-            m.r[n - n0] += v;
-            pluck *= pf;
-            turn(rs, rc, ds, dc);
-        }
-        a = b;
-    }
-
-    // Melody: eighth notes over two-bar phrases, alternating two patterns, with a soft
-    // echo three eighths later on the other side.
-    for (uint64_t a = n0; a < end;) {
-        uint64_t b = runEnd(a, end, eighthOf);
-        Place p(s, a);
-        int eighth = int(p.beat * 2);
-        int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
-        int phrasePos = eighth % phraseLen;
-        const auto& pattern = (p.bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
-        int start = phrasePos;
-        while (start > 0 && pattern[size_t(start)] == -2) --start;
-        int step = pattern[size_t(start)];
-        if (step >= 0) {
-            int onset = eighth - phrasePos + start;
-            int onsetChord = s.chords[size_t((onset / (2 * s.beatsPerBar)) % 4)];
-            double mf = freqOf(noteOf(s, onsetChord + step) + 12);
-            double noteT0 = p.t - double(onset) * beatLen / 2;
-            double echoLag = 1.5 * beatLen;
-            double decay = std::exp(noteT0 * -2.2), df = std::exp(-2.2 * kDt);
-            double echoGain = std::exp(echoLag * 2.2);  // exp(-2.2 echoT) = decay * echoGain
-            double vs, vc, vds, vdc;
-            sinCos(kTwoPi * 5.5 * noteT0, vs, vc);
-            sinCos(kTwoPi * 5.5 * kDt, vds, vdc);
-            const Tone tone(s.brightness);
-            const double gl = 0.16 * (1 - 0.25) * 0.5, gr = 0.16 * (1 + 0.25) * 0.5;
-            const double el = 0.05 * (1 + 0.5) * 0.5, er = 0.05 * (1 - 0.5) * 0.5;
-            for (uint64_t n = a; n < b; ++n) {
-                double noteT = noteT0 + double(n - a) * kDt;
-                double env = std::min(1.0, noteT * 100) * decay;
-                double f = mf * (1.0 + 0.003 * vs);
-                double ps, pc;
-                sinCos(kTwoPi * f * noteT, ps, pc);
-                double v = env * tone(ps, pc);
-                double l = gl * v, r = gr * v;
-                double echoT = noteT - echoLag;
-                if (echoT > 0) {
-                    double e = decay * echoGain * sine(kTwoPi * f * echoT);
-                    l += el * e;
-                    r += er * e;
-                }
-                m.l[n - n0] += l;
-                m.r[n - n0] += r;
-                decay *= df;
-                turn(vs, vc, vds, vdc);
-            }
-        }
-        a = b;
-    }
-
-    // Drums, from one bar's pattern of sixteenths.
-    for (uint64_t a = n0; a < end;) {
-        uint64_t b = runEnd(a, end, hitOf);
-        Place p(s, a);
-        int sixteenth = int(p.inBar * 4);
-        double hitT0 = (p.inBar * 4 - sixteenth) * beatLen / 4;
-        if (s.kick[sixteenth] == 'x') {
-            double pitch = std::exp(hitT0 * -30), pf = std::exp(-30 * kDt);
-            double decay = std::exp(hitT0 * -9), df = std::exp(-9 * kDt);
-            for (uint64_t n = a; n < b; ++n) {
-                double hitT = hitT0 + double(n - a) * kDt;
-                double f = 45 + 80 * pitch;
-                double v = 0.35 * 0.5 * decay * sine(kTwoPi * f * hitT);
-                m.l[n - n0] += v;
-                m.r[n - n0] += v;
-                pitch *= pf;
-                decay *= df;
-            }
-        }
-        if (s.snare[sixteenth] == 'x') {
-            double decay = std::exp(hitT0 * -22), df = std::exp(-22 * kDt);
-            double rs, rc, ds, dc;
-            sinCos(kTwoPi * 185 * hitT0, rs, rc);
-            sinCos(kTwoPi * 185 * kDt, ds, dc);
-            const double gl = (1 - 0.1) * 0.5, gr = (1 + 0.1) * 0.5;
-            for (uint64_t n = a; n < b; ++n) {
-                double v = decay * (0.12 * noise(n) + 0.08 * rs);
-                m.l[n - n0] += gl * v;
-                m.r[n - n0] += gr * v;
-                decay *= df;
-                turn(rs, rc, ds, dc);
-            }
-        }
-        if (s.hat[sixteenth] == 'x') {
-            double decay = std::exp(hitT0 * -70), df = std::exp(-70 * kDt);
-            const double gl = 0.035 * (1 + 0.3) * 0.5, gr = 0.035 * (1 - 0.3) * 0.5;
-            double next = noise(a);
-            for (uint64_t n = a; n < b; ++n) {
-                double here = next;
-                next = noise(n + 1);
-                double v = decay * (here - next);
-                m.l[n - n0] += gl * v;
-                m.r[n - n0] += gr * v;
-                decay *= df;
-            }
-        }
+        uint64_t b = runEnd(a, end, key);
+        voice(Run{s, Place(s, a), a, b, m.l.data() + (a - n0), m.r.data() + (a - n0)});
         a = b;
     }
 }
 
-// The disc's pieces made once into memory by a thread of low priority, so that playing
-// costs a copy: the whole disc is about 27 MB, held while the disc is open. A sector not
-// yet made (just after the open, or when memory ran short) is made on the fly, the same
-// samples either way.
-class RenderedDisc {
-public:
-    explicit RenderedDisc(DemoRender how) {
-        uint32_t at = 0;
-        for (size_t i = 0; i < kSongs.size(); ++i) {
-            songs_[i].first = at;
-            songs_[i].frames = songFrames(kSongs[i]);
-            at += songs_[i].frames;
-        }
-        if (how == DemoRender::OnTheFly) return;
-        if (how == DemoRender::BeforeOpen) {
-            renderAll();
-            return;
-        }
-        try {
-            thread_ = std::thread([this] {
-                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
-                renderAll();
-            });
-        } catch (const std::system_error&) {
-            // No thread: every sector is made as it is read.
-        }
+// Pad: the bar's triad, swelling in and fading over the bar. The first part: it sets the
+// mix, the others add to it.
+void padRun(const Run& run) {
+    const Song& s = run.s;
+    const Place& p = run.p;
+    int chord = s.chords[size_t(p.bar % 4)];
+    double barT0 = p.inBar * run.beatLen();
+    double sw = std::exp(barT0 * -1.5), swf = std::exp(-1.5 * kDt);
+    std::array<double, 3> rs, rc, ds, dc;
+    const Tone padTone(0.3);
+    for (size_t k = 0; k < 3; ++k) {
+        double f = freqOf(noteOf(s, chord + 2 * int(k)) - 12 * (k == 0));
+        sinCos(kTwoPi * f * p.t, rs[k], rc[k]);
+        sinCos(kTwoPi * f * kDt, ds[k], dc[k]);
     }
-    ~RenderedDisc() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
+    for (size_t i = 0; i < run.size(); ++i) {
+        double barT = barT0 + double(i) * kDt;
+        double env = std::min(1.0, barT * 4) * (0.6 + 0.4 * sw);
+        sw *= swf;
+        // The three notes panned left, centre and right.
+        std::array<double, 3> v;
+        for (size_t k = 0; k < 3; ++k) {
+            v[k] = padTone(rs[k], rc[k]);
+            turn(rs[k], rc[k], ds[k], dc[k]);
+        }
+        run.l[i] = env * (0.07 * v[0] + 0.035 * v[1]);
+        run.r[i] = env * (0.035 * v[1] + 0.07 * v[2]);
     }
-    RenderedDisc(const RenderedDisc&) = delete;
-    RenderedDisc& operator=(const RenderedDisc&) = delete;
+}
 
-    void read(uint32_t lba, uint32_t count, int16_t* out) {
-        constexpr size_t kSectorValues = 2 * kSectorSamples;
-        for (uint32_t sector = lba; sector < lba + count; ++sector, out += kSectorValues) {
-            const int16_t* made = nullptr;
-            for (size_t i = 0; i < kSongs.size(); ++i) {
-                const Piece& song = songs_[i];
-                if (sector < song.first || sector >= song.first + song.frames) continue;
-                wanted_.store(i, std::memory_order_relaxed);
-                uint32_t at = sector - song.first;
-                if (at < song.done.load(std::memory_order_acquire)) made = song.audio.get() + at * kSectorValues;
-                break;
-            }
-            if (made)
-                std::copy(made, made + kSectorValues, out);
-            else
-                renderDemoSectors(sector, 1, out);
-        }
+// Bass: the chord's root on every beat, plucked.
+void bassRun(const Run& run) {
+    const Song& s = run.s;
+    const Place& p = run.p;
+    double f = freqOf(noteOf(s, s.chords[size_t(p.bar % 4)]) - 24);
+    double beatT0 = (p.inBar - std::floor(p.inBar)) * run.beatLen();
+    double rs, rc, ds, dc;
+    sinCos(kTwoPi * f * beatT0, rs, rc);
+    sinCos(kTwoPi * f * kDt, ds, dc);
+    double pluck = std::exp(beatT0 * -5), pf = std::exp(-5 * kDt);
+    const Tone bassTone(0.6);
+    for (size_t i = 0; i < run.size(); ++i) {
+        double v = 0.22 * 0.5 * pluck * bassTone(rs, rc);
+        run.l[i] += v;
+        run.r[i] += v;
+        pluck *= pf;
+        turn(rs, rc, ds, dc);
     }
+}
 
-private:
-    struct Piece {
-        uint32_t first = 0, frames = 0;
-        std::unique_ptr<int16_t[]> audio;
-        std::atomic<uint32_t> done{0};  // sectors made from the start
+// Melody: eighth notes over two-bar phrases, alternating two patterns, with a soft echo
+// three eighths later on the other side. A held eighth sounds the note it holds on.
+void melodyRun(const Run& run) {
+    const Song& s = run.s;
+    const Place& p = run.p;
+    const double beatLen = run.beatLen();
+    int eighth = int(p.beat * 2);
+    int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
+    int phrasePos = eighth % phraseLen;
+    const auto& pattern = (p.bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
+    int start = phrasePos;
+    while (start > 0 && pattern[size_t(start)] == -2) --start;
+    int step = pattern[size_t(start)];
+    if (step < 0) return;
+    int onset = eighth - phrasePos + start;
+    int onsetChord = s.chords[size_t((onset / (2 * s.beatsPerBar)) % 4)];
+    double mf = freqOf(noteOf(s, onsetChord + step) + 12);
+    double noteT0 = p.t - double(onset) * beatLen / 2;
+    double echoLag = 1.5 * beatLen;
+    double decay = std::exp(noteT0 * -2.2), df = std::exp(-2.2 * kDt);
+    double echoGain = std::exp(echoLag * 2.2);  // exp(-2.2 echoT) = decay * echoGain
+    double vs, vc, vds, vdc;
+    sinCos(kTwoPi * 5.5 * noteT0, vs, vc);
+    sinCos(kTwoPi * 5.5 * kDt, vds, vdc);
+    const Tone tone(s.brightness);
+    const double gl = 0.16 * (1 - 0.25) * 0.5, gr = 0.16 * (1 + 0.25) * 0.5;
+    const double el = 0.05 * (1 + 0.5) * 0.5, er = 0.05 * (1 - 0.5) * 0.5;
+    for (size_t i = 0; i < run.size(); ++i) {
+        double noteT = noteT0 + double(i) * kDt;
+        double env = std::min(1.0, noteT * 100) * decay;
+        double f = mf * (1.0 + 0.003 * vs);
+        double ps, pc;
+        sinCos(kTwoPi * f * noteT, ps, pc);
+        double v = env * tone(ps, pc);
+        double l = gl * v, r = gr * v;
+        double echoT = noteT - echoLag;
+        if (echoT > 0) {
+            double e = decay * echoGain * sine(kTwoPi * f * echoT);
+            l += el * e;
+            r += er * e;
+        }
+        run.l[i] += l;
+        run.r[i] += r;
+        decay *= df;
+        turn(vs, vc, vds, vdc);
+    }
+}
+
+// The drums' hits, each from its time into the sixteenth at the run's first sample.
+void kickRun(const Run& run, double hitT0) {
+    double pitch = std::exp(hitT0 * -30), pf = std::exp(-30 * kDt);
+    double decay = std::exp(hitT0 * -9), df = std::exp(-9 * kDt);
+    for (size_t i = 0; i < run.size(); ++i) {
+        double hitT = hitT0 + double(i) * kDt;
+        double f = 45 + 80 * pitch;
+        double v = 0.35 * 0.5 * decay * sine(kTwoPi * f * hitT);
+        run.l[i] += v;
+        run.r[i] += v;
+        pitch *= pf;
+        decay *= df;
+    }
+}
+
+void snareRun(const Run& run, double hitT0) {
+    double decay = std::exp(hitT0 * -22), df = std::exp(-22 * kDt);
+    double rs, rc, ds, dc;
+    sinCos(kTwoPi * 185 * hitT0, rs, rc);
+    sinCos(kTwoPi * 185 * kDt, ds, dc);
+    const double gl = (1 - 0.1) * 0.5, gr = (1 + 0.1) * 0.5;
+    for (size_t i = 0; i < run.size(); ++i) {
+        double v = decay * (0.12 * noise(run.a + i) + 0.08 * rs);
+        run.l[i] += gl * v;
+        run.r[i] += gr * v;
+        decay *= df;
+        turn(rs, rc, ds, dc);
+    }
+}
+
+void hatRun(const Run& run, double hitT0) {
+    double decay = std::exp(hitT0 * -70), df = std::exp(-70 * kDt);
+    const double gl = 0.035 * (1 + 0.3) * 0.5, gr = 0.035 * (1 - 0.3) * 0.5;
+    double next = noise(run.a);
+    for (size_t i = 0; i < run.size(); ++i) {
+        double here = next;
+        next = noise(run.a + i + 1);
+        double v = decay * (here - next);
+        run.l[i] += gl * v;
+        run.r[i] += gr * v;
+        decay *= df;
+    }
+}
+
+// Drums, from one bar's pattern of sixteenths.
+void drumRun(const Run& run) {
+    const Song& s = run.s;
+    int sixteenth = int(run.p.inBar * 4);
+    double hitT0 = (run.p.inBar * 4 - sixteenth) * run.beatLen() / 4;
+    if (s.kick[sixteenth] == 'x') kickRun(run, hitT0);
+    if (s.snare[sixteenth] == 'x') snareRun(run, hitT0);
+    if (s.hat[sixteenth] == 'x') hatRun(run, hitT0);
+}
+
+// Every part over the samples [n0, n0 + count) of a song, each run by run, in this order
+// (the sums are rounded as they always were).
+void mixSector(const Song& s, uint64_t n0, size_t count, SectorMix& m) {
+    auto bar = [&](uint64_t n) { return Place(s, n).bar; };
+    auto beat = [&](uint64_t n) {
+        Place p(s, n);
+        return int64_t(p.bar) * 16 + int64_t(std::floor(p.inBar));
     };
+    auto eighth = [&](uint64_t n) { return int(Place(s, n).beat * 2); };
+    auto hit = [&](uint64_t n) {
+        Place p(s, n);
+        return int64_t(p.bar) * 64 + int64_t(int(p.inBar * 4));
+    };
+    eachRun(s, n0, count, m, bar, padRun);
+    eachRun(s, n0, count, m, beat, bassRun);
+    eachRun(s, n0, count, m, eighth, melodyRun);
+    eachRun(s, n0, count, m, hit, drumRun);
+}
 
-    // The piece being played first, then the others in order; a second at a time, so a
-    // close waits for a few milliseconds at most.
-    void renderAll() {
-        std::array<bool, kSongs.size()> tried{};
-        for (size_t left = kSongs.size(); left > 0 && !stop_; --left) {
-            size_t i = wanted_.load(std::memory_order_relaxed);
-            if (tried[i]) i = size_t(std::find(tried.begin(), tried.end(), false) - tried.begin());
-            tried[i] = true;
-            Piece& song = songs_[i];
-            song.audio.reset(new (std::nothrow) int16_t[size_t(song.frames) * 2 * kSectorSamples]);
-            if (!song.audio) continue;
-            for (uint32_t at = 0; at < song.frames && !stop_;) {
-                uint32_t n = std::min<uint32_t>(75, song.frames - at);
-                renderDemoSectors(song.first + at, n, song.audio.get() + size_t(at) * 2 * kSectorSamples);
-                at += n;
-                song.done.store(at, std::memory_order_release);
-            }
-        }
-    }
-
-    std::array<Piece, kSongs.size()> songs_;
-    std::atomic<size_t> wanted_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+// The disc itself. Its audio is made as it is read: the engine's read-ahead reads no
+// further ahead of the play position than its buffer holds, so only what is about to be
+// heard is made, and nothing is made or held while nothing plays. A sector costs some
+// 15 microseconds to make.
+struct DemoDisc {
+    std::atomic<uint64_t> made{0};  // sectors made, for tests
 };
 
 Media demoMedia(void*) { return Media::Present; }
@@ -414,12 +357,13 @@ bool demoReadToc(void*, Toc* toc) {
 }
 
 bool demoReadAudio(void* self, uint32_t lba, uint32_t count, int16_t* out) {
-    static_cast<RenderedDisc*>(self)->read(lba, count, out);
+    renderDemoSectors(lba, count, out);
+    static_cast<DemoDisc*>(self)->made.fetch_add(count, std::memory_order_relaxed);
     return true;
 }
 
 bool demoTray(void*) { return true; }
-void demoDestroy(void* self) { delete static_cast<RenderedDisc*>(self); }
+void demoDestroy(void* self) { delete static_cast<DemoDisc*>(self); }
 
 const DriveClass demoDriveClass = {
     .name = "demo disc",
@@ -434,8 +378,11 @@ const DriveClass demoDriveClass = {
 
 }  // namespace
 
-std::unique_ptr<Drive> openDemoDisc(DemoRender how) {
-    return std::make_unique<Drive>(demoDriveClass, new RenderedDisc(how));
+std::unique_ptr<Drive> openDemoDisc() { return std::make_unique<Drive>(demoDriveClass, new DemoDisc); }
+
+uint64_t demoSectorsMade(const Drive& drive) {
+    if (&drive.cls() != &demoDriveClass) return 0;
+    return static_cast<const DemoDisc*>(drive.self())->made.load(std::memory_order_relaxed);
 }
 
 void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out) {

@@ -9,12 +9,11 @@
 
 namespace korva::mm {
 
-// How the disc's audio is made: into memory by a thread of low priority from the open on
-// (read sectors not yet there are made as they are read), all of it before the open
-// returns, or each sector as it is read.
-enum class DemoRender { Ahead, BeforeOpen, OnTheFly };
+// The demo drive. Its audio is made as it is read, nothing at the open.
+std::unique_ptr<Drive> openDemoDisc();
 
-std::unique_ptr<Drive> openDemoDisc(DemoRender how = DemoRender::Ahead);
+// The sectors a demo drive has made so far (0 for any other drive).
+uint64_t demoSectorsMade(const Drive& drive);
 
 // The demo disc's audio: `count` sectors from `lba` (count * 588 stereo samples).
 void renderDemoSectors(uint32_t lba, uint32_t count, int16_t* out);

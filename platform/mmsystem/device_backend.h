@@ -54,6 +54,8 @@ struct DeviceBackend {
     // cdGetDiscText: 0 and the text of the disc (track 0) or a track, or an MCI error. May
     // be null: the backend has no texts.
     uint32_t (*discText)(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text);
+    // Why the last open failed, for the user ("" when it did not say). May be null.
+    std::string (*openFailure)() = nullptr;
 };
 
 // The device in this process. Its functions are thread-safe.

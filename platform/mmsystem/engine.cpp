@@ -129,6 +129,13 @@ void Engine::silence(AudioSink* sink, bool keepPosition) {
     pausedSkip_ = uint32_t(at % kSamplesPerFrame);
 }
 
+bool Engine::paused() {
+    std::lock_guard g(lock_);
+    refreshLocked();
+    settleLocked(clock::nowMs());
+    return paused_ && ready_ && !playing_ && media_ != Media::TrayOpen;
+}
+
 EngineMode Engine::mode() {
     std::lock_guard g(lock_);
     refreshLocked();
@@ -166,6 +173,7 @@ uint64_t Engine::play(uint32_t from, uint32_t to) {
     uint32_t resumeSkip = pausedSkip_;
     uint32_t lastTo = to_;
     haltLocked();
+    paused_ = false;
     from_ = std::clamp(from, toc_.firstSector(), toc_.leadout);
     to_ = std::clamp(to, from_, toc_.leadout);
     play_ = nextPlay_++;
@@ -228,6 +236,7 @@ void Engine::pause() {
     {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
+        paused_ = paused_ || playing_;
         haltLocked();
         sink = sink_.get();
     }
@@ -240,6 +249,7 @@ void Engine::stop() {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
         haltLocked();
+        paused_ = false;
         if (ready_) stoppedAt_ = toc_.firstSector();
         sink = sink_.get();
     }
@@ -253,6 +263,7 @@ bool Engine::openTray() {
         std::lock_guard g(lock_);
         settleLocked(clock::nowMs());
         haltLocked();
+        paused_ = false;
         if (drive_->cls().virtualTray)
             virtualTrayOpen_ = true;
         else
@@ -300,6 +311,7 @@ void Engine::mediaChanged() {
             if (playing_) finishLocked(true);
             toc_ = std::move(toc);
             stoppedAt_ = toc_.firstSector();
+            paused_ = false;
         }
         if (was && !playing_) sink = sink_.get();
     }

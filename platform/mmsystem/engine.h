@@ -59,6 +59,9 @@ public:
     uint64_t play(uint32_t from, uint32_t to);
     // Stops and keeps the position.
     void pause();
+    // Whether a play was paused and nothing has happened since: no play, stop, tray or
+    // other disc.
+    bool paused();
     // Stops; the position goes back to the start of the disc.
     void stop();
     // The tray, by command: a play under way stops without an event.
@@ -111,6 +114,7 @@ private:
     Toc toc_;
 
     bool playing_ = false;
+    bool paused_ = false;
     uint64_t play_ = 0;
     uint64_t nextPlay_ = 1;
     uint32_t from_ = 0;

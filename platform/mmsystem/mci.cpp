@@ -41,6 +41,33 @@ std::atomic<const DeviceBackend*> current{&inProcess};
 std::mutex hookLock;
 NotifyHook hook;
 
+// The error of the last open and the device's reason for it.
+std::mutex openFailureLock;
+MCIERROR openFailed = 0;
+std::string openReason;
+
+const char* generalErrorText(DWORD error) {
+    switch (error) {
+        case MCIERR_INVALID_DEVICE_ID: return "The device is not open.";
+        case MCIERR_UNRECOGNIZED_COMMAND: return "The device does not know this command.";
+        case MCIERR_HARDWARE: return "The drive or the CD audio service failed.";
+        case MCIERR_INVALID_DEVICE_NAME: return "There is no such device.";
+        case MCIERR_OUT_OF_MEMORY: return "There is not enough memory.";
+        case MCIERR_DEVICE_OPEN: return "The device is in use.";
+        case MCIERR_CANNOT_LOAD_DRIVER: return "The CD audio device cannot be loaded.";
+        case MCIERR_MUST_USE_SHAREABLE: return "The device is in use by another program.";
+        case MCIERR_MISSING_PARAMETER: return "A parameter is missing.";
+        case MCIERR_UNSUPPORTED_FUNCTION: return "The device cannot do this.";
+        case MCIERR_DEVICE_NOT_READY: return "The drive is not ready: is there a disc in it?";
+        case MCIERR_FLAGS_NOT_COMPATIBLE: return "The flags cannot go together.";
+        case MCIERR_BAD_CONSTANT: return "A value is not one the device knows.";
+        case MCIERR_OUTOFRANGE: return "A value is out of range.";
+        case MCIERR_BAD_TIME_FORMAT: return "The time format is not one the device knows.";
+        case MCIERR_NULL_PARAMETER_BLOCK: return "The command needs a parameter block.";
+    }
+    return nullptr;
+}
+
 // The CD audio device is opened by its type id or by its name.
 bool namesCdAudio(DWORD flags, LPCSTR type) {
     if (!(flags & MCI_OPEN_TYPE)) return false;
@@ -54,7 +81,13 @@ MCIERROR openDevice(DWORD flags, MCI_OPEN_PARMS* parms) {
     if (parms == nullptr) return MCIERR_NULL_PARAMETER_BLOCK;
     if (!namesCdAudio(flags, parms->lpstrDeviceType)) return MCIERR_INVALID_DEVICE_NAME;
     uint16_t id = 0;
-    MCIERROR err = currentBackend().open((flags & MCI_OPEN_SHAREABLE) != 0, &id);
+    const DeviceBackend& backend = currentBackend();
+    MCIERROR err = backend.open((flags & MCI_OPEN_SHAREABLE) != 0, &id);
+    {
+        std::lock_guard g(openFailureLock);
+        openFailed = err;
+        openReason = err != 0 && backend.openFailure ? backend.openFailure() : std::string();
+    }
     if (err == 0) {
         parms->wDeviceID = id;
         if (flags & MCI_NOTIFY) deliverNotify(id, LOWORD(parms->dwCallback), MCI_NOTIFY_SUCCESSFUL);
@@ -89,6 +122,23 @@ void deliverNotify(uint16_t device, uint16_t window, uint16_t code) {
 }  // namespace korva::mm
 
 using namespace korva::mm;
+
+BOOL mciGetErrorString(DWORD dwError, LPSTR lpstrBuffer, UINT wSize) {
+    if (!lpstrBuffer || wSize == 0) return FALSE;
+    std::string text;
+    {
+        std::lock_guard g(openFailureLock);
+        if (dwError != 0 && dwError == openFailed) text = openReason;
+    }
+    if (text.empty()) {
+        const char* general = generalErrorText(dwError);
+        text = general ? general : "MCI error " + std::to_string(dwError) + ".";
+    }
+    size_t n = std::min<size_t>(text.size(), wSize - 1);
+    std::memcpy(lpstrBuffer, text.data(), n);
+    lpstrBuffer[n] = '\0';
+    return TRUE;
+}
 
 MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LPVOID dwParam2) {
     if (uMessage == MCI_OPEN) return openDevice(dwParam1, static_cast<MCI_OPEN_PARMS*>(dwParam2));

@@ -172,6 +172,9 @@ LRESULT onNcActivate(Window& w) {
 LRESULT onNcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
     if (hit == HTCAPTION) moveLoop(hwnd, MAKEPOINT(lParam));
     else if (hit == HTSYSMENU) openSystemMenu(hwnd);
+    // A sizing frame held: the lower-right corner follows the pointer.
+    else if (hit == static_cast<WPARAM>(kHitFrame) && (GetWindowLong(hwnd, GWL_STYLE) & WS_THICKFRAME))
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | kHitFrame, lParam);
     return 0;
 }
 
@@ -211,6 +214,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_SYSCHAR: return defSysKey(hwnd, msg, wParam, lParam);
+        case WM_KEYDOWN: return defKeyDown(hwnd, wParam);
+        case WM_RBUTTONUP: return defRightButtonUp(hwnd, lParam);
+        case WM_MOUSEWHEEL:
+            // A child that does not scroll hands the wheel on to its parent.
+            if ((w->style & WS_CHILD) && GetParent(hwnd)) return SendMessage(GetParent(hwnd), msg, wParam, lParam);
+            return 0;
         case WM_ACTIVATE: return onActivate(hwnd, wParam);
         case WM_CTLCOLOR: return windowColors(HDC(wParam));
         case WM_QUERYENDSESSION: return TRUE;

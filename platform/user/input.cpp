@@ -151,6 +151,23 @@ bool mouseMessage(const display::InputEvent& ev, MSG& out) {
     return true;
 }
 
+// The wheel: WM_MOUSEWHEEL to the window under the pointer (the captured one while a button
+// holds the pointer).
+bool wheelMessage(const display::InputEvent& ev, MSG& out) {
+    HWND target = captureWnd && IsWindow(captureWnd) ? captureWnd : HWND(0);
+    if (!target) {
+        int hit = HTCLIENT;
+        target = hitChild(desktop(), cursor, hit);
+        if (ev.window && IsWindow(HWND(ev.window)) && topLevelOf(target) != HWND(ev.window))
+            target = hitTopLevel(HWND(ev.window), cursor, hit);
+        if (!target || hit == HTERROR) return false;
+    }
+    int delta = std::clamp(ev.wheel * WHEEL_DELTA, -32768, 32767);
+    out = makeMessage(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<int16_t>(delta)),
+                      MAKELPARAM(cursor.x, cursor.y));
+    return true;
+}
+
 bool keyMessage(const display::InputEvent& ev, MSG& out) {
     using K = display::InputEvent::Kind;
     if (ev.kind == K::keyDown || ev.kind == K::keyUp) {
@@ -202,6 +219,7 @@ bool translateInputAt(const display::InputEvent& ev, MSG& out) {
         case K::keyDown:
         case K::keyUp:
         case K::character: return keyMessage(ev, out);
+        case K::wheel: return wheelMessage(ev, out);
         case K::quit:
             if (activeWnd && IsWindow(activeWnd)) {
                 out = makeMessage(activeWnd, WM_CLOSE, 0, 0);

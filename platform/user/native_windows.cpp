@@ -49,6 +49,9 @@ namespace {
 
 uint32_t raiseRequests = 0;
 
+// The native title of a window whose text is empty.
+constexpr const char* kUntitledName = "KORVA";
+
 }  // namespace
 
 void requestDesktopRaise() { ++raiseRequests; }
@@ -68,7 +71,9 @@ void publishTopLevels() {
         t.topmost = topmostChain(*w);
         t.active = h == active;
         t.owner = w->owner.value;
-        t.title = w->text;
+        // A taskbar entry with no name helps no one: a window without text is named after
+        // the program there; its own text stays empty.
+        t.title = w->text.empty() && t.kind != display::TopLevel::Kind::popup ? kUntitledName : w->text;
         if (t.kind == display::TopLevel::Kind::main || t.kind == display::TopLevel::Kind::icon)
             if (w->cls && w->cls->wc.hIcon) gdi::iconPixels(w->cls->wc.hIcon, t.icon);
         list.windows.push_back(std::move(t));

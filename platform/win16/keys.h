@@ -22,5 +22,7 @@
 #define VK_DOWN 0x28
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+// The keyboard's Menu key (beside the right Ctrl).
+#define VK_APPS 0x5D
 #define VK_F1 0x70
 #define VK_F10 0x79

@@ -74,6 +74,9 @@ typedef UINT MCIDEVICEID;
 #define MCI_CDA_STATUS_TYPE_TRACK 0x00004001L
 #define MCI_CDA_TRACK_AUDIO 1088
 #define MCI_CDA_TRACK_OTHER 1089
+// CD audio, this layer's own: 1 when the disc was paused (MCI_PAUSE while it played) and
+// has not been played, stopped or changed since. The mode reads stopped all the same.
+#define MCI_CDA_STATUS_PAUSED 0x00004002L
 // This device's own: the sectors of the disc in the drive that could not be read and were
 // played as silence.
 #define MCI_CDA_STATUS_BAD_SECTORS 0x00004080L
@@ -163,6 +166,11 @@ typedef MCI_GENERIC_PARMS* LPMCI_GENERIC_PARMS;
 // Sends one command. dwParam2 is the command's parameter block, or NULL where the command
 // takes none (pause, stop, close and the door commands may go without one).
 MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LPVOID dwParam2);
+
+// The text for an MCI error, at most wSize - 1 characters. For the error of the last failed
+// MCI_OPEN it is the device's own reason where it gave one (the image that is not there,
+// the service that did not start), else the error's general text. FALSE for no buffer.
+BOOL mciGetErrorString(DWORD dwError, LPSTR lpstrBuffer, UINT wSize);
 
 // Auxiliary audio devices. The CD audio volume device is named "CD Audio".
 #define MAXPNAMELEN 32

@@ -65,6 +65,11 @@
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
+// The mouse wheel, a later addition: wParam the distance turned (an int16_t, WHEEL_DELTA a
+// notch, positive away from the user), lParam the pointer on the screen. Sent to the window
+// under the pointer; DefWindowProc hands it on to the parent.
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
 #define WM_CAPTURECHANGED 0x0215
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301

@@ -3,11 +3,31 @@
 # usage, exit status 2, before any window (there is no display here to open one); "--" ends
 # the options, so that `korva -- -x` opens the disc "-x" (on a private Xvfb: the player
 # names the file it could not open).
-# Usage: arguments_test.sh PATH/TO/korva
+# --help and --version print on standard output and exit 0, also with no display.
+# Usage: arguments_test.sh PATH/TO/korva VERSION
 source "$(dirname "$0")/lib.sh"
 
-player=${1:?usage: arguments_test.sh PATH/TO/korva}
-usage='usage: korva [--] [DISC]'
+player=${1:?usage: arguments_test.sh PATH/TO/korva VERSION}
+version=${2:?usage: arguments_test.sh PATH/TO/korva VERSION}
+usage='usage: korva [--help | --version] [--] [DISC]'
+
+# Arguments, then the first line said on standard output (split at ";").
+printing=(
+    "--help;$usage"
+    "-h;$usage"
+    "--version;korva $version"
+    "--version;a.cue;korva $version"
+)
+for c in "${printing[@]}"; do
+    IFS=';' read -r -a parts <<<"$c"
+    expected=${parts[-1]}
+    args=("${parts[@]:0:${#parts[@]}-1}")
+    env -u DISPLAY -u WAYLAND_DISPLAY "$player" "${args[@]}" >"$work/out" 2>"$work/err"
+    rc=$?
+    ((rc == 0)) || fail "korva ${args[*]}: exit status $rc, expected 0"
+    [[ $(sed -n 1p "$work/out") == "$expected" ]] || fail "korva ${args[*]}: printed '$(sed -n 1p "$work/out")', expected '$expected'"
+    [[ ! -s $work/err ]] || fail "korva ${args[*]}: wrote to standard error: $(cat "$work/err")"
+done
 also="a disc is a file (a path or a file:// URI) or an audio CD (cdda://)"
 # Arguments (one a line, split at "|") and the line said for them.
 cases=(

@@ -29,7 +29,8 @@ programStart "$work/app/korva"
 waitFor 20 windowWithGeometry 600 120 467 150 >/dev/null || fail "the player is not at (600, 120)"
 sleep 0.5
 import -window root "$output/desktop-player.png"
-xdotool mousemove 1200 700 key alt+space
+# (Alt+Space is openbox's own window menu; Shift+F10 is the player's.)
+xdotool mousemove 1200 700 key shift+F10
 waitFor 10 bash -c "[[ \$(xwininfo -root -tree | grep -c '(\"korva\" \"korva\")') -ge 2 ]]" || fail "no system menu"
 sleep 0.5
 import -window root "$output/desktop-menu.png"

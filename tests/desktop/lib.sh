@@ -74,8 +74,9 @@ desktopStart() {
     waitFor 20 xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
     if [[ $wm == openbox ]]; then
         command -v openbox >/dev/null || fail "openbox is missing (scripts/setup.sh installs it)"
-        # Its own configuration: the usual mouse bindings, and of the keys only Alt+F4
-        # (close), so that the program's own keys (Alt+Space) reach it.
+        # Its own configuration: the usual mouse bindings, and of the keys Alt+F4 (close)
+        # and Alt+Space (its window menu, as by default: the program's system menu is
+        # reached by a right click, Shift+F10 or the Menu key there).
         wmRunning() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
         wmUpOrGone() { wmRunning || ! kill -0 "$wm_pid" 2>/dev/null; }
         # On a busy machine openbox now and then fails to open a display that has just

@@ -3,7 +3,8 @@
 # manager): its window is an X window of its own size at the position of KORVA.INI, in the
 # taskbar with its icon and class; always on top from KORVA.INI is the window manager's
 # above state; a move by the window manager is what the player writes at its close; the
-# system menu (and the window manager's minimise) makes it a 36 x 36 window at the lower
+# taskbar title KORVA while the window has no text; the system menu (at a right click on
+# the face, Shift+F10 and the Menu key; the window manager's minimise too) makes it a 36 x 36 window at the lower
 # left that shows its face, and restores it where it was; a place saved off this screen
 # centres it.
 # Usage: player_test.sh PATH/TO/korva openbox|none
@@ -29,6 +30,8 @@ main=$(windowWithGeometry 300 200 467 150)
 [[ $(xprop -id "$main" WM_CLASS) == *'"korva"'* ]] || fail "the main window has no class name: $(xprop -id "$main" WM_CLASS)"
 [[ $(xprop -id "$main" _NET_WM_ICON) == *"Icon (32 x 32)"* ]] || fail "the main window has no icon for the taskbar"
 hasNetState "$main" SKIP_TASKBAR && fail "the main window is kept out of the taskbar"
+# No disc plays, so the player's window text is empty: the taskbar names it KORVA.
+[[ $(xprop -id "$main" WM_NAME) == *'"KORVA"'* ]] || fail "the main window's title is not KORVA: $(xprop -id "$main" WM_NAME)"
 if [[ $wm == openbox ]]; then
     waitFor 10 hasNetState "$main" _NET_WM_STATE_ABOVE || fail "always on top is not the above state: $(netState "$main")"
 fi
@@ -73,11 +76,15 @@ x=$((x + 200)) y=$((y + 120))
 expectGeometry "$main" $x $y 467 150 "the player dragged out of its face"
 waitFor 10 outlineGone || fail "the outline is left after the drag out of the face: $(programWindows)"
 
-# The system menu's Minimize (the fifth item from the bottom): the same X window, 36 x 36
-# at the lower left of the screen, showing the face of a player without a disc.
-xdotool mousemove 800 700 key alt+space
+# The system menu at a right click on the face (where no control is), beside the pointer; its
+# Minimize (the fifth item from the bottom): the same X window, 36 x 36 at the lower left
+# of the screen, showing the face of a player without a disc. Under openbox Alt+Space is
+# the window manager's own menu, as on most desktops.
 menuOpen() { [[ $(programWindows | wc -l) -ge 2 ]]; }
-waitFor 10 menuOpen || fail "Alt+Space did not open the system menu"
+menuAt() { programWindows | awk -v m="$main" -v x="$1" -v y="$2" '$1 != m && $2 == x && $3 == y {f = 1} END {exit !f}'; }
+xdotool mousemove $((x + 22)) $((y + 100)) click 3
+waitFor 10 menuAt $((x + 23)) $((y + 101)) || fail "a right click on the face did not open the system menu beside the pointer: $(programWindows)"
+screenshot right-click-menu
 xdotool key Up Up Up Up Up Return
 expectGeometry "$main" 19 942 36 36 "the minimised player"
 faceShown() { (($(colours 19 942 36 36) >= 4)); }
@@ -92,19 +99,39 @@ waitFor 10 popupAtIcon || fail "no popup menu at the icon: $(programWindows)"
 xdotool key Escape
 waitForNot 10 popupAtIcon || fail "the icon's popup menu stayed open"
 
-# Restored from its system menu's first item: where it was.
-xdotool key alt+space
-waitFor 10 menuOpen || fail "Alt+Space did not open the icon's system menu"
+# Restored from its system menu's first item, opened by Shift+F10: where it was.
+xdotool key shift+F10
+waitFor 10 menuOpen || fail "Shift+F10 did not open the icon's system menu"
 xdotool key Down Return
 expectGeometry "$main" $x $y 467 150 "the restored player"
+
+# Always on Top from the system menu opened by the Menu key and by Shift+F10: under openbox
+# the player started above (KORVA.INI), so the item takes it off (the X window's state
+# says so) and then puts it back.
+aboveState() { [[ $(xprop -id "$main" _NET_WM_STATE 2>/dev/null) == *_NET_WM_STATE_ABOVE* ]]; }
+# (The keys go where the window manager has put the focus: the restored player.)
+mainFocused() { (($(xdotool getwindowfocus 2>/dev/null || echo 0) == main)); }
+if [[ $wm == openbox ]]; then
+    waitFor 10 mainFocused || fail "the restored player does not have the focus: $(xdotool getwindowfocus)"
+    aboveState || fail "the player is not above before the menu's Always on Top"
+    xdotool key Menu
+    waitFor 10 menuAt $x $y || fail "the Menu key did not open the system menu: $(programWindows)"
+    xdotool key t
+    waitForNot 10 aboveState || fail "Always on Top from the system menu did not take the window off the top"
+    waitForNot 10 menuAt $x $y || fail "the system menu stayed open"
+    xdotool key shift+F10
+    waitFor 10 menuAt $x $y || fail "Shift+F10 did not open the system menu: $(programWindows)"
+    xdotool key t
+    waitFor 10 aboveState || fail "Always on Top from the system menu did not keep the window above again"
+fi
 
 # The window manager's minimise (a taskbar button) is the player's too: the same icon.
 if [[ $wm == openbox ]]; then
     xdotool windowminimize "$main"
     expectGeometry "$main" 19 942 36 36 "the player minimised by the window manager"
     waitFor 10 faceShown || fail "the player minimised by the window manager shows no face"
-    xdotool key alt+space
-    waitFor 10 menuOpen || fail "Alt+Space did not open the icon's system menu"
+    xdotool key shift+F10
+    waitFor 10 menuOpen || fail "Shift+F10 did not open the icon's system menu"
     xdotool key Down Return
     expectGeometry "$main" $x $y 467 150 "the player restored again"
 fi

@@ -1,8 +1,11 @@
 #include "tools/cd/commands.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/mmsystem/service/drive_argument.h"
 #include "platform/win16/mmsystem.h"
 
 namespace korva::cdtool {
@@ -18,8 +21,9 @@ const char kUsage[] =
     "                  the disc or image has them; then the disc's own (disc: ...)\n"
     "  play T          play track T\n"
     "  play T1-T2      play tracks T1 to T2\n"
-    "  status          the mode and the position\n"
+    "  status          the mode (paused for a paused disc) and the position\n"
     "  pause           pause\n"
+    "  resume          play on from where the disc was paused, to the end of the disc\n"
     "  stop            stop\n"
     "  eject           open the tray\n"
     "  close-tray      close the tray\n"
@@ -28,8 +32,9 @@ const char kUsage[] =
     "  --help          this text\n"
     "\n"
     "--drive SPEC chooses the drive as SYSTEM.INI's [cdaudio] drive does: auto, demo, none,\n"
-    "a device path or an image (.cue, .toc, .nrg). Without it the service keeps the drive\n"
-    "it has.\n";
+    "a device path or an image (.cue, .toc, .nrg), also as the player takes a disc: a\n"
+    "file:// URI, cdda:// or the folder an audio CD is mounted on for the drive. Without it\n"
+    "the service keeps the drive it has.\n";
 
 std::string driveLine(const std::string& path, const std::string& vendor, const std::string& model) {
     std::string name = vendor;
@@ -104,6 +109,7 @@ const Command kCommands[] = {
     {"play", Action::Play, 1, readPlayRange},
     {"status", Action::Status, 0, nullptr},
     {"pause", Action::Pause, 0, nullptr},
+    {"resume", Action::Resume, 0, nullptr},
     {"stop", Action::Stop, 0, nullptr},
     {"eject", Action::Eject, 0, nullptr},
     {"close-tray", Action::CloseTray, 0, nullptr},
@@ -171,6 +177,34 @@ bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::
     }
     error = "unknown command '" + name + "'";
     return false;
+}
+
+DriveCheck driveValue(const std::string& spec, std::string& value, std::string& error) {
+    if (spec == "auto" || spec == "demo" || spec == "none") {
+        value = spec;
+        return DriveCheck::Good;
+    }
+    // cdda://NAME is the drive /dev/NAME: a console user who names one means that drive,
+    // never the demo disc that "auto" falls back to.
+    static const std::string cdda = "cdda://";
+    if (spec.size() > cdda.size() && spec.compare(0, cdda.size(), cdda) == 0 &&
+        spec.find('/', cdda.size()) == std::string::npos) {
+        std::string name = spec.substr(cdda.size());
+        value = "/dev/" + name;
+        struct stat st {};
+        if (::stat(value.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) {
+            error = "there is no CD drive " + name + " on this machine (" + spec + ")";
+            return DriveCheck::Absent;
+        }
+        return DriveCheck::Good;
+    }
+    cdd::DriveArgument chosen = cdd::driveArgument(spec);
+    if (!chosen.error.empty()) {
+        error = "--drive " + chosen.error;
+        return DriveCheck::Refused;
+    }
+    value = chosen.drive;
+    return DriveCheck::Good;
 }
 
 std::string formatMsf(uint32_t msf) {

@@ -7,12 +7,12 @@
 
 namespace korva::cdtool {
 
-enum class Action { Help, Tracks, Play, Status, Pause, Stop, Eject, CloseTray, Volume, Drives };
+enum class Action { Help, Tracks, Play, Status, Pause, Resume, Stop, Eject, CloseTray, Volume, Drives };
 
 struct Invocation {
     Action action = Action::Help;
     bool driveGiven = false;
-    std::string drive;       // --drive SPEC, as SYSTEM.INI's [cdaudio] drive takes it
+    std::string drive;       // --drive SPEC, as written
     int firstTrack = 0;      // play T, play T1-T2
     int lastTrack = 0;
     bool setVolume = false;  // volume L R; plain "volume" shows it
@@ -21,6 +21,14 @@ struct Invocation {
 
 // Parses the arguments after the program name. False with a message on bad usage.
 bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::string& error);
+
+// The [cdaudio] drive value for --drive SPEC: auto, demo and none as they are; cdda://NAME
+// the drive /dev/NAME, which must be there; anything else as the player takes a disc on its
+// command line (cdda:// and a mount point are the drive, file:// URIs and relative paths
+// are made absolute). Absent (a drive named that is not there) and Refused (no disc
+// address at all) come with a message.
+enum class DriveCheck { Good, Absent, Refused };
+DriveCheck driveValue(const std::string& spec, std::string& value, std::string& error);
 
 extern const char kUsage[];
 

@@ -109,10 +109,18 @@ int play(Device& d, int first, int last) {
     return 0;
 }
 
+// Whether the disc is paused (a service that does not know the question says no).
+bool isPaused(Device& d) {
+    DWORD paused = 0;
+    return d.status(MCI_CDA_STATUS_PAUSED, paused) == 0 && paused != 0;
+}
+
 int showStatus(Device& d) {
     DWORD mode = 0, present = 0, position = 0;
     if (MCIERROR e = d.status(MCI_STATUS_MODE, mode)) return fail(mciErrorText(e));
-    std::printf("mode: %s\n", modeName(mode).c_str());
+    // A paused disc reads stopped, as the player expects; the device tells it apart.
+    bool paused = mode == MCI_MODE_STOP && isPaused(d);
+    std::printf("mode: %s\n", paused ? "paused" : modeName(mode).c_str());
     if (d.status(MCI_STATUS_MEDIA_PRESENT, present) == 0 && !present) {
         std::printf("no disc\n");
         return 0;
@@ -132,6 +140,18 @@ int listDrives() {
     std::vector<korva::mm::DriveInfo> drives = korva::mm::listCdDrives();
     if (drives.empty()) std::printf("no CD drive (with drive auto, the demo disc plays)\n");
     for (const auto& d : drives) std::printf("%s\n", driveLine(d.path, d.vendor, d.model).c_str());
+    return 0;
+}
+
+// Plays on from the paused place (a play with neither from nor to) to the end of the disc.
+int resume(Device& d) {
+    if (!isPaused(d)) return fail("the disc is not paused");
+    MCI_PLAY_PARMS p{};
+    if (MCIERROR e = mciSendCommand(d.id, MCI_PLAY, 0, &p)) return fail(mciErrorText(e));
+    DWORD position = 0;
+    if (d.status(MCI_STATUS_POSITION, position) == 0)
+        std::printf("playing on from track %u, %u:%02u\n", MCI_TMSF_TRACK(position), MCI_TMSF_MINUTE(position),
+                    MCI_TMSF_SECOND(position));
     return 0;
 }
 
@@ -173,10 +193,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (inv.action == Action::Drives) return listDrives();
+    std::string drive;
+    if (inv.driveGiven) {
+        DriveCheck check = driveValue(inv.drive, drive, error);
+        if (check == DriveCheck::Absent) return fail(error);
+        if (check == DriveCheck::Refused) {
+            std::fprintf(stderr, "korva-cd: %s\n\n%s", error.c_str(), kUsage);
+            return 2;
+        }
+    }
     // A drive given here is the user's, so relative image paths are taken from the current
     // directory; without one the service keeps its drive.
     char cwd[PATH_MAX];
-    korva::cdd::setClientDrive(inv.driveGiven ? inv.drive : std::string(),
+    korva::cdd::setClientDrive(drive,
                                ::getcwd(cwd, sizeof cwd) ? cwd : ".");
     korva::cdd::useServiceBackend();
 
@@ -191,6 +220,7 @@ int main(int argc, char** argv) {
     case Action::Play: return play(d, inv.firstTrack, inv.lastTrack);
     case Action::Status: return showStatus(d);
     case Action::Pause: return simple(d, MCI_PAUSE, 0);
+    case Action::Resume: return resume(d);
     case Action::Stop: return simple(d, MCI_STOP, 0);
     case Action::Eject: return simple(d, MCI_SET, MCI_SET_DOOR_OPEN);
     case Action::CloseTray: return simple(d, MCI_SET, MCI_SET_DOOR_CLOSED);

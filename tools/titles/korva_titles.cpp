@@ -28,15 +28,40 @@ const char usage[] =
     "                    artist text of each track, one a line\n"
     "  search TITLE      prints the stored tracks of every entry titled exactly TITLE\n"
     "                    (track, TAB, artist a line)\n"
-    "  delete TITLE      removes every entry titled exactly TITLE from both files\n"
+    "  delete TITLE      removes every entry titled exactly TITLE from both files and says\n"
+    "                    which tracks it removed\n"
     "  --help            shows this text\n"
     "\n"
-    "Exits with 1, saying why on stderr, when the database cannot be read or changed and\n"
-    "when nothing matched (no entry for the disc, none with the title).\n";
+    "TITLE is taken as the disc editor stores it: its letters a-z in capitals.\n"
+    "\n"
+    "Exits with 2 on a usage mistake (with this text), and with 1, saying why on stderr,\n"
+    "when the database cannot be read or changed and when nothing matched (no entry for\n"
+    "the disc, none with the title).\n";
 
 int fail(const char* message) {
     fprintf(stderr, "korva-titles: %s\n", message);
     return 1;
+}
+
+// A usage mistake: said, then the usage, and exit status 2.
+int refuse(const std::string& message) {
+    fprintf(stderr, "korva-titles: %s\n\n%s", message.c_str(), usage);
+    return 2;
+}
+
+// A title as the disc editor stores it: letters a-z in capitals, everything else as it is.
+std::string editorTitle(const char* text) {
+    std::string title = text;
+    for (char& c : title)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return title;
+}
+
+// The lines of a stored track list (track, TAB, artist, CR LF each).
+int trackCount(const std::string& tracks) {
+    int lines = 0;
+    for (size_t at = tracks.find('\n'); at != std::string::npos; at = tracks.find('\n', at + 1)) ++lines;
+    return lines;
 }
 
 // The failure of an operation on the database in DIR, with the system's reason.
@@ -60,13 +85,12 @@ bool parseSeconds(const char* text, uint16_t* seconds) {
 }
 
 int lookup(int count, char** lengths, const std::string& dir) {
-    if (count == 0) return fail("lookup needs the track lengths of a disc");
-    if (count > maxTracks) return fail("a disc has at most 20 tracks");
+    if (count == 0) return refuse("lookup needs the track lengths of a disc");
+    if (count > maxTracks) return refuse("a disc has at most 20 tracks");
     state.numTracks = static_cast<uint16_t>(count);
     for (int t = 0; t < count; t++) {
         if (!parseSeconds(lengths[t], &state.trackSecs[t + 1])) {
-            std::string message = std::string("not a track length in seconds: ") + lengths[t];
-            return fail(message.c_str());
+            return refuse(std::string("not a track length in seconds: ") + lengths[t]);
         }
     }
     DbResult result = lookupDisc();
@@ -89,16 +113,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (at < argc && strcmp(argv[at], "--dir") == 0) {
-        if (at + 1 >= argc) return fail("--dir needs a directory");
+        if (at + 1 >= argc) return refuse("--dir needs a directory");
         dir = argv[at + 1];
         at += 2;
     } else {
         dir = programDirectory();
     }
-    if (at >= argc) {
-        fputs(usage, stderr);
-        return 1;
-    }
+    if (at >= argc) return refuse("no command");
     std::string tit = dir + "/KORVA.TIT", det = dir + "/KORVA.DET";
     if (tit.size() >= sizeof state.titPath || det.size() >= sizeof state.detPath) {
         return fail("the directory's path is too long");
@@ -114,20 +135,23 @@ int main(int argc, char** argv) {
     }
     if (command == "lookup") return lookup(rest, argv + at, dir);
     if (command == "search" || command == "delete") {
-        if (rest != 1) return fail((command + " needs one TITLE").c_str());
-        DbResult result;
+        if (rest != 1) return refuse(command + " needs one TITLE");
+        std::string title = editorTitle(argv[at]);
+        // The tracks stored under the title: printed by search, and named by delete.
+        char text[2049];
         bool found = false;
-        if (command == "search") {
-            char text[2049];
-            result = searchEntry(argv[at], text, sizeof text, &found);
-            if (result == dbOk) fputs(text, stdout);
-        } else {
-            result = deleteEntry(argv[at], &found);
-        }
+        DbResult result = searchEntry(title.c_str(), text, sizeof text, &found);
+        if (result == dbOk && command == "delete") result = deleteEntry(title.c_str(), &found);
         if (result != dbOk) return failOn(result, dir);
-        if (!found) return fail((std::string("no entry titled '") + argv[at] + "' in " + dir).c_str());
+        if (!found) return fail(("no entry titled '" + title + "' in " + dir).c_str());
+        if (command == "search") {
+            fputs(text, stdout);
+        } else {
+            int tracks = trackCount(text);
+            printf("deleted '%s' (%d track%s) from %s:\n%s", title.c_str(), tracks, tracks == 1 ? "" : "s",
+                   dir.c_str(), text);
+        }
         return 0;
     }
-    fprintf(stderr, "korva-titles: unknown command '%s'\n\n%s", command.c_str(), usage);
-    return 1;
+    return refuse("unknown command '" + command + "'");
 }

@@ -1,5 +1,8 @@
 // The choice between files beside the program and per-user files.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -57,3 +60,29 @@ TEST(FilePlaces, AnInstallationPrefixCountsAsInstalledEvenWhenWritable) {
 }
 
 }  // namespace
+
+// What `cmake --install --prefix ~/.local` leaves in the per-user data directory (the
+// directory 0755, the help file 0644) becomes private; the files of others are left alone.
+TEST(FilePlaces, ThePerUserDirectoryAndItsFilesAreMadePrivate) {
+    korva::testing::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::string data = dir.file("korva");
+    ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+    std::ofstream(data + "/korva.hlp") << "help";
+    std::ofstream(data + "/KORVA.TIT") << "";
+    ASSERT_EQ(::chmod((data + "/korva.hlp").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((data + "/KORVA.TIT").c_str(), 0664), 0);
+    ASSERT_EQ(::mkdir((data + "/sub").c_str(), 0755), 0);
+    korva::kernel::makePrivate(data);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(mode(data + "/korva.hlp"), 0600u);
+    EXPECT_EQ(mode(data + "/KORVA.TIT"), 0600u);
+    EXPECT_EQ(mode(data + "/sub"), 0700u);
+    // Already private: as it was.
+    korva::kernel::makePrivate(data);
+    EXPECT_EQ(mode(data), 0700u);
+}

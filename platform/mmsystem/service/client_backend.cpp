@@ -491,6 +491,7 @@ const mm::DeviceBackend kServiceBackend = {
     .auxGetVolume = clientAuxGetVolume,
     .auxSetVolume = clientAuxSetVolume,
     .discText = clientDiscText,
+    .openFailure = lastOpenMessage,
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "platform/mmsystem/demo_songs.h"
 
@@ -17,6 +19,42 @@ inline double freqOf(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0
 inline double tone(double freq, double t, double bright) {
     double p = kTwoPi * freq * t;
     return std::sin(p) + bright * 0.45 * std::sin(2 * p) + bright * 0.2 * std::sin(3 * p);
+}
+
+// The melody as a score: every note (or rest) of a song in order, written out from its
+// patterns phrase by phrase, each with the eighth it starts on and the chord of its bar. A
+// hold lengthens the note before it; a hold that opens a phrase is silence.
+struct Note {
+    int onset, step, chord;
+};
+
+inline std::vector<Note> scoreOf(const Song& s) {
+    const int eighthsPerBar = 2 * s.beatsPerBar;
+    const int phraseLen = 2 * eighthsPerBar;
+    const int eighths = int(s.seconds * s.bpm / 60.0 * 2) + phraseLen;
+    std::vector<Note> score;
+    for (int phrase = 0; phrase * phraseLen < eighths; ++phrase) {
+        const auto& pattern = phrase % 2 == 0 ? s.melodyA : s.melodyB;
+        for (int i = 0; i < phraseLen; ++i) {
+            int at = phrase * phraseLen + i;
+            int chord = s.chords[size_t((at / eighthsPerBar) % 4)];
+            if (i == 0 && pattern[0] == -2)
+                score.push_back({at, -1, chord});
+            else if (pattern[size_t(i)] != -2)
+                score.push_back({at, pattern[size_t(i)], chord});
+        }
+    }
+    return score;
+}
+
+// The note sounding at `eighth`: the last to start on or before it.
+inline const Note* noteAt(const Song& s, int eighth) {
+    static std::map<const Song*, std::vector<Note>> scores;
+    auto it = scores.find(&s);
+    if (it == scores.end()) it = scores.emplace(&s, scoreOf(s)).first;
+    const std::vector<Note>& score = it->second;
+    auto after = std::upper_bound(score.begin(), score.end(), eighth, [](int e, const Note& n) { return e < n.onset; });
+    return after == score.begin() ? nullptr : &*(after - 1);
 }
 
 inline Stereo songSample(const Song& s, uint64_t n) {
@@ -40,21 +78,14 @@ inline Stereo songSample(const Song& s, uint64_t n) {
     double beatT = (inBar - std::floor(inBar)) * beatLen;
     out.add(0.22 * std::exp(-beatT * 5) * tone(freqOf(noteOf(s, chord) - 24), beatT, 0.6), 0.0);
 
-    // Melody: eighth notes over two-bar phrases, alternating two patterns.
+    // Melody: eighth notes over two-bar phrases, alternating two patterns, the note
+    // sounding at this eighth taken from the song's score.
     int eighth = int(beat * 2);
-    int phraseLen = 4 * s.beatsPerBar;  // two bars of eighths
-    int phrasePos = eighth % phraseLen;
-    const auto& pattern = (bar / 2) % 2 == 0 ? s.melodyA : s.melodyB;
-    int start = phrasePos;
-    while (start > 0 && pattern[size_t(start)] == -2) --start;
-    int step = pattern[size_t(start)];
-    if (step >= 0) {
-        int onset = eighth - phrasePos + start;
-        int onsetChord = s.chords[size_t((onset / (2 * s.beatsPerBar)) % 4)];
-        double noteT = t - double(onset) * beatLen / 2;
+    if (const Note* note = noteAt(s, eighth); note && note->step >= 0) {
+        double noteT = t - double(note->onset) * beatLen / 2;
         double env = std::min(1.0, noteT / 0.01) * std::exp(-noteT * 2.2);
         double vibrato = 1.0 + 0.003 * std::sin(kTwoPi * 5.5 * noteT);
-        double f = freqOf(noteOf(s, onsetChord + step) + 12) * vibrato;
+        double f = freqOf(noteOf(s, note->chord + note->step) + 12) * vibrato;
         out.add(0.16 * env * tone(f, noteT, s.brightness), 0.25);
         // A soft echo of the melody, three eighths later, on the other side.
         double echoT = noteT - 1.5 * beatLen;

@@ -4,6 +4,7 @@
 
 #include "platform/user/dialogs/dialog_data.h"
 #include "platform/user/menus/menu_model.h"
+#include "platform/user/menus/sysmenu.h"
 
 namespace {
 
@@ -125,6 +126,11 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
     switch (msg->message) {
         case WM_KEYDOWN: {
+            // The Menu key is the dialog's, whichever control has the focus.
+            if (msg->wParam == VK_APPS) {
+                korva::user::openSystemMenu(dialog);
+                return TRUE;
+            }
             UINT code = dlgCode(msg->hwnd, msg);
             if (code & DLGC_WANTMESSAGE) break;
             bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;

@@ -23,13 +23,16 @@ constexpr int kBarHeight = 32;
 constexpr int kMargin = 10;
 constexpr int kBulletIndent = 18;
 constexpr size_t kMaxFileBytes = 1 << 20;
-constexpr WORD kContentsId = 1, kBackId = 2;
+constexpr WORD kContentsId = 1, kBackId = 2, kScrollId = 3;
+constexpr int kScrollWidth = 16;  // the scroll bar at the right of the topic
+constexpr int kWheelLines = 3;    // lines a notch of the wheel scrolls
 
 struct Word {
     std::string text;
     std::string link;
     RECT rect;  // client coordinates, before scrolling
     bool bullet = false;
+    int run = -1;  // which run of the topic it came from: a link's words share one
 };
 
 struct Viewer {
@@ -44,6 +47,7 @@ struct Viewer {
     int scroll = 0;
     int lineHeight = 16;
     HFONT font;
+    HWND bar = 0;  // the vertical scroll bar, shown while the topic is longer than the window
 };
 
 std::mutex lock;
@@ -59,7 +63,7 @@ void layout(Viewer& v) {
     v.words.clear();
     RECT client;
     GetClientRect(v.hwnd, &client);
-    int width = std::max(100, client.right - 2 * kMargin);
+    int width = std::max(100, client.right - 2 * kMargin - kScrollWidth);
     HDC dc = GetDC(v.hwnd);
     HFONT old = SelectObject(dc, v.font);
     TEXTMETRIC tm{};
@@ -68,6 +72,7 @@ void layout(Viewer& v) {
     int spaceW = LOWORD(GetTextExtent(dc, " ", 1));
     int y = kBarHeight + kMargin + v.lineHeight * 2;  // the title goes above
     v.titleBottom = y;
+    int runs = 0;
     if (const Topic* t = shownTopic(v)) {
         for (const Paragraph& p : t->paragraphs) {
             int left = kMargin + (p.bullet ? kBulletIndent : 0);
@@ -77,6 +82,7 @@ void layout(Viewer& v) {
                 v.words.push_back(b);
             }
             for (const Run& r : p.runs) {
+                ++runs;
                 std::string rest = r.text;
                 size_t i = 0;
                 while (i < rest.size()) {
@@ -93,8 +99,7 @@ void layout(Viewer& v) {
                         x = left;
                         y += v.lineHeight;
                     }
-                    v.words.push_back(Word{w, r.link,
-                                           rectOf(x, y, x + ww, y + v.lineHeight)});
+                    v.words.push_back(Word{w, r.link, rectOf(x, y, x + ww, y + v.lineHeight), false, runs});
                     x += ww;
                 }
             }
@@ -104,6 +109,28 @@ void layout(Viewer& v) {
     v.contentHeight = y;
     SelectObject(dc, old);
     ReleaseDC(v.hwnd, dc);
+}
+
+// The most the topic scrolls: its height past the window's bottom.
+int mostScroll(const Viewer& v) {
+    RECT client;
+    GetClientRect(v.hwnd, &client);
+    return std::max(0, v.contentHeight + kMargin - client.bottom);
+}
+
+// The scroll bar at the right below the buttons, its thumb where the topic stands; shown
+// only while the topic does not fit.
+void placeBar(Viewer& v) {
+    if (!v.bar) return;
+    RECT client;
+    GetClientRect(v.hwnd, &client);
+    MoveWindow(v.bar, client.right - kScrollWidth, kBarHeight, kScrollWidth,
+               std::max(0, client.bottom - kBarHeight), TRUE);
+    int most = mostScroll(v);
+    v.scroll = std::clamp(v.scroll, 0, most);
+    SetScrollRange(v.bar, SB_CTL, 0, std::max(1, most), FALSE);
+    SetScrollPos(v.bar, SB_CTL, v.scroll, TRUE);
+    ShowWindow(v.bar, most > 0 ? SW_SHOW : SW_HIDE);
 }
 
 bool linkValid(const Viewer& v, const std::string& link) { return !link.empty() && findTopic(v.file, link); }
@@ -129,15 +156,22 @@ void paint(Viewer& v) {
         SetTextColor(dc, RGB(0, 0, 128));
         TextOut(dc, kMargin, kBarHeight + kMargin - v.scroll, t->title.c_str(), static_cast<int>(t->title.size()));
     }
+    IntersectClipRect(dc, 0, kBarHeight, client.right - (v.bar && IsWindowVisible(v.bar) ? kScrollWidth : 0), client.bottom);
     SelectObject(dc, v.font);
-    for (const Word& w : v.words) {
+    for (size_t i = 0; i < v.words.size(); ++i) {
+        const Word& w = v.words[i];
         bool link = linkValid(v, w.link);
         SetTextColor(dc, link ? RGB(0, 128, 0) : RGB(0, 0, 0));
         int y = w.rect.top - v.scroll;
         TextOut(dc, w.rect.left, y, w.text.c_str(), static_cast<int>(w.text.size()));
         if (link) {
+            // A link of several words is underlined as one, across its spaces, up to the
+            // end of each line it takes.
+            int right = w.rect.right;
+            if (i + 1 < v.words.size() && v.words[i + 1].run == w.run && v.words[i + 1].rect.top == w.rect.top)
+                right = v.words[i + 1].rect.left;
             HBRUSH g = CreateSolidBrush(RGB(0, 128, 0));
-            RECT u = rectOf(w.rect.left, y + v.lineHeight - 2, w.rect.right, y + v.lineHeight - 1);
+            RECT u = rectOf(w.rect.left, y + v.lineHeight - 2, right, y + v.lineHeight - 1);
             FillRect(dc, &u, g);
             DeleteObject(g);
         }
@@ -154,17 +188,24 @@ void show(Viewer& v, const std::string& topic, bool remember) {
     v.topic = topic;
     v.scroll = 0;
     layout(v);
+    placeBar(v);
     InvalidateRect(v.hwnd, nullptr, TRUE);
 }
 
-void scrollBy(Viewer& v, int dy) {
-    RECT client;
-    GetClientRect(v.hwnd, &client);
-    int most = std::max(0, v.contentHeight + kMargin - client.bottom);
-    int next = std::clamp(v.scroll + dy, 0, most);
+void scrollTo(Viewer& v, int y) {
+    int next = std::clamp(y, 0, mostScroll(v));
     if (next == v.scroll) return;
     v.scroll = next;
+    if (v.bar) SetScrollPos(v.bar, SB_CTL, v.scroll, TRUE);
     InvalidateRect(v.hwnd, nullptr, TRUE);
+}
+
+void scrollBy(Viewer& v, int dy) { scrollTo(v, v.scroll + dy); }
+
+int pageOf(const Viewer& v) {
+    RECT c;
+    GetClientRect(v.hwnd, &c);
+    return std::max(v.lineHeight, c.bottom - kBarHeight - v.lineHeight);
 }
 
 LRESULT viewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -178,7 +219,27 @@ LRESULT viewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_ERASEBKGND: return 1;
         case WM_SIZE:
-            if (v) layout(*v);
+            if (v) {
+                layout(*v);
+                placeBar(*v);
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (v) scrollBy(*v, -static_cast<int16_t>(wParam) * kWheelLines * v->lineHeight / WHEEL_DELTA);
+            return 0;
+        case WM_VSCROLL:
+            if (!v) return 0;
+            switch (wParam) {
+                case SB_LINEDOWN: scrollBy(*v, v->lineHeight); break;
+                case SB_LINEUP: scrollBy(*v, -v->lineHeight); break;
+                case SB_PAGEDOWN: scrollBy(*v, pageOf(*v)); break;
+                case SB_PAGEUP: scrollBy(*v, -pageOf(*v)); break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: scrollTo(*v, static_cast<int16_t>(LOWORD(lParam))); break;
+                case SB_TOP: scrollTo(*v, 0); break;
+                case SB_BOTTOM: scrollTo(*v, mostScroll(*v)); break;
+            }
             return 0;
         case WM_COMMAND:
             if (!v) return 0;
@@ -205,9 +266,7 @@ LRESULT viewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_KEYDOWN: {
             if (!v) return 0;
-            RECT c;
-            GetClientRect(hwnd, &c);
-            int page = std::max(v->lineHeight, c.bottom - kBarHeight - v->lineHeight);
+            int page = pageOf(*v);
             switch (wParam) {
                 case VK_DOWN: scrollBy(*v, v->lineHeight); break;
                 case VK_UP: scrollBy(*v, -v->lineHeight); break;
@@ -328,6 +387,7 @@ BOOL openIndex(HWND owner, const char* name) {
         }
         CreateWindow("BUTTON", "&Contents", WS_CHILD | WS_VISIBLE, 4, 4, 80, 24, hwnd, HMENU(kContentsId), 0, nullptr);
         CreateWindow("BUTTON", "&Back", WS_CHILD | WS_VISIBLE, 88, 4, 80, 24, hwnd, HMENU(kBackId), 0, nullptr);
+        v->bar = CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, 0, 0, kScrollWidth, 10, hwnd, HMENU(kScrollId), 0, nullptr);
     } else {
         SetWindowText(current->hwnd, caption.c_str());
     }
@@ -362,6 +422,9 @@ std::optional<ViewerState> viewer() {
         OffsetRect(&r, origin.x, origin.y - current->scroll);
         if (r.top >= origin.y + kBarHeight) s.links.emplace_back(w.link, r);
     }
+    s.scroll = current->scroll;
+    s.scrollBar = current->bar && IsWindowVisible(current->bar);
+    if (current->bar) GetWindowRect(current->bar, &s.scrollBarRect);
     return s;
 }
 

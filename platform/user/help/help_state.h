@@ -19,7 +19,10 @@ struct ViewerState {
     std::string path;   // the file shown
     std::string topic;  // name of the topic shown
     std::string title;  // its title
-    std::vector<std::pair<std::string, RECT>> links;  // target and screen rectangle of each visible link
+    std::vector<std::pair<std::string, RECT>> links;  // target and screen rectangle of each visible link word
+    int scroll = 0;          // how far the topic is scrolled, in pixels
+    bool scrollBar = false;  // the scroll bar shows (the topic is longer than the window)
+    RECT scrollBarRect{};    // on the screen
 };
 
 // The open viewer, or nothing. Read while the program is idle.

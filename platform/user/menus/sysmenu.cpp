@@ -1,6 +1,8 @@
 // The system menu, the default system commands and the Alt keys.
 #include "platform/user/menus/sysmenu.h"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog_data.h"
@@ -71,6 +73,9 @@ void updateStandardItems(HWND hwnd, HMENU m) {
     }
 }
 
+// The smallest window SC_SIZE leaves.
+constexpr POINT kMinSize{160, 100};
+
 void drawOutline(const RECT& r) {
     HDC dc = GetDC(0);
     if (!dc) return;
@@ -84,13 +89,15 @@ void drawOutline(const RECT& r) {
 
 // SC_MOVE: an outline follows the arrow keys (8 pixels a press) and the pointer; Enter or
 // a click puts the window there, Escape leaves it. From the caption (HTCAPTION in the low
-// bits) the outline follows the pointer until the button goes up.
-void moveWithOutline(HWND hwnd, bool byMouse) {
+// bits) the outline follows the pointer until the button goes up. SC_SIZE (`sizing`): the
+// same with the outline's lower-right corner, from the frame with the button held.
+void moveWithOutline(HWND hwnd, bool byMouse, bool sizing = false) {
     RECT start, r;
     GetWindowRect(hwnd, &start);
     r = start;
     POINT anchor;
     GetCursorPos(&anchor);
+    POINT corner{r.right, r.bottom};
     HWND oldCapture = GetCapture();
     SetCapture(hwnd);
     drawOutline(r);
@@ -145,7 +152,15 @@ void moveWithOutline(HWND hwnd, bool byMouse) {
         }
         if (dx || dy) {
             drawOutline(r);
-            OffsetRect(&r, dx, dy);
+            if (sizing) {
+                // The corner follows the pointer; the window keeps a size it can show.
+                corner.x += dx;
+                corner.y += dy;
+                r.right = std::max<int>(r.left + kMinSize.x, corner.x);
+                r.bottom = std::max<int>(r.top + kMinSize.y, corner.y);
+            } else {
+                OffsetRect(&r, dx, dy);
+            }
             drawOutline(r);
         }
         if (finish) break;
@@ -153,7 +168,10 @@ void moveWithOutline(HWND hwnd, bool byMouse) {
     if (IsWindow(hwnd)) drawOutline(r);
     ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
-    if (commit && IsWindow(hwnd) && (r.left != start.left || r.top != start.top)) {
+    if (sizing) {
+        if (commit && IsWindow(hwnd) && (r.right != start.right || r.bottom != start.bottom))
+            SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    } else if (commit && IsWindow(hwnd) && (r.left != start.left || r.top != start.top)) {
         int x = r.left, y = r.top;
         if (HWND parent = GetParent(hwnd); parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) {
             POINT p = pointOf(x, y);
@@ -175,6 +193,9 @@ LRESULT defSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MOVE: moveWithOutline(hwnd, (wParam & 0x000F) == HTCAPTION); break;
+        case SC_SIZE:
+            if (GetWindowLong(hwnd, GWL_STYLE) & WS_THICKFRAME) moveWithOutline(hwnd, (wParam & 0x000F) != 0, true);
+            break;
         case SC_MOUSEMENU: openSystemMenu(hwnd); break;
         case SC_KEYMENU:
             if (lParam == ' ') openSystemMenu(hwnd);
@@ -189,13 +210,33 @@ LRESULT defSysKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND top = topLevelOf(hwnd);
     if (msg == WM_SYSKEYDOWN && wParam == 0x73 /* VK_F4 */ && alt) {
         SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (msg == WM_SYSKEYDOWN) {
+        defKeyDown(hwnd, wParam);
     } else if (msg == WM_SYSCHAR && alt) {
         SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
     }
     return 0;
 }
 
-void openSystemMenu(HWND hwnd) {
+LRESULT defKeyDown(HWND hwnd, WPARAM wParam) {
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (wParam == VK_APPS || (wParam == VK_F10 && shift)) openSystemMenu(hwnd);
+    return 0;
+}
+
+LRESULT defRightButtonUp(HWND hwnd, LPARAM lParam) {
+    if (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) return 0;
+    POINT p = MAKEPOINT(lParam);
+    ClientToScreen(hwnd, &p);
+    // Beside the pointer rather than under it, so that the pointer resting on the menu's
+    // border does not take the selection the keys make.
+    openSystemMenuAt(hwnd, p.x + 1, p.y + 1);
+    return 0;
+}
+
+void openSystemMenu(HWND hwnd) { openSystemMenuAt(hwnd, INT_MIN, INT_MIN); }
+
+void openSystemMenuAt(HWND hwnd, int x, int y) {
     HWND top = topLevelOf(hwnd);
     if (!IsWindow(top) || !(GetWindowLong(top, GWL_STYLE) & WS_SYSMENU)) return;
     HMENU m = GetSystemMenu(top, FALSE);
@@ -205,7 +246,9 @@ void openSystemMenu(HWND hwnd) {
     GetWindowRect(top, &r);
     menu::TrackOptions opt;
     opt.system = true;
-    if (IsIconic(top)) {
+    if (x != INT_MIN) {
+        menu::track(m, x, y, top, opt);
+    } else if (IsIconic(top)) {
         opt.above = true;
         menu::track(m, r.left, r.top, top, opt);
     } else {

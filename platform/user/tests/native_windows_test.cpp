@@ -99,6 +99,16 @@ TEST_F(NativeWindows, TheVisibleTopLevelWindowsGoToTheDisplayWithTheirKindsOwner
     EXPECT_TRUE(find(list, main)->topmost);
     EXPECT_TRUE(find(list, dialog)->topmost);
 
+    // No text: the native title is the program's name, and the window's text stays empty.
+    char text[16] = "x";
+    h.call([&] {
+        SetWindowText(main, "");
+        GetWindowText(main, text, sizeof text);
+    });
+    list = published(h);
+    EXPECT_EQ(find(list, main)->title, "KORVA");
+    EXPECT_STREQ(text, "");
+
     // Minimised: the same window as a 36 x 36 icon at the lower left.
     h.call([&] {
         DestroyWindow(dialog);

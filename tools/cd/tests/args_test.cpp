@@ -1,5 +1,6 @@
 // korva-cd's argument handling and texts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/win16/mmsystem.h"
 #include "tools/cd/commands.h"
@@ -22,6 +23,7 @@ TEST(KorvaCdArguments, GoodCommandLines) {
         {{"play", "2-5"}, Action::Play, "", 2, 5},
         {{"play", "7-7", "--drive", "/dev/sr0"}, Action::Play, "/dev/sr0", 7, 7},
         {{"pause"}, Action::Pause, "", 0, 0},
+        {{"resume"}, Action::Resume, "", 0, 0},
         {{"stop"}, Action::Stop, "", 0, 0},
         {{"eject"}, Action::Eject, "", 0, 0},
         {{"close-tray"}, Action::CloseTray, "", 0, 0},
@@ -38,6 +40,33 @@ TEST(KorvaCdArguments, GoodCommandLines) {
         EXPECT_EQ(inv.driveGiven, !c.drive.empty());
         EXPECT_EQ(inv.firstTrack, c.first);
         EXPECT_EQ(inv.lastTrack, c.last);
+    }
+}
+
+// The drive values of --drive: the setting's words as they are, the rest by the player's rules.
+TEST(KorvaCdArguments, DriveValuesAreTakenAsThePlayerTakesADisc) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    struct Case {
+        std::string spec;
+        DriveCheck check;
+        std::string value;
+    } cases[] = {
+        {"auto", DriveCheck::Good, "auto"},
+        {"demo", DriveCheck::Good, "demo"},
+        {"none", DriveCheck::Good, "none"},
+        {"cdda://", DriveCheck::Good, "auto"},
+        {"/", DriveCheck::Good, "auto"},  // a folder: where an audio CD is mounted
+        {"disc.cue", DriveCheck::Good, std::string(cwd) + "/disc.cue"},
+        {"file:///discs/My%20Disc.cue", DriveCheck::Good, "/discs/My Disc.cue"},
+        {"cdda://no-such-drive", DriveCheck::Absent, ""},
+        {"http://example.test/x.cue", DriveCheck::Refused, ""},
+    };
+    for (const Case& c : cases) {
+        std::string value, error;
+        EXPECT_EQ(driveValue(c.spec, value, error), c.check) << c.spec << ": " << error;
+        if (c.check == DriveCheck::Good) EXPECT_EQ(value, c.value) << c.spec;
+        else EXPECT_FALSE(error.empty()) << c.spec;
     }
 }
 

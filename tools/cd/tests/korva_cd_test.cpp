@@ -108,11 +108,58 @@ TEST_F(KorvaCd, ListsAndPlaysTheDemoDisc) {
     EXPECT_NE(r.out.find("mode: playing\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("position: track 2, "), std::string::npos) << r.out;
 
+    r = korvaCd("resume");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "korva-cd: the disc is not paused\n");
+
     r = korvaCd("pause");
     EXPECT_EQ(r.rc, 0) << r.err;
     r = korvaCd("status");
-    EXPECT_NE(r.out.find("mode: stopped\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mode: paused\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("position: track 2, "), std::string::npos) << "a pause keeps the position";
+
+    // Resume plays on from the paused place; then the disc is playing, no longer paused.
+    r = korvaCd("resume");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("playing on from track 2, ")) << r.out;
+    r = korvaCd("status");
+    EXPECT_NE(r.out.find("mode: playing\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("position: track 2, "), std::string::npos) << r.out;
+    // Paused, then stopped: stopped.
+    ASSERT_EQ(korvaCd("pause").rc, 0);
+    ASSERT_EQ(korvaCd("stop").rc, 0);
+    EXPECT_NE(korvaCd("status").out.find("mode: stopped\n"), std::string::npos);
+}
+
+// --drive as the player takes a disc: an image as a file:// URI or relative to the working
+// directory; cdda://NAME for a drive that is not here is said
+// plainly; an address of another kind is a usage mistake.
+TEST_F(KorvaCd, DrivesAsThePlayerTakesThem) {
+    fs::path cue = makeImage();
+    struct Case {
+        std::string args;
+        int rc;
+        std::string out, err;  // the start of standard output, a part of standard error
+    } cases[] = {
+        {"--drive file://" + cue.string() + " tracks", 0, " 1   0:10.00  audio", ""},
+        {"--drive file://localhost" + cue.string() + " tracks", 0, " 1   0:10.00  audio", ""},
+        {"--drive cdda://sr0 tracks", 1, "", "korva-cd: there is no CD drive sr0 on this machine (cdda://sr0)\n"},
+        {"--drive http://example.test/x.cue tracks", 2, "", "a http: address cannot be opened"},
+        {"--drive demo status", 0, "mode: ", ""},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = korvaCd(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.args << ": " << r.err;
+        EXPECT_TRUE(r.out.starts_with(c.out)) << c.args << ": " << r.out;
+        if (c.err.empty()) EXPECT_EQ(r.err, "") << c.args;
+        else EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.find("cdda:/sr0"), std::string::npos) << "read as a path: " << r.err;
+    }
+    // A relative image, from the working directory.
+    std::string inRoot = "cd " + root_.string() + " && ";
+    std::string cmd = inRoot + KORVA_CD + " --drive disc.cue tracks >" + (root_ / "out").string() + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(root_ / "out");
+    EXPECT_TRUE(slurp(root_ / "out").starts_with(" 1   0:10.00  audio")) << slurp(root_ / "out");
 }
 
 TEST_F(KorvaCd, ListsAndPlaysAnImage) {

@@ -92,11 +92,13 @@ TEST_F(titlesTool, LookupPrintsTheTextsAsTheLookupLeavesThem) {
 
 TEST_F(titlesTool, SearchAndDeleteWorkOnTheFiles) {
     writeExample();
-    ToolRun r = run({"--dir", dir, "search", "LOW TIDE"});
+    ToolRun r = run({"--dir", dir, "search", "low tide"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Harbour \tThird Band\r\n\tThird Band\r\n");
-    r = run({"--dir", dir, "delete", "LOW TIDE"});
+    // A title is taken as the editor stores it, in capitals; delete names what it removed.
+    r = run({"--dir", dir, "delete", "Low tide"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "deleted 'LOW TIDE' (2 tracks) from " + dir + ":\nHarbour \tThird Band\r\n\tThird Band\r\n");
     EXPECT_EQ(slurp(dir + "/KORVA.TIT"), "EVENING SONGS#3\r\n");
     // Nothing matched: said so, with a failing exit status, and nothing changed.
     std::string tit = slurp(dir + "/KORVA.TIT"), det = slurp(dir + "/KORVA.DET");
@@ -134,6 +136,8 @@ TEST_F(titlesTool, FailsClearlyWhenTheFilesCannotBeRead) {
     }
 }
 
+// A usage mistake exits 2 with the usage on stderr; a database that cannot be read or a
+// title not there exits 1.
 TEST_F(titlesTool, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"--dir"}, {"--dir", dir}, {"--dir", dir, "lookup"}, {"--dir", dir, "lookup", "3:05"},
@@ -143,8 +147,9 @@ TEST_F(titlesTool, RefusesBadArguments) {
     };
     for (const auto& args : cases) {
         ToolRun r = run(args);
-        EXPECT_EQ(r.status, 1) << args.size();
-        EXPECT_FALSE(r.err.empty()) << args.size();
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_TRUE(r.err.starts_with("korva-titles: ")) << r.err;
+        EXPECT_NE(r.err.find("Usage: korva-titles [--dir DIR]"), std::string::npos) << args.size();
         EXPECT_EQ(r.out, "") << args.size();
     }
     ToolRun help = run({"--help"});

@@ -244,6 +244,32 @@ TEST_F(Service, BadDriveValueFailsTheOpenWithAMessageAndTheServiceGoesOn) {
     EXPECT_TRUE(c.conn->alive());
 }
 
+// What the player shows under "Unable to open the CD Audio device": the service's reason for
+// the failed open, from mciGetErrorString; once an open succeeds, the general texts again.
+TEST_F(Service, TheReasonOfAFailedOpenIsTheErrorsText) {
+    mm::useBackend(serviceBackend());
+    setClientDrive(root_ + "/Gone.cue", root_);
+    MCI_OPEN_PARMS p{};
+    p.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(MCI_DEVTYPE_CD_AUDIO));
+    MCIERROR e = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &p);
+    ASSERT_NE(e, 0u);
+    char text[256];
+    ASSERT_TRUE(mciGetErrorString(e, text, sizeof text));
+    EXPECT_EQ(std::string(text), lastOpenMessage());
+    EXPECT_NE(std::string(text).find("Gone.cue"), std::string::npos) << text;
+    // A short buffer takes what fits.
+    char four[4];
+    ASSERT_TRUE(mciGetErrorString(e, four, sizeof four));
+    EXPECT_EQ(std::string(four), lastOpenMessage().substr(0, 3));
+
+    setClientDrive("demo", root_);
+    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &p), 0u) << lastOpenMessage();
+    ASSERT_TRUE(mciGetErrorString(e, text, sizeof text));
+    EXPECT_EQ(std::string(text).find("Gone.cue"), std::string::npos) << text;
+    EXPECT_EQ(mciSendCommand(p.wDeviceID, MCI_CLOSE, 0, nullptr), 0u);
+    mm::useBackend(mm::inProcessBackend());
+}
+
 TEST_F(Service, AnImageNamingAFifoFailsItsOpenOnceAndHoldsNoOtherClient) {
     std::string fifo = root_ + "/track.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
