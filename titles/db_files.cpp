@@ -1,6 +1,7 @@
 #include "titles/db_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/state.h"
@@ -33,23 +34,48 @@ const char* dbFailureText(DbCode code) {
     return "";
 }
 
-bool readDbLine(FILE* file, char* line, int size) {
+// Where readRecord takes its bytes from: a file (counting the bytes taken, when asked to)
+// or the bytes of one line in memory.
+struct FileBytes {
+    FILE* file;
+    long* position;
+    int take() {
+        int c = getc_unlocked(file);
+        if (c != EOF && position) ++*position;
+        return c;
+    }
+    void giveBack(int c) {
+        ungetc(c, file);
+        if (position) --*position;
+    }
+};
+
+struct MemoryBytes {
+    const char* at;
+    const char* end;
+    int take() { return at < end ? static_cast<unsigned char>(*at++) : EOF; }
+    void giveBack(int) { --at; }
+};
+
+// readDbLine's rules, whatever the bytes come from.
+template <class Bytes>
+static bool readRecord(Bytes& bytes, char* line, int size) {
     for (;;) {
         int n = 0;
         bool atEnd = false;
         while (n < size - 1) {
-            int c = getc_unlocked(file);
+            int c = bytes.take();
             if (c == EOF) {
                 atEnd = true;
                 break;
             }
             // CR LF, LF and a lone CR (a file edited on another system) all end a line.
             if (c == '\r') {
-                int next = getc_unlocked(file);
-                if (next != '\n' && next != EOF) ungetc(next, file);
+                int next = bytes.take();
+                if (next != '\n' && next != EOF) bytes.giveBack(next);
                 c = '\n';
             }
-            // A zero byte would cut the text short and let a rewrite join two lines.
+            // A zero byte would cut the text short.
             if (c == 0) continue;
             line[n++] = static_cast<char>(c);
             if (c == '\n') break;
@@ -58,12 +84,65 @@ bool readDbLine(FILE* file, char* line, int size) {
         if (atEnd) return false;
         if (line[n - 1] != '\n') {
             // A full piece: if nothing follows, it is a last line without line end.
-            int next = getc_unlocked(file);
+            int next = bytes.take();
             if (next == EOF) return false;
-            ungetc(next, file);
+            bytes.giveBack(next);
         }
         if (n > 2) return true;
     }
+}
+
+bool readDbLine(FILE* file, char* line, int size) { return readDbLineCounting(file, line, size, nullptr); }
+
+bool readDbLineCounting(FILE* file, char* line, int size, long* position) {
+    FileBytes bytes = {file, position};
+    return readRecord(bytes, line, size);
+}
+
+static bool appendRaw(DbRawLine* raw, char c) {
+    if (raw->length == raw->capacity) {
+        size_t capacity = raw->capacity ? raw->capacity * 2 : 256;
+        void* grown = realloc(raw->bytes, capacity);
+        if (!grown) {
+            raw->failed = true;
+            errno = ENOMEM;
+            return false;
+        }
+        raw->bytes = static_cast<char*>(grown);
+        raw->capacity = capacity;
+    }
+    raw->bytes[raw->length++] = c;
+    return true;
+}
+
+bool readRawDbLine(FILE* file, DbRawLine* raw) {
+    raw->length = 0;
+    for (;;) {
+        int c = getc_unlocked(file);
+        if (c == EOF) return false;
+        if (!appendRaw(raw, static_cast<char>(c))) return false;
+        if (c == '\n') return true;
+        if (c == '\r') {
+            int next = getc_unlocked(file);
+            if (next == '\n') return appendRaw(raw, '\n');
+            if (next != EOF) ungetc(next, file);
+            return true;
+        }
+    }
+}
+
+int recordsOfRawLine(const DbRawLine& raw, char* first, int size) {
+    MemoryBytes bytes = {raw.bytes, raw.bytes + raw.length};
+    first[0] = 0;
+    int records = 0;
+    char piece[detailLineSize];
+    while (readRecord(bytes, records == 0 ? first : piece, size)) records++;
+    return records;
+}
+
+void freeRawDbLine(DbRawLine* raw) {
+    free(raw->bytes);
+    *raw = DbRawLine{};
 }
 
 void skipRestOfLine(FILE* file) {
@@ -199,16 +278,7 @@ bool writeDetailLine(FILE* file, const char* title, const char* track, const cha
     return writeLine(file, line);
 }
 
-bool copyDbLine(FILE* file, const char* line) {
-    if (!writeLine(file, line)) return false;
-    // A piece of a longer line becomes a line of its own, as every reader already sees it.
-    size_t n = strlen(line);
-    if (n > 0 && line[n - 1] != '\n') return writeText(file, "\n") && !ferror(file);
-    return true;
-}
-
-bool copyDbTail(FILE* file, const char* tail) {
+bool copyRawDbLine(FILE* file, const DbRawLine& raw) {
     if (runDbIoHook(dbStepWrite) != 0) return false;
-    size_t n = strlen(tail);
-    return fwrite(tail, 1, n, file) == n && !ferror(file);
+    return fwrite(raw.bytes, 1, raw.length, file) == raw.length && !ferror(file);
 }

@@ -47,6 +47,10 @@ DbResult dbFailed(DbCode code, int error);
 // returned: `line` then holds it (empty when the file ended with a line end), for a
 // rewrite that keeps it as it stands.
 bool readDbLine(FILE* file, char* line, int size);
+// readDbLine that adds the bytes it takes from the file to *position, so that a reader can
+// come back to a line it has passed (fseek to the count before the line) without asking
+// the stream for its place at every line.
+bool readDbLineCounting(FILE* file, char* line, int size, long* position);
 
 // Reads past the rest of a line that readDbLine gave a piece of.
 void skipRestOfLine(FILE* file);
@@ -79,10 +83,25 @@ void joinText(char* out, size_t size, const char* first, const char* second);
 bool writeTitleLine(FILE* file, const char* title, int count);
 bool writeDetailLine(FILE* file, const char* title, const char* track, const char* artist,
                      int seconds);
-// A record line as read, written as a line of its own.
-bool copyDbLine(FILE* file, const char* line);
-// A last line without line end, written as it stood (it stays invisible to readers).
-bool copyDbTail(FILE* file, const char* tail);
+// One line of a database file as it stands on disk, through its line end (CR LF, LF or a
+// lone CR), zero bytes and all: what a rewrite copies of a line it keeps, so that a line
+// longer than the read buffers and a byte the readers leave out survive it.
+struct DbRawLine {
+    char* bytes;
+    size_t length;
+    size_t capacity;
+    bool failed;  // memory ran out
+};
+// The next line into `raw`, which grows as it needs (freeRawDbLine frees it). False at the
+// end of the file, with a last line without line end left in `raw`, and when memory runs
+// out (`failed`, errno ENOMEM).
+bool readRawDbLine(FILE* file, DbRawLine* raw);
+// How many record lines readDbLine gives for the line (size 80 or 256): 0 for a blank or
+// one-character line, more than one for a line longer than a piece; the first in `first`.
+int recordsOfRawLine(const DbRawLine& raw, char* first, int size);
+void freeRawDbLine(DbRawLine* raw);
+// The line written as it stood.
+bool copyRawDbLine(FILE* file, const DbRawLine& raw);
 
 // Test hook, off (null) unless a test sets it: called before each step that changes a
 // file; a non-zero result is an errno with which that step fails.

@@ -12,11 +12,13 @@ struct Rewrite {
     FILE* db;  // null when the database file does not exist yet
     FILE* work;
     char workPath[pathSize + 16];
+    DbRawLine raw;  // the line last read, as it stands in the file
     bool ok;
 };
 
 // Opens `dbPath` for reading (a missing file reads as empty) and creates its work file.
 static DbResult beginRewrite(Rewrite* rewrite, const char* dbPath, const char* workPath) {
+    rewrite->raw = DbRawLine{};
     rewrite->db = openDbFile(dbPath);
     if (!rewrite->db && errno != ENOENT) return dbFailed(dbCantOpen, errno);
     snprintf(rewrite->workPath, sizeof rewrite->workPath, "%s", workPath);
@@ -30,22 +32,37 @@ static DbResult beginRewrite(Rewrite* rewrite, const char* dbPath, const char* w
     return dbDone();
 }
 
-// Next line of the database file, false at its end.
-static bool nextLine(Rewrite* rewrite, char* line, int size) {
+// Next line of the database file that holds a record, false at its end: its bytes in
+// rewrite->raw, its first record line in `line` and in `records` how many the readers
+// count in it (more than one for a line longer than a piece). Blank and one-character
+// lines, which hold none, are left out of the copy.
+static bool nextLine(Rewrite* rewrite, char* line, int size, int* records) {
     line[0] = 0;
-    return rewrite->ok && rewrite->db && readDbLine(rewrite->db, line, size);
+    if (!rewrite->ok || !rewrite->db) {
+        rewrite->raw.length = 0;
+        return false;
+    }
+    while (readRawDbLine(rewrite->db, &rewrite->raw)) {
+        *records = recordsOfRawLine(rewrite->raw, line, size);
+        if (*records > 0) return true;
+    }
+    return false;
 }
+
+// A line the rewrite keeps goes into the work file byte for byte.
+static void keepLine(Rewrite* rewrite) { rewrite->ok = copyRawDbLine(rewrite->work, rewrite->raw); }
 
 // Copies a last line without line end as it stood, then finishes the work file. A read
 // error ends the rewrite too: the copy would lack the rest of the file.
-static DbResult endRewrite(Rewrite* rewrite, const char* tail) {
+static DbResult endRewrite(Rewrite* rewrite) {
     DbResult result = dbDone();
-    if (rewrite->ok && strlen(tail) >= 2) rewrite->ok = copyDbTail(rewrite->work, tail);
+    if (rewrite->ok && rewrite->raw.length >= 2) keepLine(rewrite);
     if (!rewrite->ok) {
         result = dbFailed(dbCantWrite, errno);
-    } else if (rewrite->db && ferror(rewrite->db)) {
+    } else if (rewrite->db && (ferror(rewrite->db) || rewrite->raw.failed)) {
         result = dbFailed(dbCantOpen, errno);
     }
+    freeRawDbLine(&rewrite->raw);
     if (rewrite->db) fclose(rewrite->db);
     if (result.code != dbOk) {
         discardWorkFile(rewrite->workPath, rewrite->work);
@@ -55,6 +72,7 @@ static DbResult endRewrite(Rewrite* rewrite, const char* tail) {
 }
 
 static void abandonRewrite(Rewrite* rewrite) {
+    freeRawDbLine(&rewrite->raw);
     if (rewrite->db) fclose(rewrite->db);
     discardWorkFile(rewrite->workPath, rewrite->work);
 }
@@ -121,8 +139,14 @@ static bool entryStandsAt(FILE* tit, FILE* det, const DbEntryPlace& place, int n
     char key[titleLimit + 1];
     int32_t number = -1;
     bool atPlace = false;
-    while (!atPlace && readDbLine(tit, line, titleLineSize)) atPlace = ++number == place.titleLine;
-    if (!atPlace) return false;
+    bool whole = true;
+    // Title lines are counted as the lookup counts them: a line over the line length as one.
+    while (!atPlace && readDbLine(tit, line, titleLineSize)) {
+        whole = strchr(line, '\n') != nullptr;
+        if (!whole) skipRestOfLine(tit);
+        atPlace = ++number == place.titleLine;
+    }
+    if (!atPlace || !whole) return false;
     keyField(line, key, sizeof key);
     if (strcmp(key, place.key) != 0) return false;
 
@@ -167,14 +191,15 @@ static bool locateEntry(FILE* tit, FILE* det, int numTracks, DbEntryPlace* place
 static DbResult rewriteTitles(Rewrite* rewrite, int32_t replaceAt, const char* title,
                               int count, int32_t* newLine) {
     char line[titleLineSize];
-    int32_t number = 0;
+    int32_t number = 0;  // a title line over the line length counts once, as in the lookup
+    int records = 0;
     *newLine = -1;
-    while (nextLine(rewrite, line, sizeof line)) {
+    while (nextLine(rewrite, line, sizeof line, &records)) {
         if (number == replaceAt) {
             rewrite->ok = writeTitleLine(rewrite->work, title, count);
             *newLine = number;
         } else {
-            rewrite->ok = copyDbLine(rewrite->work, line);
+            keepLine(rewrite);
         }
         number++;
     }
@@ -182,7 +207,7 @@ static DbResult rewriteTitles(Rewrite* rewrite, int32_t replaceAt, const char* t
         rewrite->ok = writeTitleLine(rewrite->work, title, count);
         *newLine = number;
     }
-    return endRewrite(rewrite, line);
+    return endRewrite(rewrite);
 }
 
 static bool writeBlock(FILE* work, const char* title, const TrackInfo* info, int count) {
@@ -197,25 +222,28 @@ static bool writeBlock(FILE* work, const char* title, const TrackInfo* info, int
 static DbResult rewriteDetails(Rewrite* rewrite, int32_t replaceAt, const char* title,
                                const TrackInfo* info, int count, int32_t* newLine) {
     char line[detailLineSize];
-    int32_t number = 0;   // of the line read
-    int32_t written = 0;  // lines in the work file
+    int32_t number = 0;   // of the first record of the line read
+    int32_t written = 0;  // records in the work file
+    int records = 0;
     *newLine = -1;
-    while (nextLine(rewrite, line, sizeof line)) {
-        if (number == replaceAt) {
+    while (nextLine(rewrite, line, sizeof line, &records)) {
+        // A line of which the block holds a record is the block's.
+        bool inBlock = replaceAt >= 0 && number < replaceAt + count && number + records > replaceAt;
+        if (!inBlock) {
+            keepLine(rewrite);
+            written += records;
+        } else if (*newLine < 0) {
             rewrite->ok = writeBlock(rewrite->work, title, info, count);
             *newLine = written;
             written += count;
-        } else if (replaceAt < 0 || number < replaceAt || number >= replaceAt + count) {
-            rewrite->ok = copyDbLine(rewrite->work, line);
-            written++;
         }
-        number++;
+        number += records;
     }
     if (rewrite->ok && *newLine < 0) {
         rewrite->ok = writeBlock(rewrite->work, title, info, count);
         *newLine = written;
     }
-    return endRewrite(rewrite, line);
+    return endRewrite(rewrite);
 }
 
 DbResult saveEntry(const char* titleText, const char* listText) {
@@ -313,15 +341,16 @@ DbResult searchEntry(const char* titleText, char* result, int size, bool* isStor
 // Copies every line except those titled `titleText`; counts the lines left out.
 static DbResult dropTitle(Rewrite* rewrite, const char* titleText, int size, int* dropped) {
     char line[detailLineSize];
+    int records = 0;
     *dropped = 0;
-    while (nextLine(rewrite, line, size)) {
+    while (nextLine(rewrite, line, size, &records)) {
         if (keyIs(line, titleText)) {
             ++*dropped;
         } else {
-            rewrite->ok = copyDbLine(rewrite->work, line);
+            keepLine(rewrite);
         }
     }
-    return endRewrite(rewrite, line);
+    return endRewrite(rewrite);
 }
 
 DbResult deleteEntry(const char* titleText, bool* found) {

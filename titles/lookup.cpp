@@ -1,6 +1,7 @@
 #include "titles/lookup.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "titles/work_files.h"
@@ -57,20 +58,234 @@ static void setBlockTexts(const LookupTexts& texts, const char* title, int j,
     texts.entrySecs[j] = fields.seconds;
 }
 
+// ---- The detail index ----
+//
+// The lookup reads the detail file once, front to back and only as far as it needs, and
+// keeps what it has read in an index, so that a title whose block it has already passed
+// (stored out of the titles' order) or that has no block costs no second reading.
+//
+// The lines are kept in pieces: a run of lines with one key, cut after maxTracks lines
+// (the most a block holds). Every block the lookup compares starts a piece: either the
+// first line of its title in the file, or the line where the block compared before it
+// ended. A piece thus holds all that the comparison needs.
+
+struct DetailPiece {
+    int32_t firstLine;   // number of its first line among the detail lines
+    long offset;         // the reader's count of bytes before its first line
+    int32_t nextOfKey;   // the next piece with the same key, or -1
+    int16_t lines;
+    int16_t seconds[maxTracks];
+};
+
+// The pieces of one key, in the file's order. A slot is empty while firstPiece is -1.
+struct DetailKey {
+    uint32_t hash;
+    int32_t textAt;      // the key in the index's texts
+    int32_t firstPiece;
+    int32_t lastPiece;
+    int32_t nextPiece;   // its first piece at or after the place last asked for, or -1
+};
+
+struct DetailIndex {
+    FILE* det;
+    long position;                // bytes read from the file
+    int32_t linesRead;
+    char line[detailLineSize];    // the line read past the last piece: the next one's first
+    long lineOffset;              // the count of bytes before it
+    bool haveLine;
+    bool seekable;                // ftell knew where the file stood at the start
+    bool failed;                  // memory ran out
+    DetailPiece* pieces;
+    int32_t pieceCount;
+    int32_t pieceCapacity;
+    DetailKey* keys;              // open addressing; keyCapacity is a power of two
+    int32_t keyCount;
+    int32_t keyCapacity;
+    char* texts;                  // the keys, each ended by a zero
+    int32_t textsLength;
+    int32_t textsCapacity;
+};
+
+static void openDetailIndex(DetailIndex* index, FILE* det) {
+    memset(index, 0, sizeof *index);
+    index->det = det;
+    long start = ftell(det);
+    index->seekable = start >= 0;
+    index->position = start >= 0 ? start : 0;
+}
+
+static void closeDetailIndex(DetailIndex* index) {
+    free(index->pieces);
+    free(index->keys);
+    free(index->texts);
+}
+
+static uint32_t hashKey(const char* key) {
+    uint32_t hash = 2166136261u;
+    for (const char* c = key; *c; c++) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return hash;
+}
+
+// The slot of `key`, or the free slot where it would go.
+static DetailKey* slotOf(const DetailIndex* index, const char* key, uint32_t hash) {
+    uint32_t mask = static_cast<uint32_t>(index->keyCapacity) - 1;
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
+        DetailKey* slot = &index->keys[at];
+        if (slot->firstPiece < 0) return slot;
+        if (slot->hash == hash && strcmp(index->texts + slot->textAt, key) == 0) return slot;
+    }
+}
+
+// Keeps the table at most half full, so that a free slot ends every search.
+static bool growKeys(DetailIndex* index) {
+    if (index->keyCount * 2 < index->keyCapacity) return true;
+    int32_t capacity = index->keyCapacity ? index->keyCapacity * 2 : 1024;
+    DetailKey* keys = static_cast<DetailKey*>(malloc(sizeof(DetailKey) * static_cast<size_t>(capacity)));
+    if (!keys) return false;
+    for (int32_t i = 0; i < capacity; i++) keys[i].firstPiece = -1;
+    uint32_t mask = static_cast<uint32_t>(capacity) - 1;
+    for (int32_t i = 0; i < index->keyCapacity; i++) {
+        const DetailKey& old = index->keys[i];
+        if (old.firstPiece < 0) continue;
+        uint32_t at = old.hash & mask;
+        while (keys[at].firstPiece >= 0) at = (at + 1) & mask;
+        keys[at] = old;
+    }
+    free(index->keys);
+    index->keys = keys;
+    index->keyCapacity = capacity;
+    return true;
+}
+
+static bool keepText(DetailIndex* index, const char* key, int32_t* at) {
+    int32_t length = static_cast<int32_t>(strlen(key)) + 1;
+    if (index->textsLength + length > index->textsCapacity) {
+        int32_t capacity = index->textsCapacity ? index->textsCapacity * 2 : 16384;
+        void* grown = realloc(index->texts, static_cast<size_t>(capacity));
+        if (!grown) return false;
+        index->texts = static_cast<char*>(grown);
+        index->textsCapacity = capacity;
+    }
+    *at = index->textsLength;
+    memcpy(index->texts + index->textsLength, key, static_cast<size_t>(length));
+    index->textsLength += length;
+    return true;
+}
+
+// The pieces of `key`, or null when none has been read.
+static DetailKey* findKey(const DetailIndex* index, const char* key, uint32_t hash) {
+    if (index->keyCapacity == 0) return nullptr;
+    DetailKey* slot = slotOf(index, key, hash);
+    return slot->firstPiece >= 0 ? slot : nullptr;
+}
+
+static bool readDetailLine(DetailIndex* index) {
+    index->lineOffset = index->position;
+    index->haveLine = readDbLineCounting(index->det, index->line, sizeof index->line, &index->position);
+    if (index->haveLine) index->linesRead++;
+    return index->haveLine;
+}
+
+static bool addPiece(DetailIndex* index, const DetailPiece& piece, const char* key) {
+    if (index->pieceCount == index->pieceCapacity) {
+        int32_t capacity = index->pieceCapacity ? index->pieceCapacity * 2 : 1024;
+        void* grown = realloc(index->pieces, sizeof(DetailPiece) * static_cast<size_t>(capacity));
+        if (!grown) return false;
+        index->pieces = static_cast<DetailPiece*>(grown);
+        index->pieceCapacity = capacity;
+    }
+    int32_t number = index->pieceCount++;
+    index->pieces[number] = piece;
+    // A key longer than a title's is kept out of the table: no title can name it.
+    if (strlen(key) > static_cast<size_t>(titleLimit)) return true;
+    uint32_t hash = hashKey(key);
+    DetailKey* slot = findKey(index, key, hash);
+    if (slot) {
+        index->pieces[slot->lastPiece].nextOfKey = number;
+        if (slot->nextPiece < 0) slot->nextPiece = number;
+    } else {
+        int32_t at;
+        if (!growKeys(index) || !keepText(index, key, &at)) return false;
+        slot = slotOf(index, key, hash);
+        *slot = DetailKey{hash, at, number, number, number};
+        index->keyCount++;
+    }
+    slot->lastPiece = number;
+    return true;
+}
+
+// Reads the next piece into the index; its number, or -1 at the end of the file (or when
+// memory runs out).
+static int32_t readPiece(DetailIndex* index) {
+    if (index->failed || (!index->haveLine && !readDetailLine(index))) return -1;
+    char key[detailLineSize];
+    keyField(index->line, key, sizeof key);
+    DetailPiece piece = {index->linesRead - 1, index->lineOffset, -1, 0, {}};
+    do {
+        piece.seconds[piece.lines++] = secondsOf(index->line);
+        index->haveLine = false;
+    } while (piece.lines < maxTracks && readDetailLine(index) && keyIs(index->line, key));
+    if (!addPiece(index, piece, key)) {
+        index->failed = true;
+        return -1;
+    }
+    return index->pieceCount - 1;
+}
+
+// The first piece of `title` at or after piece `from`, reading on as far as it takes;
+// -1 when the file has none there.
+static int32_t findBlockAhead(DetailIndex* index, const char* title, int32_t from) {
+    uint32_t hash = hashKey(title);
+    if (DetailKey* known = findKey(index, title, hash)) {
+        // `from` only grows from one title to the next: each piece is passed here once.
+        while (known->nextPiece >= 0 && known->nextPiece < from)
+            known->nextPiece = index->pieces[known->nextPiece].nextOfKey;
+        if (known->nextPiece >= 0) return known->nextPiece;
+    }
+    for (;;) {
+        int32_t number = readPiece(index);
+        if (number < 0) return -1;
+        DetailKey* known = findKey(index, title, hash);
+        if (known && known->lastPiece == number) return number;
+    }
+}
+
+// Compares the block with the disc. entrySecs takes its SECONDS whether it matches or not.
+static bool blockMatches(const DetailPiece& block, int numTracks, int16_t* entrySecs) {
+    // A disc without tracks is no disc: it matches nothing.
+    bool matching = block.lines == numTracks && numTracks > 0;
+    for (int t = 0; t < block.lines; t++) {
+        entrySecs[t] = block.seconds[t];
+        matching = matching && block.seconds[t] == static_cast<int>(state.trackSecs[t + 1]);
+    }
+    return matching;
+}
+
+// Reads the matching block's lines again, from where it starts, to form its texts.
+static bool readBlockTexts(DetailIndex* index, const DetailPiece& block, const char* title,
+                           const LookupTexts& texts) {
+    if (!index->seekable || fseek(index->det, block.offset, SEEK_SET) != 0) return false;
+    char line[detailLineSize];
+    DetailFields fields;
+    for (int t = 0; t < block.lines; t++) {
+        if (!readDbLine(index->det, line, sizeof line) || !keyIs(line, title)) return false;
+        fieldsOf(line, &fields);
+        setBlockTexts(texts, title, t, fields);
+    }
+    return true;
+}
+
 bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* place) {
     int numTracks = state.numTracks < maxTracks ? state.numTracks : maxTracks;
     char titleLine[titleLineSize];
-    char detailLine[detailLineSize];
     char title[titleLimit + 1];
-    // Lines of the block read so far, while they still match the disc. Only a matching
-    // block's texts are formed: those of the others would be overwritten by the next
-    // block or by the defaults.
-    char block[maxTracks][detailLineSize];
-    bool pending = false;      // detailLine holds the line that ended the last block
     int32_t titleNumber = -1;  // of the title line just read
-    int32_t detailNumber = -1; // of the detail line last read
-
-    while (readDbLine(tit, titleLine, sizeof titleLine)) {
+    // The piece the detail file is read on from: the one after the block last reached.
+    int32_t cursor = 0;
+    DetailIndex index;
+    openDetailIndex(&index, det);
+    bool found = false;
+    while (!found && readDbLine(tit, titleLine, sizeof titleLine)) {
         titleNumber++;
         if (!strchr(titleLine, '\n')) {
             // A title line longer than any writer makes is passed over whole; its pieces
@@ -80,82 +295,33 @@ bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* p
         }
         keyField(titleLine, title, sizeof title);
 
-        // Find the block: detail lines of other titles before it are passed over. A title
-        // without a block of its own (or with a key cut short) finds none; the detail file
-        // is then read on from where it stood, so that the blocks of later titles stay
-        // found.
-        long resumeAt = ftell(det);
-        int32_t resumeNumber = detailNumber;
-        bool resumePending = pending;
-        char resumeLine[detailLineSize];
-        if (pending) memcpy(resumeLine, detailLine, sizeof detailLine);
-        bool have = pending;
-        pending = false;
-        if (!have) {
-            have = readDbLine(det, detailLine, sizeof detailLine);
-            if (have) detailNumber++;
+        // The title's block is the next one of its title from the cursor on: detail lines
+        // of other titles before it are passed over. When none is ahead, its block was
+        // stored before the place reached (out of the titles' order): the first one of its
+        // title in the file counts, and the cursor stays, so that the blocks of later
+        // titles stay found. A title without a block (or with a key cut short) finds none.
+        int32_t number = findBlockAhead(&index, title, cursor);
+        bool ahead = number >= 0;
+        if (!ahead) {
+            DetailKey* known = findKey(&index, title, hashKey(title));
+            number = known ? known->firstPiece : -1;
         }
-        while (have && !keyIs(detailLine, title)) {
-            have = readDbLine(det, detailLine, sizeof detailLine);
-            if (have) detailNumber++;
-        }
-        // A block stored before the place reached (out of the titles' order) is looked for
-        // from the start; the detail file is then read on from where it stood.
-        bool fromStart = !have;
-        if (fromStart) {
-            if (fseek(det, 0, SEEK_SET) != 0) return false;
-            detailNumber = -1;
-            do {
-                have = readDbLine(det, detailLine, sizeof detailLine);
-                if (have) detailNumber++;
-            } while (have && !keyIs(detailLine, title));
-        }
-        auto resume = [&] {
-            if (resumeAt < 0 || fseek(det, resumeAt, SEEK_SET) != 0) return false;
-            detailNumber = resumeNumber;
-            pending = resumePending;
-            if (pending) memcpy(detailLine, resumeLine, sizeof detailLine);
-            return true;
-        };
-        if (!have) {
-            if (!resume()) return false;
-            continue;
-        }
-        int32_t blockStart = detailNumber;
-
-        int j = 0;
-        bool matching = true;
-        while (have) {
-            int16_t seconds = secondsOf(detailLine);
-            texts.entrySecs[j] = seconds;
-            matching = matching && j < numTracks && seconds == static_cast<int>(state.trackSecs[j + 1]);
-            if (matching) memcpy(block[j], detailLine, strlen(detailLine) + 1);
-            j++;
-            if (j == maxTracks) break;
-            have = readDbLine(det, detailLine, sizeof detailLine);
-            if (!have) break;
-            detailNumber++;
-            if (!keyIs(detailLine, title)) {
-                pending = true;
-                break;
-            }
-        }
-
-        // A disc without tracks is no disc: it matches nothing.
-        if (matching && j == numTracks && numTracks > 0) {
-            DetailFields fields;
-            for (int t = 0; t < j; t++) {
-                fieldsOf(block[t], &fields);
-                setBlockTexts(texts, title, t, fields);
-            }
+        if (index.failed) break;
+        if (number < 0) continue;
+        const DetailPiece& block = index.pieces[number];
+        if (blockMatches(block, numTracks, texts.entrySecs)) {
+            found = readBlockTexts(&index, block, title, texts);
+            if (!found) break;
             place->titleLine = titleNumber;
-            place->detailLine = blockStart;
+            place->detailLine = block.firstLine;
             joinText(place->key, sizeof place->key, "", title);
-            return true;
+        } else if (ahead) {
+            cursor = number + 1;
         }
-        if (fromStart && !resume()) return false;
     }
-    return false;
+    if (index.failed) errno = ENOMEM;
+    closeDetailIndex(&index);
+    return found;
 }
 
 static void setDefaultTexts() {
@@ -195,8 +361,9 @@ DbResult lookupDisc() {
     }
     LookupTexts texts = {state.discTitle, state.trackInfo, state.entrySecs};
     DbEntryPlace place;
+    errno = 0;
     bool found = scanForDisc(tit, det, texts, &place);
-    if (ferror(tit) || ferror(det)) {
+    if (ferror(tit) || ferror(det) || (!found && errno == ENOMEM)) {
         // A read error is not the end of the database: report it, find nothing.
         DbResult failed = dbFailed(dbCantOpen, errno);
         fclose(tit);

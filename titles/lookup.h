@@ -26,7 +26,9 @@ struct LookupTexts {
 
 // The lookup's single pass over both open files: true when an entry matches the disc,
 // with its place and its texts written to `texts` (records behind its tracks are left as
-// they were). entrySecs holds the SECONDS of the block compared last.
+// they were). entrySecs holds the SECONDS of the block compared last. Each file is read
+// once, whatever the order of the blocks; false with errno ENOMEM when the memory for
+// the index of the detail file runs out.
 bool scanForDisc(FILE* tit, FILE* det, const LookupTexts& texts, DbEntryPlace* place);
 
 // Letters a-z of `text` in capitals.

@@ -61,6 +61,27 @@ TEST(titlesReadDbLine, FollowsTheLineRules) {
         Lines lines = readAll(c.bytes, c.size);
         EXPECT_EQ(lines.records, c.records) << c.what;
         EXPECT_EQ(lines.tail, c.tail) << c.what;
+
+        // Read as lines that a rewrite copies, the bytes come back whole, and the lines
+        // hold the same records: each line's records depend on that line alone.
+        FILE* file = fmemopen(const_cast<char*>(c.bytes.data()), c.bytes.size(), "rb");
+        DbRawLine raw{};
+        std::string bytes;
+        size_t records = 0;
+        std::vector<char> first(static_cast<size_t>(c.size));
+        while (file && readRawDbLine(file, &raw)) {
+            bytes.append(raw.bytes, raw.length);
+            int n = recordsOfRawLine(raw, first.data(), c.size);
+            if (n > 0 && records < c.records.size()) {
+                EXPECT_EQ(first.data(), c.records[records]) << c.what;
+            }
+            records += static_cast<size_t>(n);
+        }
+        if (raw.length > 0) bytes.append(raw.bytes, raw.length);
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+        EXPECT_EQ(records, c.records.size()) << c.what;
+        freeRawDbLine(&raw);
+        if (file) fclose(file);
     }
 }
 
@@ -132,10 +153,6 @@ TEST(titlesWriters, EndLinesWithCrLfAndKeepFieldsInFormat) {
               }),
               std::string(46, 'T') + "#" + std::string(43, 'k') + "#" + std::string(42, 'a') +
                   "#4800\r\n");
-    EXPECT_EQ(written([](FILE* f) { return copyDbLine(f, "A#1\n"); }), "A#1\r\n");
-    // A piece of a longer line becomes a line of its own, as readers see it.
-    EXPECT_EQ(written([](FILE* f) { return copyDbLine(f, "xyz"); }), "xyz\r\n");
-    EXPECT_EQ(written([](FILE* f) { return copyDbTail(f, "B#2"); }), "B#2");
 }
 
 class titlesReplaceDbFile : public DbFixture {};

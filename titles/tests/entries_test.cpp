@@ -266,16 +266,58 @@ TEST_F(titlesEntries, DeleteRemovesEveryEntryOfTheTitle) {
     EXPECT_EQ(state.discFound, 0);
 }
 
+// Lines the readers see only in part (one longer than the read buffers, a zero byte in
+// a line) are copied whole by a rewrite that does not change them.
+TEST_F(titlesEntries, RewritesCopyTheLinesTheyKeepByteForByte) {
+    const std::string longTitle = std::string(1 << 20, 'L') + "#1\r\n";
+    const std::string longDetail = std::string(1 << 20, 'D') + "#d#d#1\r\n";
+    const std::string zeroTitle("ZE\0RO#1\r\n", 9);
+    const std::string zeroDetail("ZERO#z\0#z#7\r\n", 13);
+    const std::string titles = longTitle + zeroTitle + crlf("EVENING SONGS#3\nLOW TIDE#2\n");
+    const std::string details = longDetail + zeroDetail + crlf(exampleDetails);
+
+    writeFile("KORVA.TIT", titles);
+    writeFile("KORVA.DET", details);
+    bool found = false;
+    ASSERT_EQ(deleteEntry("EVENING SONGS", &found).code, dbOk);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(readFile("KORVA.TIT") == longTitle + zeroTitle + crlf("LOW TIDE#2\n"));
+    EXPECT_TRUE(readFile("KORVA.DET") ==
+                longDetail + zeroDetail + crlf("LOW TIDE#Harbour #Third Band#300\nLOW TIDE##Third Band#67\n"));
+
+    // A save in place of an entry behind them finds its own lines, counted as the lookup
+    // counts them, and leaves the rest as it stood.
+    writeFile("KORVA.TIT", titles);
+    writeFile("KORVA.DET", details);
+    lookup({300, 67});
+    ASSERT_EQ(state.discFound, 1);
+    ASSERT_EQ(saveEntry("LOW TIDE", lowTideList).code, dbOk);
+    EXPECT_TRUE(readFile("KORVA.TIT") == titles);
+    EXPECT_TRUE(readFile("KORVA.DET") ==
+                longDetail + zeroDetail +
+                    crlf("EVENING SONGS#Slow River #First Band#185\n"
+                         "EVENING SONGS#lanterns #First Band#252\n"
+                         "EVENING SONGS#Night Bus #Second Band#179\n"
+                         "LOW TIDE#Harbour Lights #Third Band#300\n"
+                         "LOW TIDE#Ebb #Fourth Band#67\n"));
+    lookup({300, 67});
+    EXPECT_EQ(state.discFound, 1);
+    EXPECT_STREQ(state.trackInfo[0].trackText, "Track: Harbour Lights");
+}
+
 TEST_F(titlesEntries, DeleteInFilesWithLoneCrLineEndsRemovesOnlyThatTitle) {
     // Files edited on a system that ends lines with CR alone.
     writeDb("A#1\rB#1\rC#1\r", "A#a#x#100\rB#b#y#200\rC#c#w#300\r");
     bool found = false;
     ASSERT_EQ(deleteEntry("A", &found).code, dbOk);
     EXPECT_TRUE(found);
-    EXPECT_EQ(readFile("KORVA.TIT"), crlf("B#1\nC#1\n"));
-    EXPECT_EQ(readFile("KORVA.DET"), crlf("B#b#y#200\nC#c#w#300\n"));
+    // The lines kept stay as they stood, line ends and all.
+    EXPECT_EQ(readFile("KORVA.TIT"), "B#1\rC#1\r");
+    EXPECT_EQ(readFile("KORVA.DET"), "B#b#y#200\rC#c#w#300\r");
     ASSERT_EQ(deleteEntry("A", &found).code, dbOk);
     EXPECT_FALSE(found);
+    lookup({300});
+    EXPECT_EQ(state.discFound, 1);
 }
 
 TEST_F(titlesEntries, DeleteOfATitleWithoutDetailLinesRewritesTheTitlesOnly) {

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +206,146 @@ TEST_F(titlesLookup, RecordsEndedByALoneCrStaySeparate) {
     EXPECT_TRUE(found({200}));
     expectTrack(0, "Track: B", "Artist: Y", 200);
     EXPECT_TRUE(found({300}));
+}
+
+// Which block each title reaches, in every order the blocks can be stored in: the detail
+// file is read on from the block last reached; a title whose block is not ahead takes the
+// first block of its title in the file, and the reading then goes on from where it stood.
+TEST_F(titlesLookup, EveryOrderOfTheBlocksFindsTheBlockTheReadingReaches) {
+    std::string twentyTwo;
+    for (int t = 1; t <= 22; t++) twentyTwo += "L#t#a#" + std::to_string(t) + "\n";
+    const std::string longLine = std::string(300, 'Q') + "#q#q#1\n";
+    const struct {
+        const char* what;
+        std::string titles, details;
+        std::vector<int> disc;
+        const char* title;  // null: not found
+        int titleLine, detailLine;
+        int lastSecs;  // the first SECONDS of the block compared last
+    } cases[] = {
+        {"the player's order", "A#2\nB#1\nC#1\n", "A#a#x#10\nA#b#x#11\nB#b#y#20\nC#c#z#30\n",
+         {30}, "CD: C", 2, 3, 30},
+        {"reverse order, first title", "A#1\nB#1\nC#1\n", "C#c#z#30\nB#b#y#20\nA#a#x#10\n",
+         {10}, "CD: A", 0, 2, 10},
+        {"reverse order, middle title", "A#1\nB#1\nC#1\n", "C#c#z#30\nB#b#y#20\nA#a#x#10\n",
+         {20}, "CD: B", 1, 1, 20},
+        {"reverse order, no such disc", "A#1\nB#1\nC#1\n", "C#c#z#30\nB#b#y#20\nA#a#x#10\n",
+         {40}, nullptr, 0, 0, 30},
+        {"a title without a block before one in order", "A#1\nX#1\nB#1\n",
+         "A#a#x#10\nB#b#y#20\n", {20}, "CD: B", 2, 1, 20},
+        {"a title without a block before one out of order", "A#1\nM#1\nB#1\n",
+         "B#b#y#20\nA#a#x#10\n", {20}, "CD: B", 2, 0, 20},
+        {"a second title line takes the next block of its title", "S#1\nO#1\nS#1\n",
+         "S#a#x#100\nO#o#y#150\nS#b#x#200\n", {200}, "CD: S", 2, 2, 200},
+        {"the block ahead wins over one passed over", "O#1\nS#1\n",
+         "S#a#x#100\nO#o#y#150\nS#b#x#200\n", {100}, nullptr, 0, 0, 200},
+        {"a block passed over is found from the start", "O#1\nS#1\n",
+         "S#a#x#100\nO#o#y#150\n", {100}, "CD: S", 1, 0, 100},
+        {"from the start only the first block of the title counts", "Z#1\nS#1\n",
+         "S#a#x#100\nO#o#y#1\nS#b#x#200\nZ#z#z#5\n", {200}, nullptr, 0, 0, 100},
+        {"the first block from the start", "Z#1\nS#1\n",
+         "S#a#x#100\nO#o#y#1\nS#b#x#200\nZ#z#z#5\n", {100}, "CD: S", 1, 0, 100},
+        {"lines past twenty are the next block of the title", "L#20\nL#2\n", twentyTwo,
+         {21, 22}, "CD: L", 1, 20, 21},
+        {"a detail line over the line length counts as its pieces", "A#1\n",
+         longLine + "A#a#x#10\n", {10}, "CD: A", 0, 2, 10},
+        {"a second title line reads on from its first block", "B#1\nA#1\nB#1\n",
+         "A#a#x#10\nB#b#y#20\nB#c#y#30\nX#x#x#1\nB#d#y#40\n", {40}, "CD: B", 2, 4, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDb(c.titles, c.details);
+        state.numTracks = static_cast<uint16_t>(c.disc.size());
+        for (size_t t = 0; t < c.disc.size(); t++) state.trackSecs[t + 1] = static_cast<uint16_t>(c.disc[t]);
+        ASSERT_EQ(lookupDisc().code, dbOk);
+        EXPECT_EQ(state.discFound, c.title ? 1 : 0);
+        EXPECT_EQ(state.entrySecs[0], c.lastSecs);
+        if (!c.title) continue;
+        EXPECT_STREQ(state.discTitle, c.title);
+        EXPECT_EQ(state.foundEntry.titleLine, c.titleLine);
+        EXPECT_EQ(state.foundEntry.detailLine, c.detailLine);
+        EXPECT_EQ(state.trackInfo[0].seconds, c.disc[0]);
+    }
+}
+
+// A database file opened so that the lines it hands to its reader are counted.
+struct CountedFile {
+    FILE* inner = nullptr;
+    long lines = 0;
+    char buffer[256];
+};
+
+FILE* openCounted(const std::string& path, CountedFile* counted) {
+    counted->inner = fopen(path.c_str(), "rb");
+    if (!counted->inner) return nullptr;
+    cookie_io_functions_t io = {};
+    io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+        auto* c = static_cast<CountedFile*>(cookie);
+        size_t n = fread(buffer, 1, size, c->inner);
+        for (size_t i = 0; i < n; i++) c->lines += buffer[i] == '\n';
+        return static_cast<ssize_t>(n);
+    };
+    io.seek = [](void* cookie, off64_t* offset, int whence) -> int {
+        auto* c = static_cast<CountedFile*>(cookie);
+        if (fseeko(c->inner, *offset, whence) != 0) return -1;
+        *offset = ftello(c->inner);
+        return 0;
+    };
+    io.close = [](void* cookie) -> int { return fclose(static_cast<CountedFile*>(cookie)->inner); };
+    FILE* file = fopencookie(counted, "rb", io);
+    // A small buffer keeps the lines read ahead of the reader few.
+    if (file) setvbuf(file, counted->buffer, _IOFBF, sizeof counted->buffer);
+    return file;
+}
+
+// Each file is read once, whatever the order of the blocks: 1,000 discs of 5 tracks with
+// their blocks in reverse order, or with one title in a hundred without a block; the disc
+// looked for is the last title's, the only one with its track lengths.
+TEST_F(titlesLookup, ReadsEachFileOnceInEveryOrder) {
+    constexpr int discs = 1000;
+    constexpr int tracks = 5;
+    const struct {
+        const char* what;
+        bool reverse;
+        int missingEvery;  // 0: none
+    } orders[] = {{"the player's order", false, 0}, {"reverse order", true, 0},
+                  {"one title in a hundred without a block", false, 100}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.what);
+        std::string titles, details;
+        std::vector<std::string> blocks;
+        for (int d = 0; d < discs; d++) {
+            titles += "DISC " + std::to_string(d) + "#5\n";
+            if (order.missingEvery && d % order.missingEvery == 7) continue;
+            std::string block;
+            for (int t = 0; t < tracks; t++)
+                block += "DISC " + std::to_string(d) + "#t#a#" +
+                         std::to_string(d == discs - 1 ? 1000 + t : 100 + d % 50 + t) + "\n";
+            blocks.push_back(block);
+        }
+        if (order.reverse) std::reverse(blocks.begin(), blocks.end());
+        for (const auto& block : blocks) details += block;
+        writeDb(titles, details);
+        setDisc({1000, 1001, 1002, 1003, 1004});
+
+        CountedFile titCount, detCount;
+        FILE* tit = openCounted(path("KORVA.TIT"), &titCount);
+        FILE* det = openCounted(path("KORVA.DET"), &detCount);
+        ASSERT_TRUE(tit && det);
+        char discTitle[52];
+        TrackInfo trackInfo[maxTracks];
+        int16_t entrySecs[maxTracks];
+        DbEntryPlace place;
+        EXPECT_TRUE(scanForDisc(tit, det, {discTitle, trackInfo, entrySecs}, &place));
+        EXPECT_EQ(place.titleLine, discs - 1);
+        EXPECT_STREQ(discTitle, "CD: DISC 999");
+        fclose(tit);
+        fclose(det);
+        long detailLines = static_cast<long>(blocks.size()) * tracks;
+        // The stream reads ahead by a buffer, and the found block is read again.
+        EXPECT_LE(titCount.lines, discs + 20);
+        EXPECT_LE(detCount.lines, detailLines + 40) << detailLines << " lines in the file";
+    }
 }
 
 TEST_F(titlesLookup, ReadsAtMostTwentyLinesOfABlock) {

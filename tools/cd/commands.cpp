@@ -54,96 +54,129 @@ bool parseInt(const std::string& s, long lo, long hi, long& out) {
 
 }  // namespace
 
-bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::string& error) {
-    out = {};
-    size_t i = 0;
-    std::vector<std::string> rest;
-    for (; i < args.size(); ++i) {
+namespace {
+
+// `play T` or `play T1-T2`.
+bool readPlayRange(const std::vector<std::string>& values, Invocation& out, std::string& error) {
+    if (values.empty()) {
+        error = "play needs a track: play T or play T1-T2";
+        return false;
+    }
+    const std::string& range = values[0];
+    auto dash = range.find('-');
+    long a = 0, b = 0;
+    bool ok = dash == std::string::npos
+                  ? parseInt(range, 1, 99, a) && (b = a, true)
+                  : parseInt(range.substr(0, dash), 1, 99, a) && parseInt(range.substr(dash + 1), 1, 99, b);
+    if (!ok || b < a) {
+        error = "bad track range '" + range + "': give T or T1-T2 with 1 <= T1 <= T2 <= 99";
+        return false;
+    }
+    out.firstTrack = static_cast<int>(a);
+    out.lastTrack = static_cast<int>(b);
+    return true;
+}
+
+// `volume` alone shows it; `volume L R` sets it.
+bool readVolume(const std::vector<std::string>& values, Invocation& out, std::string& error) {
+    if (values.empty()) return true;
+    if (values.size() != 2) {
+        error = "volume takes no values (to show it) or two: volume L R";
+        return false;
+    }
+    long l = 0, r = 0;
+    if (!parseInt(values[0], 0, 65535, l) || !parseInt(values[1], 0, 65535, r)) {
+        error = "volume takes two numbers from 0 to 65535";
+        return false;
+    }
+    out.setVolume = true;
+    out.left = static_cast<uint16_t>(l);
+    out.right = static_cast<uint16_t>(r);
+    return true;
+}
+
+// A command: its word, its action, and how it reads the words after it (none when
+// readValues is null); more than maxValues of them is too many.
+struct Command {
+    const char* name;
+    Action action;
+    size_t maxValues;
+    bool (*readValues)(const std::vector<std::string>& values, Invocation& out, std::string& error);
+};
+
+const Command kCommands[] = {
+    {"tracks", Action::Tracks, 0, nullptr},
+    {"play", Action::Play, 1, readPlayRange},
+    {"status", Action::Status, 0, nullptr},
+    {"pause", Action::Pause, 0, nullptr},
+    {"resume", Action::Resume, 0, nullptr},
+    {"stop", Action::Stop, 0, nullptr},
+    {"eject", Action::Eject, 0, nullptr},
+    {"close-tray", Action::CloseTray, 0, nullptr},
+    {"drives", Action::Drives, 0, nullptr},
+    {"volume", Action::Volume, 2, readVolume},
+};
+
+enum class Options { Read, Help, Bad };
+
+// Takes the options out of `args` (--help anywhere; --drive before or after the command)
+// and leaves the command and its values in `words`. A word that looks like an option
+// after the command is one of its values.
+Options readOptions(const std::vector<std::string>& args, Invocation& out, std::vector<std::string>& words,
+                    std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out.action = Action::Help;
-            return true;
-        }
-        if (a == "--drive") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
+        if (a == "--help" || a == "-h") return Options::Help;
+        if (a == "--drive" || a.rfind("--drive=", 0) == 0) {
+            bool joined = a != "--drive";  // --drive=SPEC
+            if (!joined && (i + 1 >= args.size() || args[i + 1].empty())) {
                 error = "--drive needs a value";
-                return false;
+                return Options::Bad;
             }
             out.driveGiven = true;
-            out.drive = args[++i];
-        } else if (a.rfind("--drive=", 0) == 0) {
-            out.driveGiven = true;
-            out.drive = a.substr(8);
+            out.drive = joined ? a.substr(8) : args[++i];
             if (out.drive.empty()) {
                 error = "--drive needs a value";
-                return false;
+                return Options::Bad;
             }
-        } else if (a.size() > 1 && a[0] == '-' && rest.empty()) {
+        } else if (a.size() > 1 && a[0] == '-' && words.empty()) {
             error = "unknown option " + a;
-            return false;
+            return Options::Bad;
         } else {
-            rest.push_back(a);
+            words.push_back(a);
         }
     }
-    if (rest.empty()) {
+    return Options::Read;
+}
+
+}  // namespace
+
+bool parseArguments(const std::vector<std::string>& args, Invocation& out, std::string& error) {
+    out = {};
+    std::vector<std::string> words;
+    switch (readOptions(args, out, words, error)) {
+    case Options::Help: out.action = Action::Help; return true;
+    case Options::Bad: return false;
+    case Options::Read: break;
+    }
+    if (words.empty()) {
         error = "no command given";
         return false;
     }
-    const std::string& cmd = rest[0];
-    size_t wanted = 1;
-    if (cmd == "tracks") out.action = Action::Tracks;
-    else if (cmd == "status") out.action = Action::Status;
-    else if (cmd == "pause") out.action = Action::Pause;
-    else if (cmd == "resume") out.action = Action::Resume;
-    else if (cmd == "stop") out.action = Action::Stop;
-    else if (cmd == "eject") out.action = Action::Eject;
-    else if (cmd == "close-tray") out.action = Action::CloseTray;
-    else if (cmd == "drives") out.action = Action::Drives;
-    else if (cmd == "play") {
-        out.action = Action::Play;
-        wanted = 2;
-        if (rest.size() < 2) {
-            error = "play needs a track: play T or play T1-T2";
+    const std::string& name = words[0];
+    const std::vector<std::string> values(words.begin() + 1, words.end());
+    for (const Command& command : kCommands) {
+        if (name != command.name) continue;
+        out.action = command.action;
+        if (command.readValues && !command.readValues(values, out, error)) return false;
+        if (values.size() > command.maxValues) {
+            error = "too many arguments for " + name;
             return false;
         }
-        const std::string& range = rest[1];
-        auto dash = range.find('-');
-        long a = 0, b = 0;
-        bool ok = dash == std::string::npos
-                      ? parseInt(range, 1, 99, a) && (b = a, true)
-                      : parseInt(range.substr(0, dash), 1, 99, a) &&
-                            parseInt(range.substr(dash + 1), 1, 99, b);
-        if (!ok || b < a) {
-            error = "bad track range '" + range + "': give T or T1-T2 with 1 <= T1 <= T2 <= 99";
-            return false;
-        }
-        out.firstTrack = static_cast<int>(a);
-        out.lastTrack = static_cast<int>(b);
-    } else if (cmd == "volume") {
-        out.action = Action::Volume;
-        if (rest.size() == 3) {
-            long l = 0, r = 0;
-            if (!parseInt(rest[1], 0, 65535, l) || !parseInt(rest[2], 0, 65535, r)) {
-                error = "volume takes two numbers from 0 to 65535";
-                return false;
-            }
-            out.setVolume = true;
-            out.left = static_cast<uint16_t>(l);
-            out.right = static_cast<uint16_t>(r);
-            wanted = 3;
-        } else if (rest.size() != 1) {
-            error = "volume takes no values (to show it) or two: volume L R";
-            return false;
-        }
-    } else {
-        error = "unknown command '" + cmd + "'";
-        return false;
+        return true;
     }
-    if (rest.size() != wanted) {
-        error = "too many arguments for " + cmd;
-        return false;
-    }
-    return true;
+    error = "unknown command '" + name + "'";
+    return false;
 }
 
 DriveCheck driveValue(const std::string& spec, std::string& value, std::string& error) {

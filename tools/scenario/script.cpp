@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/win16.h"
+#include "tools/scenario/id_names.h"
 
 namespace korva::scenario {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 enum class Kind {
     Int,       // a signed decimal
     UInt,      // a decimal from 0
-    Id,        // a control id, 0 to 65535
+    Id,        // a control id, 0 to 65535, or its name in resources/ids.h
     IdOrMain,  // a control id or `main`
     Text,      // a quoted text
     Word,      // a bare word or a quoted text (keys of KORVA.INI, field and template names)
@@ -232,6 +233,15 @@ bool parseKey(std::string_view s, KeyPress& key) {
     return false;
 }
 
+// A word that names an id: a letter or '_', then letters, digits and '_'.
+bool isName(std::string_view s) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (s.empty() || !letter(s[0])) return false;
+    for (char c : s)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
 struct ShowName {
     const char* name;
     int value;
@@ -288,6 +298,11 @@ bool convert(const Param& p, const Token& t, Arg& a, std::string& expected, std:
         case Kind::IdOrMain:
             if (p.kind == Kind::IdOrMain && word && t.text == "main") {
                 a.number = kMainWindow;
+                return true;
+            }
+            if (word && isName(t.text)) {
+                if (!idOfName(t.text, n)) return fail("a name of resources/ids.h");
+                a.number = n;
                 return true;
             }
             if (!word || !allDigits(t.text) || !parseNumber(t.text, n) || n > 65535)
@@ -570,6 +585,15 @@ bool parseTime(std::string_view text, uint32_t& frames) {
     if (!frame.empty() && (!parseNumber(frame, f) || f > 74)) return false;
     frames = static_cast<uint32_t>((m * 60 + s) * 75 + f);
     return true;
+}
+
+bool idOfName(std::string_view name, long long& id) {
+    for (size_t i = 0; i < kIdNameCount; ++i)
+        if (name == kIdNames[i].name) {
+            id = kIdNames[i].id;
+            return true;
+        }
+    return false;
 }
 
 }  // namespace korva::scenario

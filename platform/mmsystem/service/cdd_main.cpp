@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,13 +68,15 @@ struct Ready {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string dir;
+struct Options {
+    std::string dir;  // empty: the user's default runtime directory
     unsigned long long idleMs = 60000;
     uint16_t protocolVersion = kProtocolVersion;
-    Ready ready;
+};
+
+// Reads the command line into `options` and `ready`; returns the exit code when the
+// service must end at once (help asked for, or an argument it does not take).
+std::optional<int> parseOptions(int argc, char** argv, Options& options, Ready& ready) {
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -82,17 +85,17 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         } else if (a == "--runtime-dir" && value && *value) {
-            dir = value;
-            if (dir.front() != '/') {
+            options.dir = value;
+            if (options.dir.front() != '/') {
                 char cwd[4096];
-                if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
+                if (::getcwd(cwd, sizeof cwd)) options.dir = std::string(cwd) + "/" + options.dir;
             }
             ++i;
         } else if (a == "--idle-exit-ms" && parseNumber(value, n)) {
-            idleMs = n;
+            options.idleMs = n;
             ++i;
         } else if (a == "--protocol-version" && parseNumber(value, n) && n >= 1 && n <= kProtocolVersion) {
-            protocolVersion = static_cast<uint16_t>(n);
+            options.protocolVersion = static_cast<uint16_t>(n);
             ++i;
         } else if (a == "--ready-fd" && parseNumber(value, n) && n < 1024) {
             ready.fd = static_cast<int>(n);
@@ -104,14 +107,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    return std::nullopt;
+}
 
-    struct stat st {};
-    if (::fstat(2, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLog) {
-        [[maybe_unused]] int cut = ::ftruncate(2, 0);
-    }
-
+// What a service that holds the lock and listens owns.
+struct Opened {
     ServicePaths paths;
-    Status prepared = dir.empty() ? resolveServicePaths(paths) : prepareServiceDir(dir, paths);
+    UniqueFd lock;
+    UniqueFd listener;
+};
+
+// Prepares the directory, takes the lock and listens. On failure, or when another
+// service holds the lock, tells the starting client and returns the exit code.
+std::optional<int> openService(const Options& options, Ready& ready, Opened& opened) {
+    Status prepared = options.dir.empty() ? resolveServicePaths(opened.paths)
+                                          : prepareServiceDir(options.dir, opened.paths);
     if (!prepared) {
         std::fprintf(stderr, "korva-cdd: %s\n", prepared.message.c_str());
         ready.say("error: " + prepared.message);
@@ -120,8 +130,7 @@ int main(int argc, char** argv) {
     // A service started from a client's directory must not keep that directory busy;
     // every path it is given from now on is absolute.
     if (::chdir("/") != 0) std::fprintf(stderr, "korva-cdd: chdir /: %s\n", std::strerror(errno));
-    UniqueFd lock;
-    if (Status locked = tryLock(paths.lock, lock); !locked) {
+    if (Status locked = tryLock(opened.paths.lock, opened.lock); !locked) {
         std::fprintf(stderr, "korva-cdd: %s\n", locked.message.c_str());
         // Another service holds the lock; a lock file that cannot be had at all is a
         // failure the starting client reports, not a service to wait for.
@@ -134,19 +143,20 @@ int main(int argc, char** argv) {
     }
     // The lock file names the service's pid, for a person (or a test) looking for it.
     std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0)
-        std::fprintf(stderr, "korva-cdd: cannot write %s: %s\n", paths.lock.c_str(), std::strerror(errno));
-    UniqueFd listener;
-    if (Status listening = listenAt(paths.socket, listener); !listening) {
+    if (::ftruncate(opened.lock.get(), 0) != 0 || ::pwrite(opened.lock.get(), pid.data(), pid.size(), 0) < 0)
+        std::fprintf(stderr, "korva-cdd: cannot write %s: %s\n", opened.paths.lock.c_str(),
+                     std::strerror(errno));
+    if (Status listening = listenAt(opened.paths.socket, opened.listener); !listening) {
         std::fprintf(stderr, "korva-cdd: %s\n", listening.message.c_str());
         ready.say("error: " + listening.message);
         return 1;
     }
+    return std::nullopt;
+}
 
-    auto device = DeviceService::create();
-    Server server(std::move(listener), *device, ServerOptions{.idleExitMs = idleMs, .maxLogBytes = kMaxLog, .protocolVersion = protocolVersion});
-    device->attach(server);
-
+// SIGTERM and SIGINT stop the server's loop; a client gone mid-write and a closed
+// terminal do not end the service.
+void installSignals(Server& server) {
     gServer = &server;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -155,15 +165,41 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
+}
+
+// A log left by an earlier service started in the background is cut before it grows on.
+void cutLongLog() {
+    struct stat st {};
+    if (::fstat(2, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLog) {
+        [[maybe_unused]] int cut = ::ftruncate(2, 0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    Ready ready;
+    if (auto rc = parseOptions(argc, argv, options, ready)) return *rc;
+    cutLongLog();
+    Opened opened;
+    if (auto rc = openService(options, ready, opened)) return *rc;
+
+    auto device = DeviceService::create();
+    Server server(std::move(opened.listener), *device,
+                  ServerOptions{.idleExitMs = options.idleMs, .maxLogBytes = kMaxLog,
+                                .protocolVersion = options.protocolVersion});
+    device->attach(server);
+    installSignals(server);
 
     std::fprintf(stderr, "korva-cdd: pid %d listening on %s\n", static_cast<int>(::getpid()),
-                 paths.socket.c_str());
+                 opened.paths.socket.c_str());
     ready.say("listening");
     int rc = server.run();
     // The socket goes before the lock: a client that finds no socket starts a new service,
     // and retries until this one has let go of the lock.
-    ::unlink(paths.socket.c_str());
-    [[maybe_unused]] int cleared = ::ftruncate(lock.get(), 0);
+    ::unlink(opened.paths.socket.c_str());
+    [[maybe_unused]] int cleared = ::ftruncate(opened.lock.get(), 0);
     gServer = nullptr;
     std::fprintf(stderr, "korva-cdd: pid %d ends\n", static_cast<int>(::getpid()));
     return rc;

@@ -83,6 +83,11 @@ TEST_F(ScenarioRunner, BadLinesAreReportedAndTheScriptDoesNotRun) {
     std::string g = script("field.scn", "start\nexpect field curTrak 1\n");
     r = run({g});
     EXPECT_EQ(r.out, g + ":2: expected a field of the player state, got \"curTrak\"\n0 passed, 1 failed\n");
+    // So is a name that resources/ids.h does not have.
+    std::string h = script("name.scn", "start\nclick IDC_PLAY\nclick IDC_PLAYY\nexpect beeps 0\n");
+    r = run({h});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, h + ":3: expected a name of resources/ids.h, got \"IDC_PLAYY\"\n0 passed, 1 failed\n");
 }
 
 TEST_F(ScenarioRunner, TotalsCoverEveryFileAndEachFileHasItsOwnDirectory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win16.h"
+#include "resources/ids.h"
 
 namespace korva::scenario {
 namespace {
@@ -78,6 +79,18 @@ TEST(ScenarioScript, TypedArguments) {
     EXPECT_EQ(one("expect checked sysmenu 254 yes").args[0].text, "sysmenu");
 }
 
+// Controls and commands may be named as resources/ids.h names them; numbers stay valid.
+TEST(ScenarioScript, IdsByTheirNamesInTheIdsHeader) {
+    EXPECT_EQ(one("click IDC_PLAY").args[0].number, IDC_PLAY);
+    EXPECT_EQ(one("click IDC_VOLLEFT right-page").args[0].number, IDC_VOLLEFT);
+    EXPECT_EQ(one("choose IDM_ABOUT").args[0].number, IDM_ABOUT);
+    EXPECT_EQ(one("expect checked popup IDM_ONTOP yes").args[1].number, IDM_ONTOP);
+    EXPECT_EQ(one("expect text IDC_PROG_TOTAL \"0:00\"").args[0].number, IDC_PROG_TOTAL);
+    EXPECT_EQ(one("expect rect IDC_EDIT_LIST 0 0 1 1").args[0].number, IDC_EDIT_LIST);
+    EXPECT_EQ(one("expect size main 1 1").args[0].number, kMainWindow);
+    EXPECT_EQ(one("click 122").args[0].number, IDC_PLAY);
+}
+
 TEST(ScenarioScript, KeyNamesWithModifiers) {
     Step k = one("key shift+tab alt+m alt+space ctrl+v enter esc f1 delete backspace left 7");
     ASSERT_EQ(k.args.size(), 11u);
@@ -118,6 +131,10 @@ TEST(ScenarioScript, BadLinesSayWhatWasExpected) {
         {"wait -5", "a number from 0 for MS", R"("-5")"},
         {"wait 1 2", "wait MS", "wait 1 2"},
         {"click 70000", "a control id", R"("70000")"},
+        {"click IDC_PLAYY", "a name of resources/ids.h", R"("IDC_PLAYY")"},
+        // The header's counts are no ids.
+        {"expect exists trackButtonCount", "a name of resources/ids.h", R"("trackButtonCount")"},
+        {"click 12a", "a control id", R"("12a")"},
         {"click 130 middle", "left-arrow|right-arrow|left-page|right-page", R"("middle")"},
         {"click", "click ID or click ID left-arrow|right-arrow|left-page|right-page", "click"},
         {"expect text 159 Ready", "a quoted text for TEXT", R"("Ready")"},
