@@ -9,7 +9,7 @@
 
 namespace korva::online {
 
-const char kUserAgent[] = "KORVA/1.0.0 ( korva@localhost )";
+const char kUserAgent[] = "KORVA/" KORVA_VERSION " ( korva@localhost )";
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace korva::online {
 
-// "KORVA/1.0.0 ( korva@localhost )", as the services ask a client to name itself.
+// "KORVA/VERSION ( korva@localhost )", as the services ask a client to name itself.
 extern const char kUserAgent[];
 
 struct HttpReply {

@@ -181,7 +181,7 @@ LookupResult askGnudb(const std::string& cgiUrl, const DiscTable& disc) {
     std::string query = "cddb+query+" + ids.freedb + "+" + std::to_string(audio);
     for (size_t t = 0; t < audio; ++t) query += "+" + std::to_string(disc.tracks[t].start);
     query += "+" + std::to_string(end / 75);
-    std::string tail = "&hello=user+localhost+KORVA+1.0.0&proto=6";
+    std::string tail = "&hello=user+localhost+KORVA+" KORVA_VERSION "&proto=6";
     std::string sep = cgiUrl.find('?') == std::string::npos ? "?" : "&";
     HttpReply reply = httpGet(cgiUrl + sep + "cmd=" + query + tail);
     if (reply.status == 0) return {Answer::Failed, {}, reply.error};
