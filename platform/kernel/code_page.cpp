@@ -59,23 +59,6 @@ size_t decode(std::string_view text, size_t i, uint32_t* out) {
     return n;
 }
 
-void append(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 uint32_t fromCp1252(unsigned char c) {
     if (c >= 0x80 && c < 0xA0) return kHigh[c - 0x80] ? kHigh[c - 0x80] : 0xFFFD;
@@ -102,10 +85,28 @@ unsigned char toCp1252(uint32_t c) {
 
 }  // namespace
 
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 std::string utf8FromCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) append(out, fromCp1252(static_cast<unsigned char>(ch)));
+    for (char ch : text) appendUtf8(out, fromCp1252(static_cast<unsigned char>(ch)));
     return out;
 }
 
@@ -146,7 +147,7 @@ std::string textAsUtf8(std::string_view text) {
         uint32_t c = 0;
         size_t n = decode(text, i, &c);
         if (n == 0) {
-            append(out, fromCp1252(static_cast<unsigned char>(text[i])));
+            appendUtf8(out, fromCp1252(static_cast<unsigned char>(text[i])));
             ++i;
         } else {
             out.append(text.substr(i, n));

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace korva::codepage {
+
+// Appends the character c (a Unicode code point) to out in UTF-8.
+void appendUtf8(std::string& out, uint32_t c);
 
 // Code page 1252 text in UTF-8; a byte 1252 leaves undefined becomes U+FFFD.
 std::string utf8FromCp1252(std::string_view text);

@@ -1,5 +1,7 @@
 #include "platform/online/json.h"
 
+#include "platform/kernel/code_page.h"
+
 #include <cstdlib>
 
 namespace korva::online {
@@ -7,23 +9,6 @@ namespace {
 
 const std::vector<JsonValue> kNoItems;
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 class Reader {
 public:
@@ -90,7 +75,7 @@ private:
                             i_ = at;
                         }
                     }
-                    appendUtf8(out, c1 >= 0xD800 && c1 <= 0xDFFF ? 0xFFFD : c1);
+                    codepage::appendUtf8(out, c1 >= 0xD800 && c1 <= 0xDFFF ? 0xFFFD : c1);
                     break;
                 }
                 default: return false;
