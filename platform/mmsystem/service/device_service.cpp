@@ -15,7 +15,9 @@
 #include "platform/kernel/module.h"
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/cd_device.h"
 #include "platform/mmsystem/service/ops.h"
+#include "platform/mmsystem/service/watch_state.h"
 
 namespace korva::cdd {
 
@@ -24,6 +26,15 @@ namespace {
 // A drive value that failed is tried again only this long after, not at every open (the
 // player retries its open every two seconds).
 constexpr int64_t kRetryFailedMs = 10000;
+// A watching client is told the position at least this often while a disc plays, and
+// looked at again this long after a play started (when its first sample is heard).
+constexpr int64_t kTellPositionMs = 1000;
+constexpr int64_t kRecheckAfterStartMs = 200;
+// A drive whose media and tray change by themselves is looked at this often for them.
+constexpr int64_t kLookAtDriveMs = 500;
+// The position told may differ from the device's by this many sectors before it is told
+// again.
+constexpr uint32_t kPositionSlack = 1;
 
 int64_t steadyMs() {
     using namespace std::chrono;
@@ -56,6 +67,11 @@ public:
             auto it = owner_.find(device);
             if (it != owner_.end() && server_) server_->notify(it->second, window, code, device);
         });
+        // A play that ends by itself, notified or not, is told to those who watch.
+        mm::inProcessDevice().setChangeHandler([this] {
+            std::lock_guard<std::mutex> g(lock_);
+            if (server_) server_->post([] {});
+        });
     }
 
     ~Service() override {
@@ -73,6 +89,7 @@ public:
             else selector_.join();
         }
         mm::setNotifyHook({});
+        mm::inProcessDevice().setChangeHandler({});
         for (auto& [client, devices] : devicesOf_)
             for (uint16_t d : devices) backend().close(d);
         if (monitor_) backend().close(monitor_);
@@ -134,8 +151,36 @@ public:
         return r;
     }
 
+    // From now on the client is told its device's state (State messages) as it changes.
+    ErrorReply serve(op::Watch, ClientId client, const DeviceArgs& a) {
+        if (!owns(client, a.device)) return {MCIERR_INVALID_DEVICE_ID};
+        watchers_.try_emplace(client);
+        return {};
+    }
+
+    bool stateUpdate(ClientId client, Writer& out) override {
+        auto it = watchers_.find(client);
+        if (it == watchers_.end()) return false;
+        Watcher& w = it->second;
+        int64_t nowMs = steadyMs();
+        WatchState now = current();
+        bool changed = !w.told || differs(w.sent, now);
+        bool moved = w.told && now.playing && distance(positionAt(w.sent, now.atUs), now.position) > kPositionSlack;
+        bool due = now.playing && nowMs - w.toldAtMs >= kTellPositionMs;
+        // The start of a play is looked at again once its first sample can have been heard.
+        if (w.recheckAtMs >= 0 && nowMs >= w.recheckAtMs) w.recheckAtMs = -1;
+        if (!changed && !moved && !due) return false;
+        if ((changed || moved) && now.playing) w.recheckAtMs = nowMs + kRecheckAfterStartMs;
+        put(out, now);
+        w.sent = std::move(now);
+        w.told = true;
+        w.toldAtMs = nowMs;
+        return true;
+    }
+
     // A client that goes without closing its devices has them closed; the disc plays on.
     void disconnected(ClientId client) override {
+        watchers_.erase(client);
         std::erase_if(waiting_, [client](const PendingOpen& p) { return p.token.client == client; });
         auto it = devicesOf_.find(client);
         if (it == devicesOf_.end()) return;
@@ -164,16 +209,71 @@ public:
 
     int64_t runDue() override {
         clock::runDueAlarms();
-        int64_t untilLimit = answerLateOpens();
+        int64_t due = earliest(answerLateOpens(), untilWatchersLook());
         uint64_t next = clock::nextAlarmMs();
-        if (next == UINT64_MAX) return untilLimit;
+        if (next == UINT64_MAX) return due;
         uint64_t now = clock::nowMs();
-        int64_t due = next <= now ? 0 : static_cast<int64_t>(next - now);
-        return untilLimit < 0 ? due : std::min(due, untilLimit);
+        return earliest(due, next <= now ? 0 : static_cast<int64_t>(next - now));
     }
 
 private:
     static const mm::DeviceBackend& backend() { return mm::inProcessBackend(); }
+
+    // The sooner of two waits in milliseconds, -1 meaning none.
+    static int64_t earliest(int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+    static uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+    // A client that watches, and what it was last told.
+    struct Watcher {
+        bool told = false;
+        WatchState sent;
+        int64_t toldAtMs = 0;
+        int64_t recheckAtMs = -1;
+    };
+
+    // What a watcher is told now.
+    WatchState current() {
+        WatchState out;
+        mm::CdDevice::Watched d;
+        out.atUs = monotonicUs();
+        lookedAtMs_ = steadyMs();
+        if (!mm::inProcessDevice().watched(&d)) return out;
+        changesByItself_ = d.changesByItself;
+        out.known = true;
+        out.mode = d.mode;
+        out.mediaPresent = d.mediaPresent;
+        if (d.ready) {
+            for (const mm::TocTrack& t : d.toc.tracks) out.tracks.push_back({t.start, t.audio});
+            out.leadout = d.toc.leadout;
+        }
+        out.playing = d.playing;
+        out.position = d.position;
+        out.playEnd = d.playEnd;
+        for (uint16_t i = 0; i < d.auxCount; ++i)
+            out.aux.push_back({d.auxResult, d.auxResult == MMSYSERR_NOERROR ? d.volume : 0});
+        return out;
+    }
+
+    // Whether anything but the moving position differs.
+    static bool differs(const WatchState& a, const WatchState& b) {
+        return a.known != b.known || a.mode != b.mode || a.mediaPresent != b.mediaPresent || a.tracks != b.tracks ||
+               a.leadout != b.leadout || a.playing != b.playing || a.playEnd != b.playEnd || a.aux != b.aux ||
+               (!b.playing && a.position != b.position);
+    }
+
+    // Milliseconds until a watcher is to be told the position, a play's start looked at
+    // again, or the drive looked at; -1 for none.
+    int64_t untilWatchersLook() const {
+        if (watchers_.empty()) return -1;
+        int64_t now = steadyMs(), due = -1;
+        for (const auto& [client, w] : watchers_) {
+            if (!w.told) continue;
+            if (w.sent.playing) due = earliest(due, std::max<int64_t>(w.toldAtMs + kTellPositionMs - now, 0));
+            if (w.recheckAtMs >= 0) due = earliest(due, std::max<int64_t>(w.recheckAtMs - now, 0));
+        }
+        if (changesByItself_) due = earliest(due, std::max<int64_t>(lookedAtMs_ + kLookAtDriveMs - now, 0));
+        return due;
+    }
 
     // A status item of the service's own device (in milliseconds); `track` 0 for none.
     bool monitorStatus(uint32_t item, uint32_t track, uint32_t* value) {
@@ -352,6 +452,8 @@ private:
             owner_.erase(device);
         }
         devicesOf_[client].erase(device);
+        // A client with no device left has nothing to watch.
+        if (devicesOf_[client].empty()) watchers_.erase(client);
         return backend().close(device);
     }
 
@@ -377,6 +479,10 @@ private:
     std::string selectedKey_, selectedDrive_, selectedBase_;
     kernel::Status<> selectStatus_;  // how the selection of the drive selected went
     uint16_t monitor_ = 0;
+
+    std::map<ClientId, Watcher> watchers_;
+    bool changesByItself_ = false;  // the drive, when last looked at
+    int64_t lookedAtMs_ = 0;
 };
 
 }  // namespace

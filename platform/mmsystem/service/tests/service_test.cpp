@@ -342,9 +342,11 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     ASSERT_TRUE(waitGone(first));
 
     // The next polls: a new service (a poll that comes before it is up fails, as a poll
-    // waits only so long), the disc stopped at its start, in the caller's format.
+    // waits only so long, and one that comes before the old one's last thread has closed
+    // its socket tells what it last told), the disc stopped at its start, in the caller's
+    // format.
     mm::DeviceReply r = b.command(device, mode);
-    for (auto deadline = Clock::now() + 30s; r.error != 0 && Clock::now() < deadline;) {
+    for (auto deadline = Clock::now() + 30s; (r.error != 0 || servicePid() == first) && Clock::now() < deadline;) {
         std::this_thread::sleep_for(100ms);
         r = b.command(device, mode);
     }
