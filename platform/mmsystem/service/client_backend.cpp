@@ -52,9 +52,9 @@ constexpr auto kStuckLimit = std::chrono::seconds(10);
 // this long after, so that a service that takes connections and says nothing costs the
 // caller one wait now and then.
 constexpr auto kReconnectPause = std::chrono::seconds(2);
-// While a disc plays the service tells the position every second: a state not renewed
-// this long is stale (the service is stopped or stuck), and the device is asked again.
-constexpr auto kStaleState = std::chrono::seconds(3);
+// The service tells a watching client its state at least every 4 seconds: a state not
+// renewed this long is stale (the service is stopped or stuck), and the device is asked.
+constexpr auto kStaleState = std::chrono::seconds(6);
 
 // A status item as the caller asked it, to answer from while the service is not answering.
 struct StatusKey {
@@ -266,7 +266,7 @@ std::optional<WatchState> toldState(ClientState& s) {
     if (!connected(s) || s.conn->hungUp()) return std::nullopt;
     std::lock_guard<std::mutex> n(s.notifyLock);
     if (s.watchGeneration != s.generation || !s.told || !s.told->known) return std::nullopt;
-    if (s.told->playing && Clock::now() - s.toldAt > kStaleState) return std::nullopt;
+    if (Clock::now() - s.toldAt > kStaleState) return std::nullopt;
     return s.told;
 }
 

@@ -7,7 +7,7 @@
 // command fail (MCIERR_HARDWARE, value 0). A service of version 3 tells the client its
 // device's state as it changes, and the status questions of the player's poll (mode,
 // media present, position) and the volume are answered from it; an older service, or one
-// that has stopped telling while a disc plays, is asked.
+// that has stopped telling, is asked.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "platform/mmsystem/service/connection.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,7 +154,11 @@ struct Connection::Impl {
 
 Connection::Connection(std::unique_ptr<Impl> impl, pid_t pid, uint16_t version)
     : impl_(std::move(impl)), pid_(pid), version_(version) {
-    impl_->receiver = std::thread([this] { impl_->receive(); });
+    impl_->receiver = std::thread([this] {
+        // Named, so that what it costs can be told apart from the program's own threads.
+        ::pthread_setname_np(::pthread_self(), "cdd-receive");
+        impl_->receive();
+    });
 }
 
 Connection::~Connection() {

@@ -26,9 +26,14 @@ namespace {
 // A drive value that failed is tried again only this long after, not at every open (the
 // player retries its open every two seconds).
 constexpr int64_t kRetryFailedMs = 10000;
-// A watching client is told the position at least this often while a disc plays, and
-// looked at again this long after a play started (when its first sample is heard).
-constexpr int64_t kTellPositionMs = 1000;
+// While a disc plays, the position a watching client moves on by itself is held against
+// the device's this often, and told again when they differ by more than kPositionSlack
+// (the output fell behind, a play queued behind the last one's end started); and this
+// long after a play started (once its first sample can have been heard). Whatever plays,
+// a watcher is told at least every kTellAtLeastMs, so that it knows the service is there
+// and answering.
+constexpr int64_t kCheckPositionMs = 1000;
+constexpr int64_t kTellAtLeastMs = 4000;
 constexpr int64_t kRecheckAfterStartMs = 200;
 // A drive whose media and tray change by themselves is looked at this often for them.
 constexpr int64_t kLookAtDriveMs = 500;
@@ -166,11 +171,12 @@ public:
         WatchState now = current();
         bool changed = !w.told || differs(w.sent, now);
         bool moved = w.told && now.playing && distance(positionAt(w.sent, now.atUs), now.position) > kPositionSlack;
-        bool due = now.playing && nowMs - w.toldAtMs >= kTellPositionMs;
-        // The start of a play is looked at again once its first sample can have been heard.
-        if (w.recheckAtMs >= 0 && nowMs >= w.recheckAtMs) w.recheckAtMs = -1;
+        bool due = nowMs - w.toldAtMs >= kTellAtLeastMs;
+        if (!now.playing || (w.checkAtMs >= 0 && nowMs >= w.checkAtMs)) w.checkAtMs = -1;
+        if (now.playing && w.checkAtMs < 0) w.checkAtMs = nowMs + kCheckPositionMs;
         if (!changed && !moved && !due) return false;
-        if ((changed || moved) && now.playing) w.recheckAtMs = nowMs + kRecheckAfterStartMs;
+        // The start of a play is looked at again once its first sample can have been heard.
+        if ((changed || moved) && now.playing) w.checkAtMs = nowMs + kRecheckAfterStartMs;
         put(out, now);
         w.sent = std::move(now);
         w.told = true;
@@ -228,7 +234,7 @@ private:
         bool told = false;
         WatchState sent;
         int64_t toldAtMs = 0;
-        int64_t recheckAtMs = -1;
+        int64_t checkAtMs = -1;  // while playing: when its position is held against the device's
     };
 
     // What a watcher is told now.
@@ -261,15 +267,15 @@ private:
                (!b.playing && a.position != b.position);
     }
 
-    // Milliseconds until a watcher is to be told the position, a play's start looked at
-    // again, or the drive looked at; -1 for none.
+    // Milliseconds until a watcher's position is to be checked or told, or the drive looked
+    // at; -1 for none.
     int64_t untilWatchersLook() const {
         if (watchers_.empty()) return -1;
         int64_t now = steadyMs(), due = -1;
         for (const auto& [client, w] : watchers_) {
             if (!w.told) continue;
-            if (w.sent.playing) due = earliest(due, std::max<int64_t>(w.toldAtMs + kTellPositionMs - now, 0));
-            if (w.recheckAtMs >= 0) due = earliest(due, std::max<int64_t>(w.recheckAtMs - now, 0));
+            due = earliest(due, std::max<int64_t>(w.toldAtMs + kTellAtLeastMs - now, 0));
+            if (w.checkAtMs >= 0) due = earliest(due, std::max<int64_t>(w.checkAtMs - now, 0));
         }
         if (changesByItself_) due = earliest(due, std::max<int64_t>(lookedAtMs_ + kLookAtDriveMs - now, 0));
         return due;
