@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -34,6 +36,7 @@
 #include "resources/ids.h"
 #include "skin/buttons.h"
 #include "tests/real/drive_faults/fault_control.h"
+#include "tests/real/drive_faults/held_mount.h"
 
 namespace {
 
@@ -82,10 +85,14 @@ protected:
         ::setenv("KORVA_AUDIO_CAPTURE", capture_.c_str(), 1);
         std::string control = runtime_.path() + "/faults.sock";
         ::setenv(korva::faults::kControlVariable, control.c_str(), 1);
-        korva::kernel::Status<> started = korva::cdd::startService(paths_, KORVA_FAULT_SERVICE, 0, 30s);
+        korva::kernel::Status<> started = korva::cdd::startService(paths_, service(), 0, 30s);
         ASSERT_TRUE(started) << started.message;
-        ASSERT_TRUE(faults_.connect(control));
+        if (service() == std::string(KORVA_FAULT_SERVICE)) {
+            ASSERT_TRUE(faults_.connect(control));
+        }
     }
+    // The test-only service, whose CUE sheets are CD drives with faults.
+    virtual const char* service() const { return KORVA_FAULT_SERVICE; }
 
     void TearDown() override {
         closePlayer();
@@ -98,7 +105,7 @@ protected:
     void startPlayer(const std::string& disc = "disc.cue") {
         korva::kernel::testing::setModulePath(dir_.file("korva"));
         korva::kernel::testing::setRuntimeDir(runtime_.path());
-        korva::cdd::setClientDrive(dir_.file(disc), dir_.path());
+        korva::cdd::setClientDrive(disc.front() == '/' ? disc : dir_.file(disc), dir_.path());
         korva::cdd::useServiceBackend();
         state.~PlayerState();
         new (&state) PlayerState();
@@ -158,6 +165,33 @@ protected:
     }
     std::string say(const std::string& command) { return faults_.say(command); }
 
+    // While the play of `track` waits for its first read: the player's poll ticks go on
+    // with the readouts at the track's start, and another client is answered the same.
+    void expectAnsweredAtTheStartOf(int track) {
+        char window[32], number[8], position[40];
+        std::snprintf(window, sizeof window, "Track %d  00:00", track);
+        std::snprintf(number, sizeof number, "%02d", track);
+        std::snprintf(position, sizeof position, "position: track %d, 0:00.00", track);
+        for (int tick = 0; tick < 6; ++tick) {
+            harness_->advance(500);
+            EXPECT_EQ(state.playing, 1);
+            EXPECT_EQ(state.curTrack, track);
+            EXPECT_EQ(text(state.hMainWnd), window);
+            EXPECT_EQ(text(state.hTrackNumber), number);
+        }
+        std::string status = korvaCdStatus();
+        EXPECT_NE(status.find("mode: playing"), std::string::npos) << status;
+        EXPECT_NE(status.find(position), std::string::npos) << status;
+    }
+    // Once the read has come: the track heard from its first frame, the readouts moving on.
+    void expectPlayedOnFromTheStartOf(int track) {
+        uint32_t first = uint32_t(track - 1) * kTrackFrames;
+        EXPECT_TRUE(until([&] { return heard(frames(first, first + 75)); })) << "the play did not go on from the track's start";
+        char window[32];
+        std::snprintf(window, sizeof window, "Track %d  00:01", track);
+        EXPECT_TRUE(until([&] { return text(state.hMainWnd) == window; })) << text(state.hMainWnd);
+    }
+
     korva::testing::ServiceRuntime runtime_;
     korva::cdd::ServicePaths paths_;
     korva::testing::TempDir dir_;
@@ -195,20 +229,10 @@ TEST_F(DriveFaults, AReadHeldOnAGateHoldsUpNeitherThePlayerNorAnotherClient) {
     ASSERT_EQ(say("gate shut"), "ok");
     clickTrack(1);
     ASSERT_EQ(say("held"), "held");
-    for (int tick = 0; tick < 6; ++tick) {
-        harness_->advance(500);
-        EXPECT_EQ(state.playing, 1);
-        EXPECT_EQ(state.curTrack, 1);
-        EXPECT_EQ(text(state.hMainWnd), "Track 1  00:00");
-        EXPECT_EQ(text(state.hTrackNumber), "01");
-    }
-    std::string status = korvaCdStatus();
-    EXPECT_NE(status.find("mode: playing"), std::string::npos) << status;
-    EXPECT_NE(status.find("position: track 1, 0:00.00"), std::string::npos) << status;
+    expectAnsweredAtTheStartOf(1);
     ASSERT_EQ(say("held"), "held") << "the read was let through before the gate opened: the check proves nothing";
     ASSERT_EQ(say("gate open"), "ok");
-    EXPECT_TRUE(until([&] { return heard(frames(0, 75)); })) << "the play did not go on from the track's start";
-    EXPECT_TRUE(until([&] { return text(state.hMainWnd) == "Track 1  00:01"; })) << text(state.hMainWnd);
+    expectPlayedOnFromTheStartOf(1);
 }
 
 // The tray opened by hand, and a USB drive pulled out, while a disc plays: the player shows
@@ -260,7 +284,9 @@ TEST_F(DriveFaults, NoDiscADataCdABlankCdrAndAFailedTocShowEmptyWithNoTracks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* back : {"status disc", "mode audio", "toc ok"}) ASSERT_EQ(say(back), "ok");
-        if (c.fault) ASSERT_EQ(say(c.fault), "ok");
+        if (c.fault) {
+            ASSERT_EQ(say(c.fault), "ok");
+        }
         int status = 0, toc = 0;
         auto asked = [&] { return std::sscanf(say("asked").c_str(), "status %d toc %d", &status, &toc) == 2; };
         ASSERT_TRUE(asked());
@@ -302,6 +328,40 @@ TEST_F(DriveFaults, ADriveTheUserMayNotOpenNamesTheGroupAndThePlayerHasNoDevice)
     EXPECT_EQ(state.noDevice, 1);
     EXPECT_EQ(text(state.hMainWnd), "No Driver");
     EXPECT_NE(slurp(paths_.log).find(line), std::string::npos) << slurp(paths_.log);
+}
+
+// The shipped service, korva-cdd itself, with its own image reader.
+class HeldImage : public DriveFaults {
+protected:
+    const char* service() const override { return KORVA_CDD; }
+};
+
+// A CUE/BIN image on a network mount gone stale: the service's read of the BIN blocks in the
+// kernel (the mount's server holds it on the test's gate). The player's poll goes on
+// answering with the play at its start, `korva-cd status` from another process is
+// answered, and when the mount answers again the play goes on.
+TEST_F(HeldImage, AnImageReadThatBlocksOnAStaleMountHoldsUpNeitherThePlayerNorAnotherClient) {
+    std::string mountPoint = dir_.file("mnt");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    korva::faults::HeldMount mount;
+    std::string why;
+    if (!mount.mount(mountPoint, {{"disc.cue", slurp(dir_.file("disc.cue"))}, {"disc.bin", leBytes(samples_)}},
+                     "disc.bin", why)) {
+        int e = mount.error();
+        // A machine without FUSE, or a test run without the right to mount, cannot make one.
+        if (e == ENOENT || e == ENODEV || e == EPERM || e == EACCES) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
+    startPlayer(mountPoint + "/disc.cue");
+    ASSERT_TRUE(discShown());
+    mount.gate.shut();
+    clickTrack(2);
+    ASSERT_TRUE(mount.gate.awaitHeld());
+    expectAnsweredAtTheStartOf(2);
+    ASSERT_TRUE(mount.gate.awaitHeld()) << "the read was let through before the gate opened: the check proves nothing";
+    mount.gate.open();
+    expectPlayedOnFromTheStartOf(2);
+    closePlayer();
 }
 
 }  // namespace
