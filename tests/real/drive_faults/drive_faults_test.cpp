@@ -109,6 +109,7 @@ protected:
         korva::cdd::useServiceBackend();
         state.~PlayerState();
         new (&state) PlayerState();
+        korva::msgbox::clearShown();
         harness_ = std::make_unique<Harness>([] {
             static char commandLine[] = "";
             return WinMain(HINSTANCE(1), HINSTANCE(0), commandLine, SW_SHOWNORMAL);
@@ -211,8 +212,15 @@ TEST_F(DriveFaults, ABadStretchIsHeardAsSilenceAndThePlayGoesOn) {
     clickTrack(2);
     std::vector<int16_t> around = frames(165, 215);
     std::fill(around.begin() + 15 * kFrameSamples, around.begin() + 25 * kFrameSamples, int16_t(0));
-    ASSERT_TRUE(until([&] { return heard(around); })) << "the stretch and the sound around it were never heard";
+    // Each tick of the play shows it as any play: the disc's title in the info line.
+    bool ordinary = true;
+    ASSERT_TRUE(until([&] {
+        ordinary = ordinary && (state.playing == 0 || text(state.hInfoLine) == state.discTitle);
+        return heard(around);
+    })) << "the stretch and the sound around it were never heard";
     EXPECT_TRUE(until([&] { return heard(frames(190, kTrackFrames * 2)); })) << "the play did not go on to the track's end";
+    EXPECT_TRUE(ordinary) << "the info line showed " << text(state.hInfoLine);
+    EXPECT_TRUE(korva::msgbox::shown().empty()) << korva::msgbox::shown().front().text;
     std::string status = korvaCdStatus();
     EXPECT_NE(status.find("unreadable sectors: 10, played as silence"), std::string::npos) << status;
     std::string log = slurp(paths_.log);
