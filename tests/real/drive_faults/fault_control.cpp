@@ -49,8 +49,9 @@ std::string carryOut(Faults& f, const std::string& command) {
     if (verb == "asked") return "status " + std::to_string(f.statusAsked.load()) + " toc " + std::to_string(f.tocAsked.load());
     std::lock_guard g(f.lock);
     if (verb == "unreadable") {
-        long from = std::stol(what.empty() ? "0" : what), to = 0;
-        in >> to;
+        long from = 0, to = 0;
+        std::istringstream first(what);
+        if (!(first >> from) || !(in >> to) || from < 0 || to < from) return "unknown";
         for (long s = from; s < to; ++s) f.unreadable.insert(lsn_t(s));
         return "ok";
     }
