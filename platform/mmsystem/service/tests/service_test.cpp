@@ -531,7 +531,9 @@ TEST_F(Service, ThePollIsAnsweredFromWhatTheServiceTellsAndAnOlderServiceIsAsked
         ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
         TestClient asker;
         ASSERT_EQ(asker.open("demo").error, 0u);
-        if (older) EXPECT_EQ(asker.conn->servicePid(), older);
+        if (older) {
+            EXPECT_EQ(asker.conn->servicePid(), older);
+        }
 
         // Each question through the backend, against the asker's answers just before and
         // just after it (the position may lie a frame outside them).
