@@ -26,15 +26,15 @@ namespace {
 // A drive value that failed is tried again only this long after, not at every open (the
 // player retries its open every two seconds).
 constexpr int64_t kRetryFailedMs = 10000;
-// While a disc plays, the position a watching client moves on by itself is held against
-// the device's this often, and told again when they differ by more than kPositionSlack
-// (the output fell behind, a play queued behind the last one's end started); and this
-// long after a play started (once its first sample can have been heard). Whatever plays,
-// a watcher is told at least every kTellAtLeastMs, so that it knows the service is there
-// and answering.
+// A play is told as holding its position until it is seen to move (its first samples may
+// still be on their way to the listener: the position follows what is heard), looked at
+// every kHeldCheckMs until then. Then the position a watching client moves on by itself
+// is held against the device's every kCheckPositionMs and told again when they differ by
+// more than kPositionSlack (the output fell behind; a seek). Whatever plays, a watcher is
+// told at least every kTellAtLeastMs, so that it knows the service is there and answering.
+constexpr int64_t kHeldCheckMs = 40;
 constexpr int64_t kCheckPositionMs = 1000;
 constexpr int64_t kTellAtLeastMs = 4000;
-constexpr int64_t kRecheckAfterStartMs = 200;
 // A drive whose media and tray change by themselves is looked at this often for them.
 constexpr int64_t kLookAtDriveMs = 500;
 // The position told may differ from the device's by this many sectors before it is told
@@ -170,13 +170,17 @@ public:
         int64_t nowMs = steadyMs();
         WatchState now = current();
         bool changed = !w.told || differs(w.sent, now);
-        bool moved = w.told && now.playing && distance(positionAt(w.sent, now.atUs), now.position) > kPositionSlack;
+        // A play begun, or a position elsewhere than the one the watcher moves on: it holds
+        // until seen to move.
+        bool fresh = now.playing && (!w.told || !w.sent.playing || w.sent.playEnd != now.playEnd ||
+                                     offCourse(w.sent, now));
+        bool started = now.playing && !fresh && !w.sent.moving && now.position != w.sent.position;
         bool due = nowMs - w.toldAtMs >= kTellAtLeastMs;
-        if (!now.playing || (w.checkAtMs >= 0 && nowMs >= w.checkAtMs)) w.checkAtMs = -1;
-        if (now.playing && w.checkAtMs < 0) w.checkAtMs = nowMs + kCheckPositionMs;
-        if (!changed && !moved && !due) return false;
-        // The start of a play is looked at again once its first sample can have been heard.
-        if ((changed || moved) && now.playing) w.checkAtMs = nowMs + kRecheckAfterStartMs;
+        now.moving = now.playing && !fresh && (w.sent.moving || started);
+        if (!now.playing) w.checkAtMs = -1;
+        else if (!now.moving) w.checkAtMs = nowMs + kHeldCheckMs;
+        else if (started || w.checkAtMs < 0 || nowMs >= w.checkAtMs) w.checkAtMs = nowMs + kCheckPositionMs;
+        if (!changed && !fresh && !started && !due) return false;
         put(out, now);
         w.sent = std::move(now);
         w.told = true;
@@ -234,7 +238,7 @@ private:
         bool told = false;
         WatchState sent;
         int64_t toldAtMs = 0;
-        int64_t checkAtMs = -1;  // while playing: when its position is held against the device's
+        int64_t checkAtMs = -1;  // while playing: when the position told is held against the device's
     };
 
     // What a watcher is told now.
@@ -258,6 +262,16 @@ private:
         for (uint16_t i = 0; i < d.auxCount; ++i)
             out.aux.push_back({d.auxResult, d.auxResult == MMSYSERR_NOERROR ? d.volume : 0});
         return out;
+    }
+
+    // Whether the position has gone where the play told could not take it: away from where
+    // the watcher moves it on; for a play held, back, or further on than it could have
+    // moved since.
+    static bool offCourse(const WatchState& told, const WatchState& now) {
+        if (told.moving) return distance(positionAt(told, now.atUs), now.position) > kPositionSlack;
+        WatchState movingOn = told;
+        movingOn.moving = true;
+        return now.position < told.position || now.position > positionAt(movingOn, now.atUs) + kPositionSlack;
     }
 
     // Whether anything but the moving position differs.

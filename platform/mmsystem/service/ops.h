@@ -125,9 +125,9 @@ struct AuxVolume {
 inline auto fields(AuxVolume& v) { return std::tie(v.result, v.volume); }
 
 // The device's state as its status items give it. `known` false: the device has no drive
-// and its status is to be asked. While `playing`, the position moves on from `position`
-// (taken at `atUs`, CLOCK_MONOTONIC microseconds) at 75 sectors a second up to
-// `playEnd`.
+// and its status is to be asked. While `playing` and `moving`, the position moves on from
+// `position` (taken at `atUs`, CLOCK_MONOTONIC microseconds) at 75 sectors a second up to
+// `playEnd`; a play not yet heard to move (its first samples still on their way) holds.
 struct WatchState {
     bool known = false;
     uint32_t mode = 0;          // MCI_STATUS_MODE
@@ -135,14 +135,15 @@ struct WatchState {
     std::vector<TrackStart> tracks;  // the disc's table of contents; empty: no disc ready
     uint32_t leadout = 0;
     bool playing = false;
+    bool moving = false;
     uint32_t position = 0;  // the sector the play has reached, or where it stopped
     uint32_t playEnd = 0;
     uint64_t atUs = 0;
     std::vector<AuxVolume> aux;  // one per auxiliary device, by its number
 };
 inline auto fields(WatchState& v) {
-    return std::tie(v.known, v.mode, v.mediaPresent, v.tracks, v.leadout, v.playing, v.position, v.playEnd, v.atUs,
-                    v.aux);
+    return std::tie(v.known, v.mode, v.mediaPresent, v.tracks, v.leadout, v.playing, v.moving, v.position, v.playEnd,
+                    v.atUs, v.aux);
 }
 
 // ---- The table ----

@@ -15,7 +15,7 @@ uint64_t monotonicUs() {
 }
 
 uint32_t positionAt(const WatchState& state, uint64_t nowUs) {
-    if (!state.playing || state.position >= state.playEnd) return state.position;
+    if (!state.playing || !state.moving || state.position >= state.playEnd) return state.position;
     uint64_t elapsed = nowUs > state.atUs ? nowUs - state.atUs : 0;
     uint64_t at = state.position + elapsed * mm::kFramesPerSecond / 1000000;
     return uint32_t(std::min<uint64_t>(at, state.playEnd));

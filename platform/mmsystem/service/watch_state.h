@@ -14,8 +14,8 @@ namespace korva::cdd {
 // CLOCK_MONOTONIC in microseconds: the same clock in the service and its clients.
 uint64_t monotonicUs();
 
-// The sector the play has reached at `nowUs`: while playing, the position told moved on
-// at 75 sectors a second, never past the play's end.
+// The sector the play has reached at `nowUs`: while playing and moving, the position told
+// moved on at 75 sectors a second, never past the play's end.
 uint32_t positionAt(const WatchState& state, uint64_t nowUs);
 
 // MCI_STATUS of the mode, the media present or the position (in `timeFormat`, which must

@@ -175,6 +175,10 @@ TEST_F(Watch, WhatTheWatcherIsToldIsWhatTheDeviceAnswersThroughAPlaysLife) {
     ASSERT_EQ(command(playOf(MCI_FROM | MCI_TO, MCI_MAKE_TMSF(1, 0, 0, 0), trackEnd(1))).error, 0u);
     expectSame("play");
     EXPECT_EQ(told(MCI_STATUS_MODE).value, uint32_t(MCI_MODE_PLAY));
+    // Told as held until it is seen to move, then moving on by itself.
+    ASSERT_TRUE(watcher_->waitTold([](const WatchState& s) { return s.playing && s.moving; }))
+        << "the play is never told as moving";
+    expectSame("moving");
     for (int i = 0; i < 3; ++i) {
         std::this_thread::sleep_for(300ms);  // the position moves on meanwhile
         expectSame("playing");
