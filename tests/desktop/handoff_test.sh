@@ -80,6 +80,7 @@ active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed 's/.*# //; s/,.*//';
 playerOnTop() { [[ $(topmost) == "$(decimal "$main")" && $(decimal "$(active)") == "$(decimal "$main")" ]]; }
 otherOnTop() { [[ $(topmost) != "$(decimal "$main")" && -n $(topmost) ]]; }
 waitFor 20 otherOnTop || fail "the other window did not come over the player: $(stacking)"
+other=$(topmost)
 
 # A second start with a relative name (from its own working directory): handed over.
 timeout 60 "$work/app/korva" two.cue >"$work/second.out" 2>"$work/second.err"
@@ -134,4 +135,14 @@ waitFor 20 errorBox >/dev/null || fail "no error box for a dropped file that is 
 screenshot drop-refused
 xdotool key --window "$(errorBox)" Return 2>/dev/null
 isTheDisc 4 "FOURTH DISC" || fail "a refused drop changed the disc"
+
+# A second start without a disc only brings the player to the front.
+xdotool windowactivate "$other" 2>/dev/null
+waitFor 20 otherOnTop || fail "the other window did not come over the player again: $(stacking)"
+timeout 60 "$work/app/korva" >"$work/second.out" 2>"$work/second.err"
+rc=$?
+((rc == 0)) || fail "a second korva: exit status $rc: $(cat "$work/second.err")"
+waitFor 20 playerOnTop || fail "a second start did not bring the player to the front: top $(topmost), active $(active)"
+isTheDisc 4 "FOURTH DISC" || fail "a second start without a disc changed the disc"
+(($(players) == 1)) || fail "$(players) players run: $(programWindows)"
 echo PASS

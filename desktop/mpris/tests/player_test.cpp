@@ -222,4 +222,12 @@ TEST_F(Player, OpenUriMakesAnImageTheDiscAndRefusesWhatItCannotOpen) {
     EXPECT_EQ(read("status"), "Stopped");
     tell("play");
     EXPECT_EQ(read("metadata --format '{{xesam:trackNumber}}|{{mpris:length}}'"), "1|40000000");
+
+    // The audio CD: the first drive, here (none) the demo disc.
+    out = run(player + "OpenUri s cdda:// 2>&1");
+    EXPECT_EQ(out.status, 0) << out.text;
+    harness->waitIdle();
+    harness->advance(1000);
+    EXPECT_EQ(field(&PlayerState::numTracks), 5);
+    EXPECT_EQ(read("metadata xesam:album"), "DEMO DISC");
 }

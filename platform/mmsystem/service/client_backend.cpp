@@ -314,7 +314,10 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     }
     s.settled = true;
     if (reply.error != 0) {
-        report(s, reply.message);
+        // A drive that cannot be had is named by where it came from: the setting, or the
+        // disc the program was given (which the reason names).
+        bool setting = !s.drive && reply.error == MCIERR_CANNOT_LOAD_DRIVER;
+        report(s, setting ? "SYSTEM.INI [cdaudio] drive=" + req.drive + ": " + reply.message : reply.message);
         return reply.error;
     }
     uint16_t id = s.nextId;

@@ -239,7 +239,7 @@ TEST_F(Service, BadDriveValueFailsTheOpenWithAMessageAndTheServiceGoesOn) {
     TestClient c;
     OpenReply bad = c.open("/no/such/disc.cue");
     EXPECT_NE(bad.error, 0u);
-    EXPECT_NE(bad.message.find("drive=/no/such/disc.cue"), std::string::npos) << bad.message;
+    EXPECT_EQ(bad.message, "\"/no/such/disc.cue\": no such file or device");
     EXPECT_NE(log().find("/no/such/disc.cue"), std::string::npos) << "not in the service's log";
     EXPECT_EQ(c.open("demo").error, 0u);
     EXPECT_TRUE(c.conn->alive());
