@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 // A request is a few hundred bytes; anything past this is no request of ours.
 constexpr size_t kMaxRequest = 3 * PATH_MAX;
-// Connections read at once; more wait in the listener's queue.
+// Connections read at once; a new one beyond them ends the oldest.
 constexpr size_t kMaxConnections = 4;
 // How long a later copy waits: for the running copy's socket to appear (it has just
 // started), and for its answer (the switch may wait for a drive).
@@ -102,7 +102,8 @@ void acceptHanded() {
             std::fprintf(stderr, "korva: refused a hand-off from a process that is not this user's\n");
             continue;
         }
-        if (handed.size() >= kMaxConnections) continue;
+        // A sender that says nothing makes room for the next one.
+        if (handed.size() >= kMaxConnections) drop(handed.front().get());
         auto h = std::make_unique<Handed>();
         Handed* raw = h.get();
         h->fd = std::move(fd);
