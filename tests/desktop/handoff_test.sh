@@ -145,4 +145,28 @@ rc=$?
 waitFor 20 playerOnTop || fail "a second start did not bring the player to the front: top $(topmost), active $(active)"
 isTheDisc 4 "FOURTH DISC" || fail "a second start without a disc changed the disc"
 (($(players) == 1)) || fail "$(players) players run: $(programWindows)"
+
+# Another user is refused by the player even where the socket's folder and mode would let
+# them in (opened here for the test): the peer's uid is checked. Needs root to be another.
+if ((EUID == 0)) && command -v setpriv >/dev/null && [[ -x /usr/bin/python3 ]]; then
+    socket=$XDG_RUNTIME_DIR/korva.disc
+    [[ -S $socket && $(stat -c %a "$socket") == 600 ]] || fail "the hand-off socket is not owner-only: $(stat -c %a "$socket" 2>&1)"
+    chmod 711 "$work" "$XDG_RUNTIME_DIR" && chmod 666 "$socket"
+    answer=$(setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.settimeout(20)
+s.connect(sys.argv[1])
+try:
+    s.sendall(b"disc\0" + sys.argv[2].encode() + b"\0/\0")
+    s.shutdown(socket.SHUT_WR)
+    print(repr(s.recv(100)))
+except (ConnectionResetError, BrokenPipeError):
+    print("closed")' "$socket" "$work/discs/one.cue" 2>&1)
+    chmod 700 "$work" "$XDG_RUNTIME_DIR" && chmod 600 "$socket"
+    # Closed unanswered (the request may still have been unread: a reset).
+    [[ $answer == "b''" || $answer == closed ]] || fail "another user's hand-off was answered: $answer"
+    waitFor 10 grep -q 'refused a hand-off' "$work/err" || fail "the refusal is not said"
+    isTheDisc 4 "FOURTH DISC" || fail "another user's hand-off changed the disc"
+fi
 echo PASS
