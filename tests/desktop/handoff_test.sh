@@ -7,6 +7,8 @@
 # player's new-disc path), only one player runs and it comes over another program's
 # window as the active one. A disc that cannot be opened is refused: the second start says
 # why and exits 2, OpenUri answers an error, a drop shows the error box; the disc plays on.
+# A second start without a disc brings the player to the front; another user's hand-off
+# is refused (the socket is owner-only, and the player checks the peer's uid).
 # Usage: handoff_test.sh BUILD_DIR PATH/TO/xdnd_drop
 source "$(dirname "$0")/lib.sh"
 
