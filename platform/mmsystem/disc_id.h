@@ -18,6 +18,15 @@ struct DiscIds {
     std::string freedb;       // 8 hex digits
 };
 
+// The audio session of a table: its tracks without the data tracks at its end (an enhanced
+// CD's), and where it ends. The data session begins 11400 sectors (the gap between the
+// sessions) after the audio session's end.
+struct AudioSession {
+    size_t tracks = 0;
+    uint32_t end = 0;
+};
+AudioSession audioSession(const std::vector<DiscTrack>& tracks, uint32_t leadout);
+
 // `leadout` is the disc's end, as an address like the starts. Data tracks at the end (an
 // enhanced CD's) are left out, and the audio session then ends 11400 sectors (the gap
 // between the sessions) before the first of them.
