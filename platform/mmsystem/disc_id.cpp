@@ -25,7 +25,7 @@ DiscIds discIds(const std::vector<DiscTrack>& tracks, uint32_t leadout) {
     for (size_t t = 0; t < last; ++t) offsets[t + 1] = static_cast<int>(tracks[t].start);
     std::unique_ptr<DiscId, decltype(&discid_free)> disc(discid_new(), discid_free);
     if (!disc || !discid_put(disc.get(), 1, static_cast<int>(last), offsets)) return {};
-    return {discid_get_id(disc.get()), discid_get_freedb_id(disc.get())};
+    return {discid_get_id(disc.get()), discid_get_freedb_id(disc.get()), discid_get_toc_string(disc.get())};
 }
 
 }  // namespace korva::mm

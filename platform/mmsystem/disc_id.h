@@ -16,6 +16,7 @@ struct DiscTrack {
 struct DiscIds {
     std::string musicbrainz;  // 28 characters; empty when the table is no audio CD's
     std::string freedb;       // 8 hex digits
+    std::string toc;          // the table as MusicBrainz takes it: "FIRST LAST END START1 START2 ..."
 };
 
 // The audio session of a table: its tracks without the data tracks at its end (an enhanced

@@ -1,5 +1,6 @@
 #include "platform/online/services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -122,9 +123,8 @@ LookupResult askMusicBrainz(const std::string& baseUrl, const DiscTable& disc) {
     std::string base = baseUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
     // With the table of contents: a disc ID it does not know is then matched by its TOC.
-    mm::AudioSession audio = mm::audioSession(disc.tracks, disc.leadout);
-    std::string toc = "1+" + std::to_string(audio.tracks) + "+" + std::to_string(audio.end);
-    for (size_t t = 0; t < audio.tracks; ++t) toc += "+" + std::to_string(disc.tracks[t].start);
+    std::string toc = ids.toc;
+    std::replace(toc.begin(), toc.end(), ' ', '+');
     HttpReply reply =
         httpGet(base + "/ws/2/discid/" + ids.musicbrainz + "?toc=" + toc + "&inc=recordings+artist-credits&fmt=json");
     if (reply.status == 0) return {Answer::Failed, {}, reply.error};
