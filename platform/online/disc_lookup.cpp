@@ -15,6 +15,7 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/code_page.h"
+#include "platform/kernel/file_places.h"
 #include "platform/online/network.h"
 #include "platform/online/services.h"
 #include "platform/online/testing_hooks.h"
@@ -252,7 +253,9 @@ MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lp
     DiscTable table;
     if (MCIERROR e = readDiscTable(wDeviceID, &table)) return e;
     korva::mm::DiscIds ids = korva::mm::discIds(table.tracks, table.leadout);
-    std::string missFile = lpszMissFile ? lpszMissFile : "";
+    // Kept where the profile files beside it are (the configuration directory when the
+    // program is installed).
+    std::string missFile = lpszMissFile && *lpszMissFile ? korva::kernel::profileLocation(lpszMissFile) : "";
     time_t now = std::time(nullptr);
     long long missed = ids.musicbrainz.empty() ? 0 : missedAt(missFile, ids.musicbrainz, now);
     Shared& s = shared();
