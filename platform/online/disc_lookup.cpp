@@ -179,6 +179,15 @@ bool runLookup(DWORD serial, const DiscTable& table, const std::vector<Service>&
     return found;
 }
 
+// This machine's network, or the one a test pretends.
+NetworkView networkSeen() {
+    {
+        std::lock_guard<std::mutex> hold(shared().lock);
+        if (shared().pretended) return *shared().pretended;
+    }
+    return currentNetwork();
+}
+
 void lookUpAndPost(DWORD serial, DiscTable table, std::vector<Service> services, std::string missFile, HWND hwnd,
                    UINT message) {
     bool found = runLookup(serial, table, services, missFile);
@@ -258,15 +267,10 @@ MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lp
     std::string missFile = lpszMissFile && *lpszMissFile ? korva::kernel::profileLocation(lpszMissFile) : "";
     time_t now = std::time(nullptr);
     long long missed = ids.musicbrainz.empty() ? 0 : missedAt(missFile, ids.musicbrainz, now);
+    NetworkView seen = networkSeen();
+    for (Service& service : services) service.reachable = service.reachable && canReach(service.address, seen);
     Shared& s = shared();
     std::unique_lock<std::mutex> hold(s.lock);
-    NetworkView seen = s.pretended ? *s.pretended : NetworkView{};
-    if (!s.pretended) {
-        hold.unlock();
-        seen = currentNetwork();
-        hold.lock();
-    }
-    for (Service& service : services) service.reachable = service.reachable && canReach(service.address, seen);
     DWORD serial = ++s.lastSerial;
     *lpdwSerial = serial;
     std::string skip;

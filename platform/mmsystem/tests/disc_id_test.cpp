@@ -70,9 +70,15 @@ TEST(DiscId, TablesAgainstTheDocumentedIdsAndLibdiscid) {
         EXPECT_EQ(ours.musicbrainz, theirs.musicbrainz) << c.name;
         EXPECT_EQ(ours.freedb, theirs.freedb) << c.name;
         EXPECT_EQ(ours.toc, theirs.toc) << c.name;
-        if (!c.documented.musicbrainz.empty()) EXPECT_EQ(ours.musicbrainz, c.documented.musicbrainz) << c.name;
-        if (!c.documented.freedb.empty()) EXPECT_EQ(ours.freedb, c.documented.freedb) << c.name;
-        if (!c.documented.toc.empty()) EXPECT_EQ(ours.toc, c.documented.toc) << c.name;
+        if (!c.documented.musicbrainz.empty()) {
+            EXPECT_EQ(ours.musicbrainz, c.documented.musicbrainz) << c.name;
+        }
+        if (!c.documented.freedb.empty()) {
+            EXPECT_EQ(ours.freedb, c.documented.freedb) << c.name;
+        }
+        if (!c.documented.toc.empty()) {
+            EXPECT_EQ(ours.toc, c.documented.toc) << c.name;
+        }
         // Enhanced or not, one audio session has one ID.
         EXPECT_EQ(ours.musicbrainz.size(), 28u) << c.name;
         EXPECT_EQ(ours.freedb.size(), 8u) << c.name;
