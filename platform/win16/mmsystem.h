@@ -223,10 +223,10 @@ MCIERROR cdGetDiscText(MCIDEVICEID wDeviceID, UINT uTrack, UINT uWhat, LPSTR lps
 // disc it cannot read.
 MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lpszGnudb, LPCSTR lpszMissFile,
                         HWND hwnd, UINT uMessage, DWORD* lpdwSerial);
-// A text of what the last lookup over, dwSerial, found, in UTF-8, as cdGetDiscText gives a
-// disc's own (uTrack 0 the disc); CDTEXT_SOURCE the service's name; CDTEXT_REASON, of the
-// disc, why nothing was found ("" when something was). MCIERR_OUTOFRANGE for a serial or
-// track it has no texts of.
+// A text of lookup dwSerial, which must be the last one over: what it found, in UTF-8, as
+// cdGetDiscText gives a disc's own (uTrack 0 the disc); CDTEXT_SOURCE the service's name;
+// CDTEXT_REASON (uTrack 0) why it found nothing, "" when it found the disc.
+// MCIERR_OUTOFRANGE for another serial or a track it has no texts of.
 #define CDTEXT_SOURCE 3
 #define CDTEXT_REASON 4
 MCIERROR cdGetOnlineText(DWORD dwSerial, UINT uTrack, UINT uWhat, LPSTR lpszText, UINT wSize);
