@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }
-        for (const Heard& h : allCases(monitor, deck)) print(h);
+        for (const Heard& h : allCases(monitor, deck, cue)) print(h);
         deck.close();
         // The service's log, for a look at what it said.
         if (const char* keep = std::getenv("HEARING_KEEP_LOG"))
