@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "platform/kernel/clock.h"
@@ -22,6 +21,7 @@
 #include "platform/mmsystem/image_drive.h"
 #include "platform/mmsystem/tests/audio_files.h"
 #include "platform/mmsystem/tests/cd_play.h"
+#include "platform/mmsystem/tests/fault_calls.h"
 #include "platform/mmsystem/watched_drive.h"
 #include "platform/win16/mmsystem.h"
 
@@ -30,94 +30,6 @@ namespace {
 
 constexpr uint32_t kTrackFrames = 150;  // two seconds a track, three tracks
 constexpr uint32_t kDiscFrames = 3 * kTrackFrames;
-
-// A gate a test holds shut: a call that reaches it waits until it is opened.
-class Gate {
-public:
-    void shut() {
-        std::lock_guard g(lock_);
-        open_ = false;
-    }
-    void open() {
-        std::lock_guard g(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void pass() {
-        std::unique_lock g(lock_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(g, [&] { return open_; });
-        --waiting_;
-    }
-    // Waits until a call is held at the gate.
-    bool awaitHeld() {
-        std::unique_lock g(lock_);
-        return changed_.wait_for(g, std::chrono::seconds(30), [&] { return waiting_ > 0; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool open_ = true;
-    int waiting_ = 0;
-};
-
-// What a test makes the drive do, read by the calls below on the drive's threads.
-struct Faults {
-    std::mutex lock;
-    std::set<lsn_t> unreadable;  // sectors paranoia gives up on
-    int status = CDS_DISC_OK;    // the kernel's answer; -1 with `error` for a drive gone
-    int error = 0;
-    bool changed = false;        // reported once by the next status
-    discmode_t mode = CDIO_DISC_MODE_CD_DA;
-    bool tocFails = false;
-    std::atomic<int> reads{0};
-    std::set<lsn_t> readAt;      // every sector read
-    std::vector<int> speeds;     // every read speed set
-    Gate readGate;
-};
-
-// libcdio's BIN/CUE driver under the faults.
-std::shared_ptr<CdioCalls> faultyCalls(std::shared_ptr<Faults> f) {
-    auto base = imageCalls(DRIVER_BINCUE);
-    auto calls = std::make_shared<CdioCalls>(*base);
-    calls->status = [f](const std::string&, bool* changed) {
-        std::lock_guard g(f->lock);
-        *changed = std::exchange(f->changed, false);
-        errno = f->error;
-        return f->status;
-    };
-    calls->discMode = [f, base](CdIo_t* cdio) {
-        std::lock_guard g(f->lock);
-        return f->mode == CDIO_DISC_MODE_CD_DA ? base->discMode(cdio) : f->mode;
-    };
-    calls->trackCount = [f, base](CdIo_t* cdio) {
-        std::lock_guard g(f->lock);
-        return f->tocFails ? track_t(CDIO_INVALID_TRACK) : base->trackCount(cdio);
-    };
-    calls->paranoiaRead = [f, base](cdrom_paranoia_t* p, lsn_t lsn, bool* damaged) {
-        f->readGate.pass();
-        ++f->reads;
-        int16_t* sector = base->paranoiaRead(p, lsn, damaged);
-        std::lock_guard g(f->lock);
-        f->readAt.insert(lsn);
-        if (f->status != CDS_DISC_OK) return static_cast<int16_t*>(nullptr);
-        if (f->unreadable.count(lsn)) *damaged = true;
-        return sector;
-    };
-    calls->readSectors = [f, base](CdIo_t* cdio, void* out, lsn_t lsn, uint32_t count) {
-        f->readGate.pass();
-        ++f->reads;
-        return base->readSectors(cdio, out, lsn, count);
-    };
-    calls->setSpeed = [f](CdIo_t*, int speed) {
-        std::lock_guard g(f->lock);
-        f->speeds.push_back(speed);
-        return true;
-    };
-    return calls;
-}
 
 class DriveOnImage : public ::testing::Test {
 protected:
