@@ -46,7 +46,9 @@ void expectWhole(const Heard& h, int64_t first, int64_t end) {
 void expectChange(const Heard& h, int64_t oldFirst, int64_t end, int64_t oldEnd = -1) {
     ASSERT_GE(h.pieces.size(), 2u) << show(h);
     EXPECT_TRUE(h.pieces.front().audio() && h.pieces.front().first == oldFirst) << show(h);
-    if (oldEnd >= 0) EXPECT_EQ(h.pieces.front().last(), oldEnd - 1) << "the first range not heard to its end: " << show(h);
+    if (oldEnd >= 0) {
+        EXPECT_EQ(h.pieces.front().last(), oldEnd - 1) << "the first range not heard to its end: " << show(h);
+    }
     const Piece& last = h.pieces.back();
     EXPECT_EQ(last.first, h.expectFirst) << "frames of the new range lost at its start: " << show(h);
     EXPECT_EQ(last.last(), end - 1) << show(h);
