@@ -220,19 +220,25 @@ inline Heard joinCase(Monitor& m, Deck& d, int first) {
     return h;
 }
 
-// The last piece heard is the (last) command's range: what it lost at its start and when
-// its first frame left the server.
-inline void measureLast(Monitor& m, Heard& h, Clock::time_point sent) {
-    const Piece* last = nullptr;
-    for (const Piece& p : h.pieces)
-        if (p.audio()) last = &p;
-    if (!last || last->last() < h.expectFirst) {
+// The first piece of audio after the one that ends with frame `oldLast` is the (last)
+// command's range: what it lost at its start and when its first frame left the server.
+inline void measureAfter(Monitor& m, Heard& h, Clock::time_point sent, int64_t oldLast) {
+    const Piece* next = nullptr;
+    bool old = false;
+    for (const Piece& p : h.pieces) {
+        if (old && p.audio()) {
+            next = &p;
+            break;
+        }
+        old = old || (p.audio() && p.last() == oldLast);
+    }
+    if (!next || next->last() < h.expectFirst) {
         h.lostAtStart = -1;
         return;
     }
-    h.lostAtStart = std::max<int64_t>(0, last->first - h.expectFirst);
-    int64_t skip = std::max<int64_t>(0, h.expectFirst - last->first);
-    h.msToFirst = std::chrono::duration<double, std::milli>(m.timeOf(last->at + size_t(skip)) - sent).count();
+    h.lostAtStart = std::max<int64_t>(0, next->first - h.expectFirst);
+    int64_t skip = std::max<int64_t>(0, h.expectFirst - next->first);
+    h.msToFirst = std::chrono::duration<double, std::milli>(m.timeOf(next->at + size_t(skip)) - sent).count();
 }
 
 // Waits for a notification of success after the first `n`; false when none comes.
@@ -247,9 +253,10 @@ inline bool waitSuccess(Deck& d, size_t n) {
 // A play sent on the notification that the one before has ended, as the player's
 // sequencing sends it (the A-B loop's restart, the intro scan's next piece, the play
 // list's next entry): queued behind a play that has ended, and not its continuation on
-// the disc. [from1, to1] is heard whole, then [from2, to2] from `first` to `end`.
-inline Heard afterEndCase(Monitor& m, Deck& d, std::string name, uint32_t from1, uint32_t to1, uint32_t from2,
-                          uint32_t to2, int64_t first, int64_t end) {
+// the disc. [from1, to1] is heard whole to frame `oldEnd` - 1, then [from2, to2] from
+// `first` to `end`.
+inline Heard afterEndCase(Monitor& m, Deck& d, std::string name, uint32_t from1, uint32_t to1, int64_t oldEnd,
+                          uint32_t from2, uint32_t to2, int64_t first, int64_t end) {
     Heard h{.name = std::move(name), .expectFirst = first};
     size_t mark = m.size();
     size_t n = d.notified();
@@ -259,7 +266,7 @@ inline Heard afterEndCase(Monitor& m, Deck& d, std::string name, uint32_t from1,
     d.play(from2, to2);
     hearTo(m, mark, end - 1, true);
     h.pieces = heard(m, mark);
-    measureLast(m, h, sent);
+    measureAfter(m, h, sent, oldEnd - 1);
     return h;
 }
 
@@ -270,6 +277,7 @@ inline Heard adoptedCase(Monitor& m, Deck& d, const std::string& cue, int playin
     size_t mark = m.size();
     d.play(tmsf(playing), trackEndTmsf(playing));
     playPast(d, trackStart(playing), kRate * 6 / 10);
+    size_t change = m.size();
     auto sent = Clock::now();
     pid_t tool = spawn({KORVA_CD_TOOL, "--drive", cue, "play", std::to_string(track) + "-" + std::to_string(track)});
     int status = 0;
@@ -277,7 +285,7 @@ inline Heard adoptedCase(Monitor& m, Deck& d, const std::string& cue, int playin
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) h.note = "korva-cd play failed";
     hearTo(m, mark, trackEnd(track) - 1);
     h.pieces = heard(m, mark);
-    measureLast(m, h, sent);
+    measureStart(m, h, change, sent);
     return h;
 }
 
@@ -295,14 +303,14 @@ inline std::vector<Heard> allCases(Monitor& m, Deck& d, const std::string& cue) 
     out.push_back(pauseCase(m, d, 3));
     out.push_back(joinCase(m, d, 1));
     // The A-B loop over sectors 30 to 104 of track 2, restarted at its end.
-    out.push_back(afterEndCase(m, d, "A-B restart", tmsf(2, 30), tmsf(2, 105), tmsf(2, 30), tmsf(2, 105),
-                               trackStart(2) + 30 * 588, trackStart(2) + 105 * 588));
+    int64_t a = trackStart(2) + 30 * 588, b = trackStart(2) + 105 * 588;
+    out.push_back(afterEndCase(m, d, "A-B restart", tmsf(2, 30), tmsf(2, 105), b, tmsf(2, 30), tmsf(2, 105), a, b));
     // The intro scan's pieces, from a second into the track to its end, track 3 then 4.
-    out.push_back(afterEndCase(m, d, "intro scan next (3 to 4)", tmsf(3, 75), trackEndTmsf(3), tmsf(4, 75),
-                               trackEndTmsf(4), trackStart(4) + 75 * 588, trackEnd(4)));
+    out.push_back(afterEndCase(m, d, "intro scan next (3 to 4)", tmsf(3, 75), trackEndTmsf(3), trackEnd(3),
+                               tmsf(4, 75), trackEndTmsf(4), trackStart(4) + 75 * 588, trackEnd(4)));
     // A play list of track 4, then track 2.
-    out.push_back(afterEndCase(m, d, "play list next (4 to 2)", tmsf(4), trackEndTmsf(4), tmsf(2), trackEndTmsf(2),
-                               trackStart(2), trackEnd(2)));
+    out.push_back(afterEndCase(m, d, "play list next (4 to 2)", tmsf(4), trackEndTmsf(4), trackEnd(4), tmsf(2),
+                               trackEndTmsf(2), trackStart(2), trackEnd(2)));
     out.push_back(adoptedCase(m, d, cue, 1, 3));
     return out;
 }
