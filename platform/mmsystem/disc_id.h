@@ -16,7 +16,17 @@ struct DiscTrack {
 struct DiscIds {
     std::string musicbrainz;  // 28 characters; empty when the table is no audio CD's
     std::string freedb;       // 8 hex digits
+    std::string toc;          // the table as MusicBrainz takes it: "FIRST LAST END START1 START2 ..."
 };
+
+// The audio session of a table: its tracks without the data tracks at its end (an enhanced
+// CD's), and where it ends. The data session begins 11400 sectors (the gap between the
+// sessions) after the audio session's end.
+struct AudioSession {
+    size_t tracks = 0;
+    uint32_t end = 0;
+};
+AudioSession audioSession(const std::vector<DiscTrack>& tracks, uint32_t leadout);
 
 // `leadout` is the disc's end, as an address like the starts. Data tracks at the end (an
 // enhanced CD's) are left out, and the audio session then ends 11400 sectors (the gap
