@@ -32,6 +32,9 @@ std::optional<mm::DeviceReply> statusFromState(const WatchState& state, const mm
     case MCI_STATUS_MEDIA_PRESENT: return mm::DeviceReply{.value = state.mediaPresent};
     case MCI_STATUS_POSITION: {
         if (state.tracks.empty()) return mm::DeviceReply{.error = MCIERR_DEVICE_NOT_READY};
+        // A play not yet seen to move is where the listener is only the device can say
+        // (its first samples on their way): for those moments the position is asked.
+        if (state.playing && !state.moving) return std::nullopt;
         mm::Toc toc;
         toc.leadout = state.leadout;
         for (const TrackStart& t : state.tracks) toc.tracks.push_back({.start = t.start, .audio = t.audio});

@@ -20,7 +20,7 @@ uint32_t positionAt(const WatchState& state, uint64_t nowUs);
 
 // MCI_STATUS of the mode, the media present or the position (in `timeFormat`, which must
 // be the device's) as the device answers it; nothing for every other command, which is
-// the service's to answer.
+// the service's to answer, and for the position of a play not yet seen to move.
 std::optional<mm::DeviceReply> statusFromState(const WatchState& state, const mm::DeviceCommand& cmd,
                                                uint32_t timeFormat, uint64_t nowUs);
 

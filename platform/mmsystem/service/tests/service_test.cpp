@@ -590,7 +590,8 @@ TEST_F(Service, ThePollIsAnsweredFromWhatTheServiceTellsAndAnOlderServiceIsAsked
         }
 
         // Each question through the backend, against the asker's answers just before and
-        // just after it (the position may lie a frame outside them).
+        // just after it (the position may lie two frames outside them: each is taken to
+        // the sector below).
         auto expectSame = [&](const char* when) {
             SCOPED_TRACE(when);
             uint64_t mark = clientRequestCount();
@@ -603,8 +604,8 @@ TEST_F(Service, ThePollIsAnsweredFromWhatTheServiceTellsAndAnOlderServiceIsAsked
                 if (item != MCI_STATUS_POSITION) {
                     EXPECT_EQ(got.value, before.value);
                 } else {
-                    EXPECT_LE(ordered(before.value) - 1, ordered(got.value)) << std::hex << got.value << " " << before.value;
-                    EXPECT_LE(ordered(got.value), ordered(after.value) + 1) << std::hex << got.value << " " << after.value;
+                    EXPECT_LE(ordered(before.value) - 2, ordered(got.value)) << std::hex << got.value << " " << before.value;
+                    EXPECT_LE(ordered(got.value), ordered(after.value) + 2) << std::hex << got.value << " " << after.value;
                 }
             }
             uint32_t volume = 0;
@@ -615,6 +616,17 @@ TEST_F(Service, ThePollIsAnsweredFromWhatTheServiceTellsAndAnOlderServiceIsAsked
 
         expectSame("stopped");
         ASSERT_EQ(b.command(device, kPlayTrack2).error, 0u);
+        // Until the play is seen to move its position is asked (a request a question).
+        auto positionAsked = [&] {
+            uint64_t mark = clientRequestCount();
+            b.command(device, statusOf(MCI_STATUS_POSITION));
+            return clientRequestCount() != mark;
+        };
+        for (auto until = Clock::now() + 10s; version >= 3 && positionAsked() && Clock::now() < until;)
+            std::this_thread::sleep_for(10ms);
+        if (version >= 3) {
+            EXPECT_FALSE(positionAsked()) << "the play is never told as moving";
+        }
         expectSame("playing");
         std::this_thread::sleep_for(300ms);  // the position moves on meanwhile
         expectSame("still playing");

@@ -125,7 +125,8 @@ protected:
     mm::DeviceReply command(const mm::DeviceCommand& cmd) { return watcher_->command(cmd); }
 
     // What the watcher answers now, against what the asker is answered just before and
-    // just after; the position may lie a frame outside the two.
+    // just after; the position may lie two frames outside the two (each is taken to the
+    // sector below).
     void expectSame(const char* when) {
         SCOPED_TRACE(when);
         for (uint32_t item : {MCI_STATUS_MODE, MCI_STATUS_MEDIA_PRESENT, MCI_STATUS_POSITION}) {
@@ -135,6 +136,8 @@ protected:
             ASSERT_TRUE(told);
             std::optional<mm::DeviceReply> got = statusFromState(*told, statusOf(item), MCI_FORMAT_TMSF, monotonicUs());
             mm::DeviceReply after = asker_->command(statusOf(item));
+            // The position of a play not yet seen to move is asked.
+            if (!got && item == MCI_STATUS_POSITION && told->playing && !told->moving) continue;
             ASSERT_TRUE(got) << "not answered from the state";
             ASSERT_EQ(before.error, after.error) << "changed meanwhile";
             EXPECT_EQ(got->error, before.error);
@@ -142,8 +145,8 @@ protected:
                 ASSERT_EQ(before.value, after.value) << "changed meanwhile";
                 EXPECT_EQ(got->value, before.value);
             } else if (before.error == 0) {
-                EXPECT_LE(ordered(before.value) - 1, ordered(got->value)) << std::hex << got->value << " " << before.value;
-                EXPECT_LE(ordered(got->value), ordered(after.value) + 1) << std::hex << got->value << " " << after.value;
+                EXPECT_LE(ordered(before.value) - 2, ordered(got->value)) << std::hex << got->value << " " << before.value;
+                EXPECT_LE(ordered(got->value), ordered(after.value) + 2) << std::hex << got->value << " " << after.value;
             }
         }
         VolumeReply asked = ask<op::AuxGetVolume>(asker_->conn.get(), {0});
