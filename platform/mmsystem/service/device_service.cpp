@@ -38,8 +38,9 @@ constexpr int64_t kTellAtLeastMs = 4000;
 // A drive whose media and tray change by themselves is looked at this often for them.
 constexpr int64_t kLookAtDriveMs = 500;
 // The position told may differ from the device's by this many sectors before it is told
-// again.
+// again; one further off than kJumpSectors has jumped (a seek), and holds until it moves.
 constexpr uint32_t kPositionSlack = 1;
+constexpr uint32_t kJumpSectors = 8;
 
 int64_t steadyMs() {
     using namespace std::chrono;
@@ -127,7 +128,9 @@ public:
 
     mm::DeviceReply serve(op::Command, ClientId client, const CommandArgs& a) {
         if (!owns(client, a.device)) return {.error = MCIERR_INVALID_DEVICE_ID};
-        return backend().command(a.device, a.command);
+        mm::DeviceReply r = backend().command(a.device, a.command);
+        if (a.command.message == MCI_PLAY && r.error == 0) ++plays_;
+        return r;
     }
 
     CountReply serve(op::AuxNumDevs, ClientId, const NoArgs&) { return {backend().auxGetNumDevs()}; }
@@ -170,17 +173,19 @@ public:
         int64_t nowMs = steadyMs();
         WatchState now = current();
         bool changed = !w.told || differs(w.sent, now);
-        // A play begun, or a position elsewhere than the one the watcher moves on: it holds
-        // until seen to move.
+        // A play begun, or a position far from the one the watcher moves on: it holds until
+        // seen to move. Near it, the watcher's is set right and goes on moving.
         bool fresh = now.playing && (!w.told || !w.sent.playing || w.sent.playEnd != now.playEnd ||
-                                     offCourse(w.sent, now));
+                                     w.plays != plays_ || offCourse(w.sent, now, kJumpSectors));
+        bool drifted = now.playing && !fresh && w.sent.moving && offCourse(w.sent, now, kPositionSlack);
         bool started = now.playing && !fresh && !w.sent.moving && now.position != w.sent.position;
+        w.plays = plays_;
         bool due = nowMs - w.toldAtMs >= kTellAtLeastMs;
         now.moving = now.playing && !fresh && (w.sent.moving || started);
         if (!now.playing) w.checkAtMs = -1;
         else if (!now.moving) w.checkAtMs = nowMs + kHeldCheckMs;
         else if (started || w.checkAtMs < 0 || nowMs >= w.checkAtMs) w.checkAtMs = nowMs + kCheckPositionMs;
-        if (!changed && !fresh && !started && !due) return false;
+        if (!changed && !fresh && !drifted && !started && !due) return false;
         put(out, now);
         w.sent = std::move(now);
         w.told = true;
@@ -239,6 +244,7 @@ private:
         WatchState sent;
         int64_t toldAtMs = 0;
         int64_t checkAtMs = -1;  // while playing: when the position told is held against the device's
+        uint64_t plays = 0;      // the plays started, when it was last looked at
     };
 
     // What a watcher is told now.
@@ -264,14 +270,14 @@ private:
         return out;
     }
 
-    // Whether the position has gone where the play told could not take it: away from where
-    // the watcher moves it on; for a play held, back, or further on than it could have
-    // moved since.
-    static bool offCourse(const WatchState& told, const WatchState& now) {
-        if (told.moving) return distance(positionAt(told, now.atUs), now.position) > kPositionSlack;
+    // Whether the position has gone more than `slack` sectors from where the play told
+    // could take it: from where the watcher moves it on; for a play held, back, or further
+    // on than it could have moved since.
+    static bool offCourse(const WatchState& told, const WatchState& now, uint32_t slack) {
+        if (told.moving) return distance(positionAt(told, now.atUs), now.position) > slack;
         WatchState movingOn = told;
         movingOn.moving = true;
-        return now.position < told.position || now.position > positionAt(movingOn, now.atUs) + kPositionSlack;
+        return now.position < told.position || now.position > positionAt(movingOn, now.atUs) + slack;
     }
 
     // Whether anything but the moving position differs.
@@ -502,6 +508,7 @@ private:
     uint16_t monitor_ = 0;
 
     std::map<ClientId, Watcher> watchers_;
+    uint64_t plays_ = 0;  // plays started by a client's command
     bool changesByItself_ = false;  // the drive, when last looked at
     int64_t lookedAtMs_ = 0;
 };
