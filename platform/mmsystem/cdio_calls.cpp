@@ -35,6 +35,9 @@ int16_t* paranoiaRead(cdrom_paranoia_t* p, lsn_t, bool* damaged) {
 void commonCalls(CdioCalls* c) {
     c->discMode = [](CdIo_t* cdio) { return cdio_get_discmode(cdio); };
     c->trackCount = [](CdIo_t* cdio) { return cdio_get_num_tracks(cdio); };
+    c->lastSession = [](CdIo_t* cdio, lsn_t* start) {
+        return cdio_get_last_session(cdio, start) == DRIVER_OP_SUCCESS && *start >= 0;
+    };
     c->paranoiaRead = paranoiaRead;
     c->readSectors = [](CdIo_t* cdio, void* out, lsn_t lsn, uint32_t count) {
         return cdio_read_audio_sectors(cdio, out, lsn, count);

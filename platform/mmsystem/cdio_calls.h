@@ -24,6 +24,9 @@ struct CdioCalls {
     std::function<discmode_t(CdIo_t*)> discMode;
     // CDIO_INVALID_TRACK when the table of contents cannot be read.
     std::function<track_t(CdIo_t*)> trackCount;
+    // The first sector of the disc's last session (0 on a disc of one session); false when
+    // the drive cannot tell.
+    std::function<bool(CdIo_t*, lsn_t* start)> lastSession;
     // The sector at paranoia's place (`lsn`, for whoever stands in), moving it on; null when
     // none could be had. `*damaged` is set when paranoia reports it could not read it whole.
     std::function<int16_t*(cdrom_paranoia_t*, lsn_t lsn, bool* damaged)> paranoiaRead;

@@ -19,8 +19,11 @@ struct DiscIds {
 };
 
 // `leadout` is the disc's end, as an address like the starts. Data tracks at the end (an
-// enhanced CD's) are left out, and the audio session then ends 11400 sectors (the gap
-// between the sessions) before the first of them.
+// enhanced CD's second session) are left out, and the audio session then ends the gap
+// between the sessions (kSessionGap) before the first of them.
 DiscIds discIds(const std::vector<DiscTrack>& tracks, uint32_t leadout);
+// The end of the audio the IDs are made of: `leadout`, or the end of the audio session
+// before the data tracks at the end.
+uint32_t audioLeadout(const std::vector<DiscTrack>& tracks, uint32_t leadout);
 
 }  // namespace korva::mm

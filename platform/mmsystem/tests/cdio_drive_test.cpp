@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/kernel/clock.h"
@@ -23,6 +24,7 @@
 #include "platform/mmsystem/tests/cd_play.h"
 #include "platform/mmsystem/tests/fault_calls.h"
 #include "platform/mmsystem/watched_drive.h"
+#include "platform/online/services.h"
 #include "platform/win16/mmsystem.h"
 
 namespace korva::mm::testing {
@@ -391,6 +393,91 @@ TEST_F(DriveOnImage, AMixedDiscsDataTrackIsNeverRead) {
     std::lock_guard g(f->lock);
     EXPECT_FALSE(f->readAt.empty());
     EXPECT_LT(*f->readAt.rbegin(), lsn_t(kTrackFrames));
+}
+
+// An enhanced CD: three audio tracks, then the gap between the sessions, then a data track.
+// Where the drive tells of a second session starting at the data track, the last audio
+// track ends with the first session: its length, a play to its end or to the disc's end
+// (heard frame for frame; no sector of the gap read, none counted bad) and the disc IDs, as
+// those of the audio alone. Where the drive tells of one session, or cannot tell, the
+// sectors up to the data track are the track's own audio and nothing is cut.
+TEST_F(DriveOnImage, AnEnhancedCdsLastAudioTrackEndsWithItsSession) {
+    constexpr uint32_t kData = kDiscFrames + kSessionGap;  // the data track's first sector
+    std::vector<int16_t> audio = pattern(9, size_t(kData) * kSamplesPerFrame);
+    dir_.write("extra.bin", leBytes(audio) + std::string(size_t(kTrackFrames) * kBytesPerFrame, '\0'));
+    dir_.write("extra.cue", "FILE \"extra.bin\" BINARY\n"
+                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                            "  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n  TRACK 04 MODE1/2352\n    INDEX 01 02:38:00\n");
+    // The IDs of the three audio tracks alone, on a disc of nothing else.
+    DiscIds alone = discIds({{150, true}, {300, true}, {450, true}}, kDiscFrames + kMsfOffset);
+    ASSERT_FALSE(alone.musicbrainz.empty());
+    struct Case {
+        const char* name;
+        std::optional<lsn_t> lastSession;  // as the drive tells it
+        uint32_t end;                      // where track 3 ends
+    } const cases[] = {
+        {"two sessions", lsn_t(kData), kDiscFrames},
+        {"one session", lsn_t(0), kData},
+        {"the drive cannot tell", std::nullopt, kData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(capture_);  // each case's output records anew
+        auto f = std::make_shared<Faults>();
+        f->lastSession = c.lastSession;
+        // The gap, which a real drive cannot read.
+        for (uint32_t s = c.end; s < kData; ++s) f->unreadable.insert(lsn_t(s));
+        DriveOpen cd = openCdioDrive(dir_.file("extra.cue"), faultyCalls(f));
+        ASSERT_TRUE(cd.drive) << cd.status.message;
+        inProcessDevice().useDrive(std::move(cd));
+        Notes notes;
+        MCIDEVICEID id = openDevice();
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(statusOf(id, MCI_STATUS_NUMBER_OF_TRACKS), 4u);
+        MCI_STATUS_PARMS st{};
+        st.dwItem = MCI_CDA_STATUS_TYPE_TRACK;
+        st.dwTrack = 4;
+        ASSERT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, &st), 0u);
+        EXPECT_EQ(st.dwReturn, DWORD(MCI_CDA_TRACK_OTHER));
+        uint32_t length = c.end - 2 * kTrackFrames, secs = length / 75;
+        st.dwItem = MCI_STATUS_LENGTH;
+        st.dwTrack = 3;
+        ASSERT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, &st), 0u);
+        EXPECT_EQ(st.dwReturn, DWORD(MCI_MAKE_MSF(secs / 60, secs % 60, length % 75)));
+        online::DiscTable table;
+        ASSERT_EQ(online::readDiscTable(id, &table), 0u);
+        DiscIds ids = discIds(table.tracks, table.leadout);
+        EXPECT_EQ(ids.musicbrainz, alone.musicbrainz);
+        EXPECT_EQ(ids.freedb, alone.freedb);
+
+        // The track's last second, played to its end as the player asks it (to its last
+        // second's last frame) and to the disc's end.
+        DWORD from = MCI_MAKE_TMSF(3, (secs - 1) / 60, (secs - 1) % 60, 0);
+        std::vector<int16_t> expected(audio.begin() + size_t(c.end - 75) * kSamplesPerFrame * 2,
+                                      audio.begin() + size_t(c.end) * kSamplesPerFrame * 2);
+        for (bool toTheTracksEnd : {true, false}) {
+            SCOPED_TRACE(toTheTracksEnd ? "to the track's end" : "to the disc's end");
+            size_t mark = readSamples(capture_).size();
+            size_t seen = notes.codes.size();
+            MCI_PLAY_PARMS p{};
+            p.dwCallback = 1;
+            p.dwFrom = from;
+            p.dwTo = MCI_MAKE_TMSF(3, secs / 60, secs % 60, 74);
+            DWORD flags = MCI_NOTIFY | MCI_FROM | (toTheTracksEnd ? MCI_TO : 0);
+            ASSERT_EQ(mciSendCommand(id, MCI_PLAY, flags, &p), 0u);
+            ASSERT_TRUE(notes.await(seen + 1));
+            EXPECT_EQ(notes.codes.back(), MCI_NOTIFY_SUCCESSFUL);
+            std::vector<int16_t> h = readSamples(capture_);
+            ASSERT_LE(mark, h.size());
+            EXPECT_NE(std::search(h.begin() + mark, h.end(), expected.begin(), expected.end()), h.end());
+            EXPECT_EQ(statusOf(id, MCI_CDA_STATUS_BAD_SECTORS), 0u);
+            std::lock_guard g(f->lock);
+            ASSERT_FALSE(f->readAt.empty());
+            EXPECT_EQ(*f->readAt.rbegin(), lsn_t(c.end - 1));
+        }
+        mciSendCommand(id, MCI_CLOSE, 0, NULL);
+        selectDrive("none");
+    }
 }
 
 // A drive this user may not open: one line that names the group whose members may.
