@@ -136,7 +136,7 @@ bool readCdioToc(const CdioCalls& calls, CdIo_t* cdio, Toc* toc) {
     for (track_t t = first; t < first + count; ++t) {
         lsn_t lsn = cdio_get_track_lsn(cdio, t);
         if (lsn == CDIO_INVALID_LSN || lsn < 0) return false;
-        bool audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
+        bool audio = calls.trackAudio(cdio, t);
         toc->tracks.push_back(TocTrack{.start = uint32_t(lsn),
                                        .audio = audio,
                                        .title = text(cdt, CDTEXT_FIELD_TITLE, t),

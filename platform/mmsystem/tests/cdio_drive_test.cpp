@@ -27,6 +27,18 @@
 #include "platform/online/services.h"
 #include "platform/win16/mmsystem.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_LEAK_CHECK 1
+#endif
+#ifdef KORVA_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace korva::mm::testing {
 namespace {
 
@@ -477,6 +489,94 @@ TEST_F(DriveOnImage, AnEnhancedCdsLastAudioTrackEndsWithItsSession) {
         }
         mciSendCommand(id, MCI_CLOSE, 0, NULL);
         selectDrive("none");
+    }
+}
+
+// An NRG image (version 2) of `sessions`, each a list of tracks of two seconds, audio or
+// data, as Nero lays one out: the first track's pregap and every track's sectors in the
+// file, session after session; one cue of every track at its place on the disc (the gap
+// between sessions included); a DAO table and a session's count of tracks for each session.
+// An audio track's every byte is its number.
+std::string nrgImage(const std::vector<std::vector<bool>>& sessions) {
+    auto be = [](uint64_t v, int bytes) {
+        std::string b(size_t(bytes), '\0');
+        for (int i = bytes - 1; i >= 0; --i, v >>= 8) b[size_t(i)] = char(v & 0xff);
+        return b;
+    };
+    auto chunk = [&](const char* id, const std::string& body) { return id + be(body.size(), 4) + body; };
+    // Track and index in BCD; the lead-out is track AA.
+    auto cue = [&](bool data, int track, int index, int32_t lsn) {
+        char number = char(track == 0xAA ? 0xAA : (track / 10) << 4 | track % 10);
+        return std::string{char(data ? 0x41 : 0x01), number, char(index), '\0'} + be(uint32_t(lsn), 4);
+    };
+    std::string file(size_t(kMsfOffset) * kBytesPerFrame, '\0'), cues = cue(false, 0, 0, -150), daos, sinfs;
+    int track = 1;
+    int32_t lsn = 0;
+    for (size_t s = 0; s < sessions.size(); ++s) {
+        if (s > 0) lsn += int32_t(kSessionGap);
+        std::string entries;
+        int first = track;
+        for (bool data : sessions[s]) {
+            uint64_t index0 = track == 1 ? 0 : file.size(), index1 = file.size();
+            file += std::string(size_t(kTrackFrames) * kBytesPerFrame, data ? '\0' : char(track));
+            entries += std::string(12, '\0') + be(kBytesPerFrame, 2) + std::string{char(data ? 0x06 : 0x07), 0, 0, 1} +
+                       be(index0, 8) + be(index1, 8) + be(file.size(), 8);
+            cues += cue(data, track, 0, track == 1 ? -150 : lsn) + cue(data, track, 1, lsn);
+            lsn += int32_t(kTrackFrames);
+            ++track;
+        }
+        std::string head = std::string(13, '\0') + std::string(3, '\0') + char(first) + char(track - 1);
+        daos += chunk("DAOX", be(4 + head.size() + entries.size(), 4) + head + entries);
+        sinfs += chunk("SINF", be(sessions[s].size(), 4));
+    }
+    cues += cue(sessions.back().back(), 0xAA, 1, lsn);
+    uint64_t chunks = file.size();
+    return file + chunk("CUEX", cues) + daos + sinfs + chunk("MTYP", be(1, 4)) + chunk("END!", "") + "NER5" +
+           be(chunks, 8);
+}
+
+// libcdio's NRG driver loses what it read of each session's DAO table but the last's (some
+// hundred bytes an image of two sessions, never freed by cdio_destroy): its own, not ours.
+DriveOpen openNrgAsLibcdioLeaks(const std::string& path) {
+#ifdef KORVA_LEAK_CHECK
+    __lsan::ScopedDisabler libcdiosOwn;
+#endif
+    return openNrgImage(path);
+}
+
+// NRG images through libcdio's NRG driver: each track audio or data as the image's cue says
+// (the driver itself gives every track one format), and an enhanced CD's last audio track
+// ending with its session, its last sector read as the image holds it.
+TEST(NrgImage, DataTracksAndSessionsAreTheImagesOwn) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<bool>> sessions;  // true: a data track
+        std::vector<bool> audio;                  // of each track, as listed
+        uint32_t dataStart;                       // the data track's first sector, 0 for none
+    } const cases[] = {
+        {"audio only", {{false, false}}, {true, true}, 0},
+        {"one session, a data track last", {{false, false, true}}, {true, true, false}, 2 * kTrackFrames},
+        {"an enhanced CD", {{false, false}, {true}}, {true, true, false}, 2 * kTrackFrames + kSessionGap},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("disc.nrg", nrgImage(c.sessions));
+        DriveOpen image = openNrgAsLibcdioLeaks(dir.file("disc.nrg"));
+        ASSERT_TRUE(image.drive) << image.status.message;
+        Toc toc;
+        ASSERT_TRUE(image.drive->readToc(&toc));
+        ASSERT_EQ(toc.count(), int(c.audio.size()));
+        for (int t = 1; t <= toc.count(); ++t) EXPECT_EQ(toc.tracks[size_t(t - 1)].audio, c.audio[size_t(t - 1)]) << t;
+        if (c.dataStart) {
+            EXPECT_EQ(toc.start(3), c.dataStart);
+        }
+        EXPECT_EQ(toc.length(2), kTrackFrames);
+        EXPECT_EQ(toc.audioEnd(0), 2 * kTrackFrames);
+        std::vector<int16_t> last(kSamplesPerFrame * 2);
+        ASSERT_TRUE(image.drive->readAudio(toc.end(2) - 1, 1, last.data()));
+        EXPECT_EQ(last.front(), 0x0202);
+        EXPECT_EQ(last.back(), 0x0202);
     }
 }
 
