@@ -4,6 +4,7 @@
 
 #include "app/state.h"
 #include "resources/ids.h"
+#include "titles/messages.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void loadSettings(HWND hwnd) {
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
     // On unless switched off.
-    state.onlineLookup = GetPrivateProfileInt(section, "OnlineLookup", 1, state.iniPath) != 0 ? 1 : 0;
+    state.onlineLookup = readOnlineSetting();
     CheckMenuItem(state.hSysMenu, IDM_ONLINE, MF_BYCOMMAND | (state.onlineLookup ? MF_CHECKED : MF_UNCHECKED));
     if (readSwitch("ContinuousPlay")) state.continuousPlay = 1;
     if (readSwitch("Randem")) state.randomPlay = 1;

@@ -83,10 +83,9 @@ static void readNewDisc(HWND hwnd) {
         seedRandom(static_cast<uint32_t>(state.randSeed));
     }
     lookupDisc(hwnd);
-    // A disc the database does not know yet gets the texts it carries as its entry.
-    if (!state.discFound) takeDiscTexts();
-    // One it does not carry either is looked up online, off the message loop.
-    if (!state.discFound && state.onlineLookup) state.onlineSerial = startOnlineLookup(hwnd, WM_ONLINE_TITLES);
+    // A disc the database does not know yet gets the texts it carries as its entry, else
+    // is looked up online, off the message loop.
+    state.onlineSerial = findDiscTitles(hwnd, WM_ONLINE_TITLES, nullptr);
     SetWindowText(state.hInfoLine, state.statusTexts[1]);
     if (state.autoplay == 1 && state.playing == 0) SendMessage(hwnd, WM_COMMAND, IDC_PLAY, 0);
 }

@@ -1,9 +1,9 @@
-// cdLookupOnline and cdGetOnlineText: the online services asked on a thread of their own.
-#include <ifaddrs.h>
+// cdLookupOnline and cdGetOnlineText: the online services asked for one disc, on a thread
+// of its own (or the caller's), in order, each only when it can be reached.
 #include <cstdio>
-#include <net/if.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,7 +15,10 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/code_page.h"
+#include "platform/kernel/file_places.h"
+#include "platform/online/network.h"
 #include "platform/online/services.h"
+#include "platform/online/testing_hooks.h"
 #include "platform/win16/mmsystem.h"
 #include "platform/win16/user.h"
 
@@ -24,6 +27,17 @@ namespace {
 using namespace korva::online;
 
 constexpr long kMissSeconds = 24 * 60 * 60;
+// What is read of KORVA.MIS: a file grown beyond it is damaged, and only this much of it
+// is kept when it is written again.
+constexpr std::streamsize kMissFileLimit = 1 << 20;
+
+// What one lookup found, for cdGetOnlineText.
+struct Outcome {
+    DWORD serial = 0;
+    bool found = false;
+    FoundDisc disc;
+    std::string reason;  // why nothing was found
+};
 
 // What the lookups share. Never destroyed: a lookup's thread may still run as the program
 // ends.
@@ -31,72 +45,171 @@ struct Shared {
     std::mutex lock;
     std::set<std::string> askedThisRun;
     DWORD lastSerial = 0;
-    DWORD foundSerial = 0;
-    FoundDisc found;  // of foundSerial
+    Outcome last;  // of the last lookup over
+    uint32_t begun = 0;
+    const NetworkView* pretended = nullptr;
+    std::mutex missFileLock;  // one rewrite of KORVA.MIS at a time
 };
 Shared& shared() {
     static Shared* s = new Shared;
     return *s;
 }
 
-std::string address(LPCSTR given, const char* variable, const char* fallback) {
+// A service as one lookup asks it.
+struct Service {
+    const char* name;
+    LookupResult (*ask)(const std::string& address, const DiscTable& disc);
+    std::string address;
+    bool reachable = false;
+};
+
+// The address of a service: the environment's, else the one given, else the service's
+// own. `named` tells whether it is not the service's own.
+std::string address(LPCSTR given, const char* variable, const char* fallback, bool* named) {
+    *named = true;
     if (const char* env = std::getenv(variable); env && *env) return env;
     if (given && *given) return given;
+    *named = false;
     return fallback;
 }
 
-bool loopback(const std::string& url) {
-    size_t from = url.find("://");
-    std::string host = url.substr(from == std::string::npos ? 0 : from + 3);
-    return host.rfind("127.", 0) == 0 || host.rfind("localhost", 0) == 0 || host.rfind("[::1]", 0) == 0;
+// A MusicBrainz disc ID as KORVA.MIS holds it: 28 characters of its alphabet.
+bool discIdText(const std::string& text) {
+    return text.size() == 28 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+           });
 }
 
-// An interface other than loopback is up and running.
-bool haveNetwork() {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool up = false;
-    for (ifaddrs* a = list; a && !up; a = a->ifa_next)
-        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
-    freeifaddrs(list);
-    return up;
-}
-
-// The miss file: one line a disc that no service knew, "ID SECONDS-SINCE-1970".
-bool missedLately(const std::string& path, const std::string& id, time_t now) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
+// The lines of the miss file, "ID SECONDS-SINCE-1970" each, that are well formed and no
+// older than a day; each other line is dropped as damaged or done with.
+std::vector<std::pair<std::string, long long>> recentMisses(const std::string& path, time_t now) {
+    std::vector<std::pair<std::string, long long>> out;
+    if (path.empty()) return out;
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<size_t>(kMissFileLimit), '\0');
+    in.read(text.data(), kMissFileLimit);
+    text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
-        std::string key;
+        std::string key, rest;
         long long when = 0;
-        if (words >> key >> when && key == id && now - when < kMissSeconds && when <= now) return true;
+        if (words >> key >> when && !(words >> rest) && discIdText(key) && when <= now && now - when < kMissSeconds)
+            out.emplace_back(key, when);
     }
-    return false;
+    return out;
+}
+
+// When the disc was last found unknown by every service, within the day; 0 when not.
+long long missedAt(const std::string& path, const std::string& id, time_t now) {
+    long long at = 0;
+    for (const auto& [key, when] : recentMisses(path, now))
+        if (key == id) at = std::max(at, when);
+    return at;
 }
 
 void rememberMiss(const std::string& path, const std::string& id, time_t now) {
     if (path.empty()) return;
-    // Lines older than a day are dropped as the file is written again.
-    std::ifstream in(path);
-    std::string kept, line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string key;
-        long long when = 0;
-        if (words >> key >> when && key != id && now - when < kMissSeconds) kept += line + "\n";
-    }
-    in.close();
+    std::lock_guard<std::mutex> hold(shared().missFileLock);
+    std::string text;
+    for (const auto& [key, when] : recentMisses(path, now))
+        if (key != id) text += key + " " + std::to_string(when) + "\n";
+    text += id + " " + std::to_string(static_cast<long long>(now)) + "\n";
+    // Written whole beside it, then put in its place: a miss file is never half written.
     std::string work = path + ".new";
+    bool written;
     {
-        std::ofstream out(work, std::ios::trunc);
-        out << kept << id << " " << static_cast<long long>(now) << "\n";
-        if (!out) return;
+        std::ofstream out(work, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        written = static_cast<bool>(out);
     }
-    std::rename(work.c_str(), path.c_str());
+    if (!written || std::rename(work.c_str(), path.c_str()) != 0) std::remove(work.c_str());
+}
+
+std::string missText(long long when) {
+    time_t at = static_cast<time_t>(when);
+    tm local{};
+    char date[32] = "";
+    if (localtime_r(&at, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    return std::string("no service knew the disc when it was asked at ") + date +
+           "; it is asked again a day after that";
+}
+
+void record(Outcome outcome) {
+    Shared& s = shared();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.last = std::move(outcome);
+}
+
+// Asks the services in their order until one knows the disc. A disc that every service
+// was asked for and answered not to know is remembered in the miss file.
+bool runLookup(DWORD serial, const DiscTable& table, const std::vector<Service>& services,
+               const std::string& missFile) {
+    Outcome outcome;
+    outcome.serial = serial;
+    bool everyoneSaidUnknown = true;
+    std::string failures;
+    for (const Service& service : services) {
+        if (!service.reachable) {
+            everyoneSaidUnknown = false;
+            continue;
+        }
+        LookupResult r = service.ask(service.address, table);
+        if (r.answer == Answer::Found) {
+            outcome.found = true;
+            outcome.disc = std::move(r.disc);
+            break;
+        }
+        if (r.answer == Answer::Failed) {
+            everyoneSaidUnknown = false;
+            failures += std::string(failures.empty() ? "" : "; ") + service.name + ": " + r.error;
+        }
+    }
+    if (!outcome.found) {
+        if (everyoneSaidUnknown) {
+            rememberMiss(missFile, korva::mm::discIds(table.tracks, table.leadout).musicbrainz, std::time(nullptr));
+            outcome.reason = "no service knows the disc";
+        } else {
+            outcome.reason = "no answer: " + failures;
+        }
+    }
+    bool found = outcome.found;
+    record(std::move(outcome));
+    return found;
+}
+
+// This machine's network, or the one a test pretends.
+NetworkView networkSeen() {
+    {
+        std::lock_guard<std::mutex> hold(shared().lock);
+        if (shared().pretended) return *shared().pretended;
+    }
+    return currentNetwork();
+}
+
+void lookUpAndPost(DWORD serial, DiscTable table, std::vector<Service> services, std::string missFile, HWND hwnd,
+                   UINT message) {
+    bool found = runLookup(serial, table, services, missFile);
+    PostMessage(hwnd, message, WPARAM(serial), found ? 1 : 0);
 }
 
 }  // namespace
+
+void korva::online::testing::pretendNetwork(const NetworkView* view) {
+    std::lock_guard<std::mutex> hold(shared().lock);
+    shared().pretended = view;
+}
+
+uint32_t korva::online::testing::lookupsBegun() {
+    std::lock_guard<std::mutex> hold(shared().lock);
+    return shared().begun;
+}
+
+void korva::online::testing::forgetThisRun() {
+    std::lock_guard<std::mutex> hold(shared().lock);
+    shared().askedThisRun.clear();
+}
 
 uint32_t korva::online::readDiscTable(uint16_t id, DiscTable* table) {
     MCI_STATUS_PARMS p{};
@@ -129,61 +242,60 @@ uint32_t korva::online::readDiscTable(uint16_t id, DiscTable* table) {
     return error;
 }
 
-namespace {
-
-void ask(DWORD serial, DiscTable table, std::string musicbrainz, std::string gnudb, std::string missFile, HWND hwnd,
-         UINT message) {
-    LookupResult r = askMusicBrainz(musicbrainz, table);
-    bool unknown = r.answer == Answer::Unknown;
-    if (r.answer != Answer::Found) {
-        LookupResult g = askGnudb(gnudb, table);
-        unknown = unknown && g.answer == Answer::Unknown;
-        if (g.answer == Answer::Found) r = g;
-    }
-    korva::mm::DiscIds ids = korva::mm::discIds(table.tracks, table.leadout);
-    if (unknown) rememberMiss(missFile, ids.musicbrainz, std::time(nullptr));
-    bool hit = r.answer == Answer::Found;
-    if (hit) {
-        Shared& s = shared();
-        std::lock_guard<std::mutex> hold(s.lock);
-        s.found = r.disc;
-        s.foundSerial = serial;
-    }
-    PostMessage(hwnd, message, WPARAM(serial), hit ? 1 : 0);
-}
-
-}  // namespace
-
 MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lpszGnudb, LPCSTR lpszMissFile,
                         HWND hwnd, UINT uMessage, DWORD* lpdwSerial) {
     if (!lpdwSerial) return MCIERR_NULL_PARAMETER_BLOCK;
     *lpdwSerial = 0;
-    // A program on the tests' virtual clock asks no service but one its test names, and
-    // sends the device nothing for it.
-    if (korva::clock::isVirtual() && !std::getenv("KORVA_MUSICBRAINZ_URL") && !std::getenv("KORVA_GNUDB_URL"))
-        return 0;
+    bool musicbrainzNamed = false, gnudbNamed = false;
+    std::vector<Service> services = {
+        {"MusicBrainz", askMusicBrainz,
+         address(lpszMusicBrainz, "KORVA_MUSICBRAINZ_URL", "https://musicbrainz.org", &musicbrainzNamed)},
+        {"gnudb", askGnudb,
+         address(lpszGnudb, "KORVA_GNUDB_URL", "https://gnudb.gnudb.org/~cddb/cddb.cgi", &gnudbNamed)},
+    };
+    // A program on the tests' virtual clock asks no service at its own address, and one
+    // whose test names no service at all sends the device nothing for it.
+    bool testClock = korva::clock::isVirtual();
+    if (testClock && !musicbrainzNamed && !gnudbNamed) return 0;
+    services[0].reachable = !testClock || musicbrainzNamed;
+    services[1].reachable = !testClock || gnudbNamed;
     DiscTable table;
     if (MCIERROR e = readDiscTable(wDeviceID, &table)) return e;
     korva::mm::DiscIds ids = korva::mm::discIds(table.tracks, table.leadout);
-    std::string musicbrainz = address(lpszMusicBrainz, "KORVA_MUSICBRAINZ_URL", "https://musicbrainz.org");
-    std::string gnudb = address(lpszGnudb, "KORVA_GNUDB_URL", "https://gnudb.gnudb.org/~cddb/cddb.cgi");
-    std::string missFile = lpszMissFile ? lpszMissFile : "";
-    DWORD serial;
-    bool skip;
-    {
-        Shared& s = shared();
-        std::lock_guard<std::mutex> hold(s.lock);
-        serial = ++s.lastSerial;
-        skip = ids.musicbrainz.empty() || !s.askedThisRun.insert(ids.musicbrainz).second ||
-               missedLately(missFile, ids.musicbrainz, std::time(nullptr));
-    }
+    // Kept where the profile files beside it are (the configuration directory when the
+    // program is installed).
+    std::string missFile = lpszMissFile && *lpszMissFile ? korva::kernel::profileLocation(lpszMissFile) : "";
+    time_t now = std::time(nullptr);
+    long long missed = ids.musicbrainz.empty() ? 0 : missedAt(missFile, ids.musicbrainz, now);
+    NetworkView seen = networkSeen();
+    for (Service& service : services) service.reachable = service.reachable && canReach(service.address, seen);
+    Shared& s = shared();
+    std::unique_lock<std::mutex> hold(s.lock);
+    DWORD serial = ++s.lastSerial;
     *lpdwSerial = serial;
-    if (!skip && !(loopback(musicbrainz) && loopback(gnudb)) && !haveNetwork()) skip = true;
-    if (skip) {
-        PostMessage(hwnd, uMessage, WPARAM(serial), 0);
+    std::string skip;
+    if (ids.musicbrainz.empty()) skip = "the disc has no audio tracks";
+    else if (missed) skip = missText(missed);
+    else if (s.askedThisRun.count(ids.musicbrainz)) skip = "the disc was asked for once already while the program runs";
+    else if (std::none_of(services.begin(), services.end(), [](const Service& v) { return v.reachable; }))
+        skip = "no network";
+    if (!skip.empty()) {
+        Outcome outcome;
+        outcome.serial = serial;
+        outcome.reason = skip;
+        s.last = std::move(outcome);
+        hold.unlock();
+        if (hwnd) PostMessage(hwnd, uMessage, WPARAM(serial), 0);
         return 0;
     }
-    std::thread(ask, serial, std::move(table), musicbrainz, gnudb, missFile, hwnd, uMessage).detach();
+    s.askedThisRun.insert(ids.musicbrainz);
+    ++s.begun;
+    hold.unlock();
+    if (!hwnd) {
+        runLookup(serial, table, services, missFile);
+        return 0;
+    }
+    std::thread(lookUpAndPost, serial, std::move(table), std::move(services), missFile, hwnd, uMessage).detach();
     return 0;
 }
 
@@ -192,11 +304,17 @@ MCIERROR cdGetOnlineText(DWORD dwSerial, UINT uTrack, UINT uWhat, LPSTR lpszText
     lpszText[0] = 0;
     Shared& s = shared();
     std::lock_guard<std::mutex> hold(s.lock);
-    const FoundDisc& found = s.found;
-    if (dwSerial == 0 || dwSerial != s.foundSerial) return MCIERR_OUTOFRANGE;
-    if (uTrack > found.tracks.size()) return MCIERR_OUTOFRANGE;
+    const Outcome& last = s.last;
+    if (dwSerial == 0 || dwSerial != last.serial) return MCIERR_OUTOFRANGE;
+    if (uWhat == CDTEXT_REASON) {
+        if (uTrack != 0) return MCIERR_OUTOFRANGE;
+    } else if (!last.found || uTrack > last.disc.tracks.size()) {
+        return MCIERR_OUTOFRANGE;
+    }
+    const FoundDisc& found = last.disc;
     std::string text;
     if (uWhat == CDTEXT_SOURCE) text = found.source;
+    else if (uWhat == CDTEXT_REASON) text = last.reason;
     else if (uWhat == CDTEXT_TITLE) text = uTrack ? found.tracks[uTrack - 1].title : found.title;
     else if (uWhat == CDTEXT_PERFORMER) text = uTrack ? found.tracks[uTrack - 1].artist : found.artist;
     else return MCIERR_BAD_CONSTANT;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -74,7 +75,9 @@ HttpReply httpGet(const std::string& url, long timeoutMs) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         reply.status = static_cast<int>(status);
     } else {
-        reply.error = curl_easy_strerror(result);
+        char limit[48];
+        std::snprintf(limit, sizeof limit, "no answer within %g s", timeoutMs / 1000.0);
+        reply.error = result == CURLE_OPERATION_TIMEDOUT ? limit : curl_easy_strerror(result);
         reply.body.clear();
     }
     curl_easy_cleanup(curl);

@@ -1,5 +1,6 @@
 #include "platform/online/services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,11 +13,13 @@
 namespace korva::online {
 namespace {
 
-// Lengths in milliseconds of the disc's audio tracks.
+// Lengths in milliseconds of the disc's audio tracks (an enhanced CD's data track is no
+// track of its medium).
 std::vector<double> lengthsMs(const DiscTable& disc) {
     std::vector<double> out;
-    for (size_t t = 0; t < disc.tracks.size(); ++t) {
-        uint32_t end = t + 1 < disc.tracks.size() ? disc.tracks[t + 1].start : disc.leadout;
+    mm::AudioSession audio = mm::audioSession(disc.tracks, disc.leadout);
+    for (size_t t = 0; t < audio.tracks; ++t) {
+        uint32_t end = t + 1 < audio.tracks ? disc.tracks[t + 1].start : audio.end;
         out.push_back((end - disc.tracks[t].start) * 1000.0 / 75);
     }
     return out;
@@ -120,11 +123,8 @@ LookupResult askMusicBrainz(const std::string& baseUrl, const DiscTable& disc) {
     std::string base = baseUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
     // With the table of contents: a disc ID it does not know is then matched by its TOC.
-    size_t audio = disc.tracks.size();
-    while (audio > 0 && !disc.tracks[audio - 1].audio) --audio;
-    uint32_t end = audio < disc.tracks.size() ? disc.tracks[audio].start - 11400 : disc.leadout;
-    std::string toc = "1+" + std::to_string(audio) + "+" + std::to_string(end);
-    for (size_t t = 0; t < audio; ++t) toc += "+" + std::to_string(disc.tracks[t].start);
+    std::string toc = ids.toc;
+    std::replace(toc.begin(), toc.end(), ' ', '+');
     HttpReply reply =
         httpGet(base + "/ws/2/discid/" + ids.musicbrainz + "?toc=" + toc + "&inc=recordings+artist-credits&fmt=json");
     if (reply.status == 0) return {Answer::Failed, {}, reply.error};
@@ -175,12 +175,10 @@ LookupResult askGnudb(const std::string& cgiUrl, const DiscTable& disc) {
     mm::DiscIds ids = mm::discIds(disc.tracks, disc.leadout);
     if (ids.freedb.empty()) return {Answer::Unknown, {}, ""};
     // cddb query DISCID NTRKS OFFSETS... NSECS, with the tracks the ID was made of.
-    size_t audio = disc.tracks.size();
-    while (audio > 0 && !disc.tracks[audio - 1].audio) --audio;
-    uint32_t end = audio < disc.tracks.size() ? disc.tracks[audio].start - 11400 : disc.leadout;
-    std::string query = "cddb+query+" + ids.freedb + "+" + std::to_string(audio);
-    for (size_t t = 0; t < audio; ++t) query += "+" + std::to_string(disc.tracks[t].start);
-    query += "+" + std::to_string(end / 75);
+    mm::AudioSession audio = mm::audioSession(disc.tracks, disc.leadout);
+    std::string query = "cddb+query+" + ids.freedb + "+" + std::to_string(audio.tracks);
+    for (size_t t = 0; t < audio.tracks; ++t) query += "+" + std::to_string(disc.tracks[t].start);
+    query += "+" + std::to_string(audio.end / 75);
     std::string tail = "&hello=user+localhost+KORVA+" KORVA_VERSION "&proto=6";
     std::string sep = cgiUrl.find('?') == std::string::npos ? "?" : "&";
     HttpReply reply = httpGet(cgiUrl + sep + "cmd=" + query + tail);
@@ -209,7 +207,7 @@ LookupResult askGnudb(const std::string& cgiUrl, const DiscTable& disc) {
     reply = httpGet(cgiUrl + sep + "cmd=cddb+read+" + urlEscape(category) + "+" + urlEscape(id) + tail);
     if (reply.status == 0) return {Answer::Failed, {}, reply.error};
     if (reply.status != 200 || reply.body.rfind("210", 0) != 0) return {Answer::Failed, {}, "gnudb could not read the entry"};
-    return {Answer::Found, xmcdEntry(reply.body, audio), ""};
+    return {Answer::Found, xmcdEntry(reply.body, audio.tracks), ""};
 }
 
 }  // namespace korva::online

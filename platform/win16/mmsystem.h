@@ -210,17 +210,23 @@ MCIERROR cdGetDiscText(MCIDEVICEID wDeviceID, UINT uTrack, UINT uWhat, LPSTR lps
 
 // This layer's own calls: the disc of device wDeviceID looked up online, off the caller's
 // thread: MusicBrainz by its disc ID (lpszMusicBrainz, the service's base address), then
-// gnudb (lpszGnudb, the whole address of its CDDB CGI); null or "" takes the environment's
-// KORVA_MUSICBRAINZ_URL and KORVA_GNUDB_URL, else the services' own addresses. When the
+// gnudb (lpszGnudb, the whole address of its CDDB CGI). The environment's
+// KORVA_MUSICBRAINZ_URL and KORVA_GNUDB_URL go before these; null or "" takes the
+// services' own addresses. When the
 // lookup is over, uMessage is posted to hwnd with wParam the serial returned in
 // *lpdwSerial and lParam 1 when a service knew the disc, 0 when none did or none answered.
-// A disc is asked for once while the program runs; a disc that no service knew is not
-// asked for again for a day (remembered in the file lpszMissFile). Nothing is sent without
-// a network. Returns 0, or an MCI error for a device or disc it cannot read.
+// With hwnd 0 the lookup runs on the caller's thread instead and is over when the call
+// returns; nothing is posted. A disc is asked for once while the program runs; a disc that
+// every service answered not to know is not asked for again for a day (remembered in the
+// file lpszMissFile). A service that cannot be reached (no network) is not asked, and
+// when none can be, the lookup is over at once. Returns 0, or an MCI error for a device or
+// disc it cannot read.
 MCIERROR cdLookupOnline(MCIDEVICEID wDeviceID, LPCSTR lpszMusicBrainz, LPCSTR lpszGnudb, LPCSTR lpszMissFile,
                         HWND hwnd, UINT uMessage, DWORD* lpdwSerial);
-// A text of what lookup dwSerial found, in UTF-8, as cdGetDiscText gives a disc's own
-// (uTrack 0 the disc); CDTEXT_SOURCE the service's name. MCIERR_OUTOFRANGE for a serial
-// or track it has no texts of.
+// A text of lookup dwSerial, which must be the last one over: what it found, in UTF-8, as
+// cdGetDiscText gives a disc's own (uTrack 0 the disc); CDTEXT_SOURCE the service's name;
+// CDTEXT_REASON (uTrack 0) why it found nothing, "" when it found the disc.
+// MCIERR_OUTOFRANGE for another serial or a track it has no texts of.
 #define CDTEXT_SOURCE 3
+#define CDTEXT_REASON 4
 MCIERROR cdGetOnlineText(DWORD dwSerial, UINT uTrack, UINT uWhat, LPSTR lpszText, UINT wSize);

@@ -14,9 +14,9 @@
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/online/services.h"
 #include "platform/win16/mmsystem.h"
-#include "titles/disc_texts.h"
 #include "titles/entries.h"
 #include "titles/lookup.h"
+#include "titles/messages.h"
 
 namespace {
 
@@ -37,9 +37,11 @@ const char usage[] =
     "  fetch [--drive SPEC]\n"
     "                    stores the titles of the disc in the drive (or of SPEC, a drive or\n"
     "                    an image, as korva-cd takes it) when the database does not know it:\n"
-    "                    the disc's own texts, else MusicBrainz, else gnudb\n"
-    "                    (KORVA_MUSICBRAINZ_URL and KORVA_GNUDB_URL name other servers);\n"
-    "                    prints what it stored and from where\n"
+    "                    the disc's own texts, else MusicBrainz, else gnudb, as the player\n"
+    "                    asks them: with the settings of DIR/KORVA.INI (OnlineLookup, and\n"
+    "                    the servers of [Online], after KORVA_MUSICBRAINZ_URL and\n"
+    "                    KORVA_GNUDB_URL), and not again for a day for a disc that no\n"
+    "                    service knew (DIR/KORVA.MIS); prints what it stored and from where\n"
     "  --help            shows this text\n"
     "\n"
     "TITLE is taken as the disc editor stores it: its letters a-z in capitals.\n"
@@ -113,15 +115,6 @@ int lookup(int count, char** lengths, const std::string& dir) {
     return 0;
 }
 
-// The online services' addresses: the environment's, else the services' own.
-std::string address(const char* variable, const char* fallback) {
-    const char* env = getenv(variable);
-    return env && *env ? env : fallback;
-}
-
-// Texts of one source into the record the store takes.
-void copyText(char* out, const std::string& text) { snprintf(out, discTextSize, "%s", text.c_str()); }
-
 int fetch(int count, char** args, const std::string& dir) {
     std::string drive;
     if (count == 2 && strcmp(args[0], "--drive") == 0) drive = args[1];
@@ -154,33 +147,19 @@ int fetch(int count, char** args, const std::string& dir) {
         printf("already stored: %s\n", state.discTitle);
         return 0;
     }
-    static DiscTexts texts;
-    cdGetDiscText(id, 0, CDTEXT_TITLE, texts.title, sizeof texts.title);
-    cdGetDiscText(id, 0, CDTEXT_PERFORMER, texts.performer, sizeof texts.performer);
-    for (size_t t = 1; t <= tracks; t++) {
-        cdGetDiscText(id, UINT(t), CDTEXT_TITLE, texts.tracks[t - 1].title, discTextSize);
-        cdGetDiscText(id, UINT(t), CDTEXT_PERFORMER, texts.tracks[t - 1].performer, discTextSize);
-    }
-    const char* source = "the disc's own texts";
-    if (!texts.title[0] && !texts.performer[0]) {
-        korva::online::LookupResult r =
-            korva::online::askMusicBrainz(address("KORVA_MUSICBRAINZ_URL", "https://musicbrainz.org"), table);
-        if (r.answer != korva::online::Answer::Found)
-            r = korva::online::askGnudb(address("KORVA_GNUDB_URL", "https://gnudb.gnudb.org/~cddb/cddb.cgi"), table);
-        if (r.answer != korva::online::Answer::Found)
-            return fail(r.error.empty() ? "no service knows the disc" : ("no answer: " + r.error).c_str());
-        source = r.disc.source == "gnudb" ? "gnudb" : "MusicBrainz";
-        copyText(texts.title, r.disc.title);
-        copyText(texts.performer, r.disc.artist);
-        for (size_t t = 0; t < tracks && t < r.disc.tracks.size(); t++) {
-            copyText(texts.tracks[t].title, r.disc.tracks[t].title);
-            copyText(texts.tracks[t].performer, r.disc.tracks[t].artist);
-        }
-    }
-    bool stored = false;
-    result = storeDiscTexts(texts, &stored);
+    // As the player finds a disc's titles, with the player's settings in DIR/KORVA.INI.
+    state.onlineLookup = readOnlineSetting();
+    uint32_t serial = findDiscTitles(HWND(), 0, &result);
     if (result.code != dbOk) return failOn(result, dir);
-    if (!stored) return fail("the disc has no title to store");
+    if (!state.discFound) {
+        if (!state.onlineLookup) return fail(("the disc has no texts of its own, and the online lookup is off "
+                                              "(OnlineLookup=0 in " + dir + "/KORVA.INI)").c_str());
+        char reason[512] = "no service was asked";
+        if (serial) cdGetOnlineText(serial, 0, CDTEXT_REASON, reason, sizeof reason);
+        return fail(reason);
+    }
+    char source[32] = "the disc's own texts";
+    if (serial) cdGetOnlineText(serial, 0, CDTEXT_SOURCE, source, sizeof source);
     // As the player shows the entry from now on.
     result = lookupDisc();
     if (result.code != dbOk) return failOn(result, dir);
@@ -206,12 +185,13 @@ int main(int argc, char** argv) {
         dir = programDirectory();
     }
     if (at >= argc) return refuse("no command");
-    std::string tit = dir + "/KORVA.TIT", det = dir + "/KORVA.DET";
-    if (tit.size() >= sizeof state.titPath || det.size() >= sizeof state.detPath) {
+    std::string tit = dir + "/KORVA.TIT", det = dir + "/KORVA.DET", ini = dir + "/KORVA.INI";
+    if (tit.size() >= sizeof state.titPath || det.size() >= sizeof state.detPath || ini.size() >= sizeof state.iniPath) {
         return fail("the directory's path is too long");
     }
     snprintf(state.titPath, sizeof state.titPath, "%s", tit.c_str());
     snprintf(state.detPath, sizeof state.detPath, "%s", det.c_str());
+    snprintf(state.iniPath, sizeof state.iniPath, "%s", ini.c_str());
 
     std::string command = argv[at++];
     int rest = argc - at;

@@ -81,21 +81,21 @@ TEST_F(Services, MusicBrainzStubsUnknownDiscsAndRefusals) {
     EXPECT_EQ(askMusicBrainz("http://127.0.0.1:1", threeTracks()).answer, Answer::Failed);
 }
 
-TEST_F(Services, RequestsToOneServiceAreASecondApartAndGiveUpAtTheLimit) {
-    write("mb-" + ids.musicbrainz + ".delay", "10");
-    auto start = std::chrono::steady_clock::now();
+TEST_F(Services, ARequestGivesUpAtItsLimitAndRequestsToOneServiceAreASecondApart) {
+    // The server holds its answer until the test lets it go: the request ends before that.
+    std::string gate = "mb-" + ids.musicbrainz + ".gate";
+    write(gate, "");
     LookupResult r = askMusicBrainz(base, threeTracks());
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(fs::exists(root / gate)) << "the server answered";
     EXPECT_EQ(r.answer, Answer::Failed);
-    EXPECT_LT(waited, 9.0) << "the request did not give up at its limit";
-    EXPECT_GE(waited, 4.5);
+    EXPECT_EQ(r.error, "no answer within 5 s");
+    EXPECT_EQ(requests().size(), 1u);
+    fs::remove(root / gate);
     // Two more in a row: the second waits for the first's second to pass.
-    fs::remove(root / ("mb-" + ids.musicbrainz + ".delay"));
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     askMusicBrainz(base, threeTracks());
     askMusicBrainz(base, threeTracks());
-    waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 1.0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(Services, GnudbQueriesThenReadsTheFirstMatch) {

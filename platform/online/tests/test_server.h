@@ -4,11 +4,13 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korva::online::testing {
@@ -37,6 +39,15 @@ public:
         std::vector<std::string> out;
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
+    }
+    // Waits until `count` requests have come, for at most `seconds`; false when they did not.
+    bool awaitRequests(size_t count, int seconds = 30) const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (requests().size() < count) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     // A fixture of tests/fixtures with @DISCID@ and @FREEDB@ filled in, as `as`.
     void fixture(const std::string& name, const std::string& as, const std::string& discId,

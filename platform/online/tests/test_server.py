@@ -5,8 +5,9 @@ of a directory, each request logged one a line to DIR/requests.log.
   test_server.py DIR      prints "PORT PID" once it listens
 
 MusicBrainz: GET /ws/2/discid/ID?... answers DIR/mb-ID.json (200); DIR/mb-ID.status holds
-another status (503 for rate limiting) and DIR/mb-ID.delay seconds to wait first; any other
-ID is 404. gnudb: GET /cddb.cgi?cmd=cddb+query+DISCID+... answers DIR/gnudb-DISCID.query,
+another status (503 for rate limiting); while DIR/mb-ID.gate exists the answer is held (a
+server slow to answer, for as long as the test wants; at most two minutes); any other ID is
+404. gnudb: GET /cddb.cgi?cmd=cddb+query+DISCID+... answers DIR/gnudb-DISCID.query,
 else "202 No match found."; cmd=cddb+read+CATEG+DISCID answers DIR/gnudb-DISCID.read,
 else "401 Entry not found."."""
 import os
@@ -48,9 +49,10 @@ class Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         if url.path.startswith("/ws/2/discid/"):
             disc = url.path[len("/ws/2/discid/"):]
-            delay = read("mb-" + disc + ".delay")
-            if delay:
-                time.sleep(float(delay))
+            gate = os.path.join(root, "mb-" + disc + ".gate")
+            until = time.monotonic() + 120
+            while os.path.exists(gate) and time.monotonic() < until:
+                time.sleep(0.02)
             status = read("mb-" + disc + ".status")
             body = read("mb-" + disc + ".json")
             if status:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/mmsystem/disc_id.h"
 #include "platform/online/tests/test_server.h"
@@ -83,6 +84,46 @@ TEST_F(Fetch, StoresTheDiscsOwnTextsThenTheServicesAndSaysFromWhere) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, "korva-titles: no service knows the disc\n");
     EXPECT_EQ(server.requests().size(), 3u);  // MusicBrainz once each, gnudb's query
+}
+
+TEST_F(Fetch, AsksAsThePlayerDoesWithItsSettingsAndItsMisses) {
+    // The servers named only in [Online] of the database's KORVA.INI, as the player reads them.
+    ::unsetenv("KORVA_MUSICBRAINZ_URL");
+    ::unsetenv("KORVA_GNUDB_URL");
+    db.write("KORVA.INI", "[Online]\r\nMusicBrainz=" + server.base() + "\r\nGnudb=" + server.base() + "/cddb.cgi\r\n");
+    std::string cue = image("unknown", 7500, "");
+    ToolRun r = fetch(cue);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "korva-titles: no service knows the disc\n");
+    std::vector<std::string> asked = server.requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find(" /ws/2/discid/"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find(" /cddb.cgi?cmd=cddb+query+"), std::string::npos) << asked[1];
+    // The miss is the player's too: KORVA.MIS beside KORVA.INI, and the next fetch asks nobody.
+    korva::mm::DiscIds ids = korva::mm::discIds({{150, true}, {7650, true}, {15150, true}}, 22650);
+    std::string miss = db.read("KORVA.MIS");
+    ASSERT_EQ(miss.rfind(ids.musicbrainz + " ", 0), 0u) << miss;
+    r = fetch(cue);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err.rfind("korva-titles: no service knew the disc when it was asked at ", 0), 0u) << r.err;
+    EXPECT_EQ(server.requests().size(), 2u);
+    // A day later it is asked again.
+    long long when = std::stoll(miss.substr(ids.musicbrainz.size() + 1));
+    db.write("KORVA.MIS", ids.musicbrainz + " " + std::to_string(when - 24 * 3600 - 60) + "\n");
+    r = fetch(cue);
+    EXPECT_EQ(r.err, "korva-titles: no service knows the disc\n");
+    EXPECT_EQ(server.requests().size(), 4u);
+
+    // Switched off in the player: only the disc's own texts.
+    db.write("KORVA.INI", "[Settings]\r\nOnlineLookup=0\r\n[Online]\r\nMusicBrainz=" + server.base() + "\r\n");
+    r = fetch(image("other", 7400, ""));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "korva-titles: the disc has no texts of its own, and the online lookup is off (OnlineLookup=0 in " +
+                         db.path() + "/KORVA.INI)\n");
+    r = fetch(image("mine", 7300, "TITLE \"Mine\"\n"));
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "stored from the disc's own texts: CD: MINE");
+    EXPECT_EQ(server.requests().size(), 4u);
 }
 
 }  // namespace
