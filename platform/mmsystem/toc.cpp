@@ -34,9 +34,9 @@ uint32_t Toc::audioEnd(uint32_t lba) const {
 
 bool Toc::endSessionBefore(int next) {
     if (next < 2 || next > count()) return false;
-    uint32_t end = sessionEndBefore(start(next));
-    if (end <= start(next - 1)) return false;
-    sessionEnd = end;
+    uint32_t second = start(next);
+    if (second <= kSessionGap || second - kSessionGap <= start(next - 1)) return false;
+    sessionEnd = second - kSessionGap;
     return true;
 }
 

@@ -18,9 +18,6 @@ inline constexpr uint32_t kMsfOffset = 150;
 // the first one's lead-out, the second one's lead-in and the pregap of its first track:
 // 11400 sectors that hold no audio and that no drive reads.
 inline constexpr uint32_t kSessionGap = 11400;
-// Where the first session ends on a disc whose second starts at `next`; 0 when `next` is
-// too early for the gap.
-inline constexpr uint32_t sessionEndBefore(uint32_t next) { return next > kSessionGap ? next - kSessionGap : 0; }
 
 struct TocTrack {
     uint32_t start = 0;  // first sector of the track
