@@ -3,7 +3,7 @@
 // frame leaving the server, and the pieces heard. Beside it, sox and mpv sent the same
 // numbered audio: ms from their start to their first frame. Not a test.
 //
-// Usage: hearing_bench [pulseaudio|pipewire] [--players]
+// Usage: hearing_bench [pulseaudio|pipewire] [--players | --players-only | --players-whole]
 // Needs root (the server runs as nobody); sox and mpv from Debian for --players.
 #include <cstring>
 
@@ -54,11 +54,14 @@ double firstFrameMs(Monitor& m, std::vector<std::string> args) {
 
 int main(int argc, char** argv) {
     ServerKind kind = ServerKind::PulseAudio;
-    bool players = false, cases = true;
+    bool players = false, cases = true, playersWhole = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "pipewire")) kind = ServerKind::PipeWire;
         if (!std::strcmp(argv[i], "--players")) players = true;
         if (!std::strcmp(argv[i], "--players-only")) players = true, cases = false;
+        // The players heard on the monitor recorded whole, as the recording test hears:
+        // then no client keeps the null sink from mixing far ahead while it is idle.
+        if (!std::strcmp(argv[i], "--players-whole")) players = true, cases = false, playersWhole = true;
     }
     korva::testing::ServiceRuntime runtime;
     ::unsetenv("SDL_AUDIODRIVER");
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }
-        for (const Heard& h : allCases(monitor, deck)) print(h);
+        for (const Heard& h : allCases(monitor, deck, cue)) print(h);
         deck.close();
         // The service's log, for a look at what it said.
         if (const char* keep = std::getenv("HEARING_KEEP_LOG"))
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     }
     if (players) {
         Monitor monitor;
-        if (!monitor.start(why, 10)) {
+        if (!monitor.start(why, playersWhole ? 0 : 10)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }

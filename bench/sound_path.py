@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What a playing disc costs, through a real sound server: korva-cdd playing an image and
-the demo disc (alone, and with a client polling like the player every 500 ms), and the
-whole player under Xvfb when it can be started playing, beside mpv and sox's `play`
-playing the same audio. All play through a PulseAudio null sink that this script starts,
+the demo disc (alone, and with a client polling like the player every 500 ms), korva-cdd
+from the moment a play is stopped on, and the whole player under Xvfb when it can be
+started playing, beside mpv and sox's `play` playing the same audio. All play through a PulseAudio null sink that this script starts,
 as a user of its own, and stops by its PID. The subjects take turns, round after round.
 
 For each: CPU (per cent of one core) and context switches per second of the player (for
@@ -180,6 +180,22 @@ class Bench:
         self.stop_service()
         return result
 
+    def korva_stopped(self, drive):
+        """korva-cdd from the moment a play of `drive` is stopped (korva-cd stop) on."""
+        client = subprocess.Popen([os.path.join(self.build, "korva-cdd-pollclient"), "--drive", drive,
+                                   "--play", "1", "--seconds", "0"],
+                                  env=self.env, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        client.stdout.readline()  # "ready"
+        wait_for(self.service_pid, 10, "korva-cdd")
+        pid = self.service_pid()
+        time.sleep(self.settle)
+        subprocess.run([os.path.join(self.build, "korva-cd"), "--drive", drive, "stop"], env=self.env,
+                       cwd=self.work, stdout=subprocess.DEVNULL, check=True)
+        result = self.measure([pid], settle=0)
+        stop_pid(client.pid)
+        self.stop_service()
+        return result
+
     # --- the whole player ---------------------------------------------------------------
     def player_available(self):
         return shutil.which("Xvfb") and os.path.exists(os.path.join(self.build, "korva"))
@@ -228,8 +244,8 @@ class Bench:
             stop_pid(proc.pid)
 
     # --- measuring ----------------------------------------------------------------------
-    def measure(self, pids):
-        time.sleep(self.settle)
+    def measure(self, pids, settle=None):
+        time.sleep(self.settle if settle is None else settle)
         server = self.pulse.pid
         # setpriv execs env, which execs pulseaudio: the same PID.
         before = [usage(p) for p in pids] + [usage(server)]
@@ -280,6 +296,7 @@ def main():
             ("korva-cdd, an image", lambda: b.korva(cue, False)),
             ("korva-cdd, the demo disc", lambda: b.korva("demo", False)),
             ("korva-cdd + 500 ms poll, image", lambda: b.korva(cue, True)),
+            ("korva-cdd, stopped after a play", lambda: b.korva_stopped(cue)),
             ("mpv --no-video", lambda: b.other(["mpv", "--no-video", "--ao=pulse", "--really-quiet", wav])),
             ("sox play", lambda: b.other(["play", "-q", wav], {"AUDIODRIVER": "pulseaudio"})),
         ]

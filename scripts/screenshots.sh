@@ -40,11 +40,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The help viewer needs the user's guide in the program's directory: a script that writes
-# it there (as a scenario's text, escaped), then opens it.
+# the build's copy (with the version in it) there (as a scenario's text, escaped), then opens it.
 {
     echo '# The help viewer on the user'"'"'s guide: its first topic, then the next page.'
     printf 'file korva.hlp "'
-    sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e 's/\t/\\t/g' -e 's/\r$//' "$source/resources/korva.hlp" |
+    sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e 's/\t/\\t/g' -e 's/\r$//' "$build/korva.hlp" |
         awk '{ printf "%s\\n", $0 }'
     echo '"'
     echo 'start'

@@ -29,6 +29,8 @@ packages=(
   libsystemd-dev dbus-daemon playerctl desktop-file-utils dpkg-dev file lintian
   # a light window manager for the native-window tests (xwininfo and xprop come with x11-utils)
   openbox
+  # Xlib for the desktop tests' own drag source (a file dropped on the player)
+  libx11-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "desktop/mpris/player_view.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_places.h"
+#include "platform/mmsystem/service/drive_argument.h"
 #include "platform/user/fd_watch.h"
 #include "resources/ids.h"
 
@@ -161,7 +163,12 @@ int getFalse(PROPERTY_ARGS) {
 
 int getIdentity(PROPERTY_ARGS) { return sd_bus_message_append(reply, "s", "KORVA"); }
 int getDesktopEntry(PROPERTY_ARGS) { return sd_bus_message_append(reply, "s", "korva"); }
-int getEmptyList(PROPERTY_ARGS) { return sd_bus_message_append(reply, "as", 0); }
+// What OpenUri opens: disc images by file:// URIs (of the types the desktop entry names)
+// and audio CDs by cdda://.
+const char* uriSchemes[] = {"file", "cdda", nullptr};
+const char* mimeTypes[] = {"application/x-cue", "application/x-cdrdao-toc", "application/x-nrg", nullptr};
+int getUriSchemes(PROPERTY_ARGS) { return sd_bus_message_append_strv(reply, const_cast<char**>(uriSchemes)); }
+int getMimeTypes(PROPERTY_ARGS) { return sd_bus_message_append_strv(reply, const_cast<char**>(mimeTypes)); }
 int getStatus(PROPERTY_ARGS) { return sd_bus_message_append(reply, "s", statusText(readPlayer().status)); }
 int getMetadata(PROPERTY_ARGS) { return appendMetadata(reply, readPlayer()); }
 int getRate(PROPERTY_ARGS) { return sd_bus_message_append(reply, "d", 1.0); }
@@ -310,9 +317,25 @@ int onSetPosition(sd_bus_message* m, void*, sd_bus_error* error) {
     return replyDone(m);
 }
 
+// A disc image (file://) or the audio CD (cdda://) becomes the disc, for the rest of the run
+// (the settings keep their drive), and the player comes to the front.
 int onOpenUri(sd_bus_message* m, void*, sd_bus_error* error) {
     if (int refused = refuseOtherUsers(m, error)) return refused;
-    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "KORVA opens no URIs over the bus");
+    const char* uri = nullptr;
+    int r = sd_bus_message_read(m, "s", &uri);
+    if (r < 0) return r;
+    std::string text = uri;
+    std::string scheme = text.substr(0, text.find(':'));
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string rest = text.find(':') == std::string::npos ? std::string() : text.substr(text.find(':') + 1);
+    bool taken = (scheme == "file" && rest.starts_with("/")) || (scheme == "cdda" && rest.starts_with("//"));
+    if (!taken)
+        return sd_bus_error_setf(error, SD_BUS_ERROR_NOT_SUPPORTED,
+                                 "KORVA opens disc images (file://) and audio CDs (cdda://), not '%s'", uri);
+    kernel::Status<> opened = cdd::switchToArgument(text, "/");
+    if (!opened) return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s", opened.message.c_str());
+    raiseWindow();
+    return replyDone(m);
 }
 
 constexpr uint64_t changes = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
@@ -326,8 +349,8 @@ const sd_bus_vtable rootTable[] = {
     SD_BUS_PROPERTY("HasTrackList", "b", getFalse, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Identity", "s", getIdentity, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("DesktopEntry", "s", getDesktopEntry, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("SupportedUriSchemes", "as", getEmptyList, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("SupportedMimeTypes", "as", getEmptyList, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("SupportedUriSchemes", "as", getUriSchemes, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("SupportedMimeTypes", "as", getMimeTypes, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_VTABLE_END,
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/state.h"
 #include "desktop/mpris/text.h"
+#include "platform/user/front.h"
 #include "platform/win16.h"
 #include "resources/ids.h"
 
@@ -26,20 +27,6 @@ bool usable() { return state.hMainWnd != 0 && IsWindowEnabled(state.hMainWnd); }
 // window with the code, the position and the bar.
 void scroll(HWND bar, int code, int position) {
     SendMessage(state.hMainWnd, WM_HSCROLL, WPARAM(code), MAKELPARAM(position, bar));
-}
-
-// The window that takes the input: the main window, or while it is disabled the visible
-// window it owns (the disc editor, a message box), and so on while that one is disabled too.
-HWND inputWindow() {
-    HWND w = state.hMainWnd;
-    for (int depth = 0; depth < 8 && !IsWindowEnabled(w); ++depth) {
-        HWND owned = 0;
-        for (HWND t = GetWindow(GetDesktopWindow(), GW_CHILD); t && !owned; t = GetWindow(t, GW_HWNDNEXT))
-            if (t != w && IsWindowVisible(t) && GetWindow(t, GW_OWNER) == w) owned = t;
-        if (!owned) break;
-        w = owned;
-    }
-    return w;
 }
 
 }  // namespace
@@ -109,14 +96,6 @@ void dragVolumeSliders(double volume) {
     }
 }
 
-void raiseWindow() {
-    if (!state.hMainWnd) return;
-    HWND input = inputWindow();
-    if (IsIconic(state.hMainWnd)) ShowWindow(state.hMainWnd, SW_RESTORE);
-    else ShowWindow(state.hMainWnd, input == state.hMainWnd ? SW_SHOW : SW_SHOWNA);
-    // Over other programs' windows too, the window with the input on top and active.
-    if (input != state.hMainWnd) SetWindowPos(state.hMainWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    BringWindowToTop(input);
-}
+void raiseWindow() { user::bringToFront(state.hMainWnd); }
 
 }  // namespace korva::mpris

@@ -1,6 +1,7 @@
 // Where input events go: the sink USER registers, or a short wait until it does.
 #include "platform/display/input.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,7 @@ InputSink sink = nullptr;
 std::vector<InputEvent> early;  // pushed before a sink was registered
 
 DisplayLostHandler lostHandler = nullptr;
+std::atomic<DropSink> drops{nullptr};
 
 }  // namespace
 
@@ -23,6 +25,9 @@ void displayLost() {
     lostHandler = nullptr;
     if (handler) handler();
 }
+
+void setDropSink(DropSink sink) { drops.store(sink); }
+DropSink dropSink() { return drops.load(); }
 
 void pushInput(const InputEvent& ev) {
     // The sink is called under the lock, so that events from several threads keep the

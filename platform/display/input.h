@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korva::display {
 
@@ -40,5 +41,13 @@ void setInputSink(InputSink sink);
 using DisplayLostHandler = void (*)();
 void setDisplayLostHandler(DisplayLostHandler handler);
 void displayLost();
+
+// A file dropped on one of the program's windows (the desktop's drag and drop), by its
+// local path. Windows take drops only while a sink is registered, which must be done
+// before the backend opens. The sink is called on the thread that waits for the display's
+// events, in the middle of that wait: it should only note the path.
+using DropSink = void (*)(const std::string& path);
+void setDropSink(DropSink sink);
+DropSink dropSink();
 
 }  // namespace korva::display

@@ -138,6 +138,8 @@ bool openSdl() {
         wakePending = false;
     }
     state.open = true;
+    // Files dropped on the windows (XDND on X11), for a program that takes them.
+    SDL_EventState(SDL_DROPFILE, dropSink() ? SDL_ENABLE : SDL_DISABLE);
     SDL_StartTextInput();
     state.keyMod = static_cast<uint16_t>(SDL_GetModState());
     return true;
@@ -178,6 +180,12 @@ bool handleEvent(const SDL_Event& ev, std::vector<InputEvent>& inputs) {
     }
     using Kind = InputEvent::Kind;
     switch (ev.type) {
+    case SDL_DROPFILE: {
+        DropSink sink = dropSink();
+        if (sink && ev.drop.file) sink(ev.drop.file);
+        SDL_free(ev.drop.file);
+        return false;
+    }
     case SDL_WINDOWEVENT: {
         Uint32 id = ev.window.windowID;
         sdlwindows::Found f;

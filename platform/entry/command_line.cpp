@@ -44,7 +44,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 const char* usage() {
     return "usage: korva [--help | --version] [--] [DISC]\n"
            "  DISC: a CD image (.cue, .toc, .nrg) as a path or a file:// URI, the folder an audio CD\n"
-           "  is mounted on, or cdda:// for the audio CD in the drive\n"
+           "  is mounted on, or cdda:// for the audio CD in the drive; while korva runs, it takes\n"
+           "  DISC over and comes to the front\n"
            "  --help: this text; --version: the version\n";
 }
 

@@ -8,6 +8,7 @@
 #include "platform/display/backend.h"
 #include "platform/display/input.h"
 #include "platform/entry/command_line.h"
+#include "platform/entry/disc_handoff.h"
 #include "platform/entry/start_hooks.h"
 #include "platform/kernel/instance_lock.h"
 #include "platform/mmsystem/beep_sound.h"
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
     watchSessionEnd();
     // A second copy leaves at once and never needs a display.
     HINSTANCE previous = korva::kernel::previousInstance();
+    // The copy that runs takes the disc over, and comes to the front.
+    int handed = previous ? korva::entry::handToRunningCopy(line.disc) : 0;
     if (!previous) {
+        korva::entry::takeDroppedFiles();
         if (!korva::display::sdlBackend.open()) return 2;
         korva::display::setBackend(korva::display::sdlBackend);
         korva::mm::installBeepSound();
@@ -79,9 +83,12 @@ int main(int argc, char** argv) {
     korva::cdd::useServiceBackend();
     // A disc image named on the command line plays for this run, as a drive setting would.
     if (line.disc) korva::cdd::useDriveArgument(disc);
-    if (!previous) korva::entry::startProgramParts();
+    if (!previous) {
+        korva::entry::takeHandedDiscs();
+        korva::entry::startProgramParts();
+    }
     static char commandLine[] = "";
     int rc = WinMain(HINSTANCE(1), previous, commandLine, SW_SHOWNORMAL);
     if (!previous) korva::display::sdlBackend.close();
-    return rc;
+    return handed ? handed : rc;
 }

@@ -27,7 +27,7 @@ bool ownDirectory(const std::string& path) {
 }
 
 // Letters, digits, '.', '-' and '_' only, so that the name cannot leave the directory.
-std::string lockFileName(const std::string& name) {
+std::string cleanName(const std::string& name) {
     std::string clean;
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -35,7 +35,7 @@ std::string lockFileName(const std::string& name) {
         clean += ok ? c : '_';
     }
     if (clean.empty()) clean = "korva";
-    return clean + ".lock";
+    return clean;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ std::string runtimeDirectory() {
 
 InstanceLock::InstanceLock(const std::string& directory, const std::string& name) {
     if (directory.empty()) return;
-    std::string path = directory + "/" + lockFileName(name);
+    std::string path = directory + "/" + cleanName(name) + ".lock";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -90,6 +90,11 @@ HINSTANCE previousInstance() {
     std::lock_guard guard(once);
     if (lock == nullptr) lock = new InstanceLock(runtimeDirectory(), programName());
     return lock->state() == LockState::HeldByOther ? HINSTANCE(1) : HINSTANCE();
+}
+
+std::string instanceSocketPath() {
+    std::string dir = runtimeDirectory();
+    return dir.empty() ? std::string() : dir + "/" + cleanName(programName()) + ".disc";
 }
 
 namespace testing {

@@ -38,4 +38,8 @@ private:
 // another copy holds it. When no lock can be made at all the program runs as the only copy.
 HINSTANCE previousInstance();
 
+// Where the copy that holds the lock takes what a later copy hands it: a socket beside the
+// lock (NAME.disc); empty when there is no runtime directory.
+std::string instanceSocketPath();
+
 }  // namespace korva::kernel

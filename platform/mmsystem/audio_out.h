@@ -56,6 +56,15 @@ public:
     }
     // Stereo samples taken since start() and not yet heard. Thread-safe, never blocks.
     virtual uint64_t pending() const { return 0; }
+    // For a play queued behind the end of the last one (start() without stop()), whose
+    // first `rendered` samples it has taken: how many of the last play's samples are still
+    // to be heard before it. The output may put silence between the two (what it had
+    // mixed after that end already), which this does not count; by default all that is
+    // queued before the play counts. Thread-safe, never blocks.
+    virtual uint64_t pendingTail(uint64_t rendered) const {
+        uint64_t queued = pending();
+        return queued > rendered ? queued - rendered : 0;
+    }
     // True when the output applies the volume itself, to what is queued as well.
     virtual bool ownVolume() const { return false; }
     virtual void setVolume(uint16_t /*left*/, uint16_t /*right*/) {}

@@ -22,8 +22,8 @@
 // The volume is the stream's own, set on the server, so that it applies to what is queued
 // too. When the server goes away while a play is under way, the output reconnects every
 // quarter of a second for a while and the play goes on from the sample the server was
-// playing (the engine is asked to take the unheard samples again). A stream idle for five
-// seconds goes.
+// playing (the engine is asked to take the unheard samples again). A stream goes at a pause
+// or stop, and two seconds after a play's end that no other play follows.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -53,9 +53,10 @@ constexpr pa_usec_t kLeadUs = 300000;
 constexpr pa_usec_t kPadMinUs = 30000;
 constexpr pa_usec_t kPadMaxUs = 50000;
 constexpr pa_usec_t kPadMarginUs = 10000;
-// A stream that has had nothing to play for this long goes, so that the server no longer
-// runs ahead for it; the next play makes a new one.
-constexpr pa_usec_t kIdleUs = 5 * PA_USEC_PER_SEC;
+// A stream whose play has ended and that has had nothing to play for this long goes, so
+// that the server no longer runs ahead for it; the next play makes a new one. The player's
+// next play comes at once on the end's notification.
+constexpr pa_usec_t kIdleUs = 2 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kRetryUs = 100000;      // the drive behind: look again this soon
 constexpr pa_usec_t kReconnectUs = 250000;  // the server gone: try again this often...
 constexpr int kReconnectTries = 40;         // ... for ten seconds or so
@@ -127,6 +128,7 @@ public:
         pa_threaded_mainloop_lock(loop_);
         busy_ = true;
         ended_ = false;  // not behind the last play's end: from where the server reads
+        setPlayEnd(kNoEnd);
         endReported_ = false;
         take();
         bool ok = startLocked(false);
@@ -143,6 +145,7 @@ public:
         busy_ = true;
         bool joins = active_ && ended_;
         ended_ = false;
+        setPlayEnd(kNoEnd);
         endReported_ = false;
         bool ok = startLocked(joins);
         busy_ = false;
@@ -171,14 +174,20 @@ public:
                 int64_t at = behind ? int64_t(endAt_ * kBytes) : read;
                 overwrite_ = true;
                 overwriteAt_ = behind ? at : -1;
+                std::lock_guard g(snapLock_);
+                tailEnd_ = behind ? endAt_ : 0;
                 overwriteLen_ = size_t(std::max<int64_t>(0, info->write_index - at)) + kRate / 10 * kBytes;
             }
             active_ = true;
             fill(true);
             // Where the server read is known once it has taken the write.
+            // A play that ended in that write is followed by the silence written after it.
             if (overwriteAt_ < 0) {
                 syncWrittenLocked();
-                if (ended_) endAt_ = written_;
+                if (ended_) {
+                    endAt_ = written_ - std::min<uint64_t>(written_, trailingSilence_);
+                    setPlayEnd(endAt_);
+                }
             }
         } else if (ok) {
             // A new stream starts behind a moment of silence: the server, mixing a
@@ -211,6 +220,7 @@ public:
         uint64_t playEnd = ended_ ? endAt_ : written_;  // the silence after an end is not the play's
         active_ = false;
         ended_ = false;
+        setPlayEnd(kNoEnd);
         endReported_ = false;
         uint64_t dropped = 0;
         if (streamReadyLocked() && !corked_ && was) {
@@ -230,18 +240,14 @@ public:
                     heard = std::min(playEnd, uint64_t(std::max<int64_t>(0, info->write_index)) / kBytes - n);
             }
             dropped = playEnd - heard;
-            // Then it is corked and the silence goes too: a paused or stopped disc costs
-            // the server nothing. The stream stays for the next play.
+            // Then it is corked, its silence flushed, and it goes: a paused or stopped disc
+            // costs the server nothing (a stream kept, even corked, would hold the server
+            // to mixing 40 ms ahead). The next play makes a new one, as it would of a
+            // corked stream.
             corked_ = true;
             waitLocked(pa_stream_cork(stream_, 1, &PulseSink::onSuccess, this));
             waitLocked(pa_stream_flush(stream_, &PulseSink::onSuccess, this));
-            syncWrittenLocked();
-            {
-                std::lock_guard g(snapLock_);
-                snapSamples_ = written_;
-                snapRunning_ = false;
-            }
-            armIdleTimer();
+            dropStreamLocked();
         } else if (!streamReadyLocked()) {
             dropStreamLocked();
         }
@@ -253,7 +259,15 @@ public:
     uint64_t pending() const override {
         if (usingFallback_) return fallback_->pending();
         std::lock_guard g(snapLock_);
-        return written_ - std::min(written_, heardSnapLocked());
+        return unheardSnapLocked();
+    }
+
+    // What is queued before a play written where the server reads, after the last play's
+    // end, is the silence the server had mixed after it: no tail.
+    uint64_t pendingTail(uint64_t rendered) const override {
+        if (usingFallback_) return fallback_->pendingTail(rendered);
+        std::lock_guard g(snapLock_);
+        return tailEnd_ - std::min(tailEnd_, heardSnapLocked());
     }
 
     void setVolume(uint16_t left, uint16_t right) override {
@@ -355,6 +369,8 @@ private:
         {
             std::lock_guard g(snapLock_);
             written_ = 0;
+            tailEnd_ = 0;
+            playEnd_ = kNoEnd;
             snapSamples_ = 0;
             snapRunning_ = false;
         }
@@ -400,9 +416,14 @@ private:
         if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
     }
 
-    uint64_t pendingLocked() const {
+    // The play's samples written and not yet heard (not the silence after its end).
+    uint64_t unheardSnapLocked() const {
+        uint64_t upTo = std::min(written_, playEnd_);
+        return upTo - std::min(upTo, heardSnapLocked());
+    }
+    void setPlayEnd(uint64_t at) {
         std::lock_guard g(snapLock_);
-        return written_ - std::min(written_, heardSnapLocked());
+        playEnd_ = at;
     }
 
     void dropStreamLocked() {
@@ -416,6 +437,8 @@ private:
         stream_ = nullptr;
         std::lock_guard g(snapLock_);
         written_ = 0;
+        tailEnd_ = 0;
+        playEnd_ = kNoEnd;
         snapSamples_ = 0;
         snapRunning_ = false;
     }
@@ -437,7 +460,9 @@ private:
         if (overwrite_) want = std::max(want, overwriteLen_);
         if (active_ && !ended_) want = fillPlay(want);
         if (active_ && !ended_) return;  // the drive is behind, or the server has enough
+        trailingSilence_ = 0;
         if (corked_ || want < kBytes) return;
+        trailingSilence_ = want / kBytes;
         std::vector<int16_t> zeros(want / 2);
         pa_stream_write(stream_, zeros.data(), want / kBytes * kBytes, nullptr, 0, PA_SEEK_RELATIVE);
         std::lock_guard g(snapLock_);
@@ -476,6 +501,7 @@ private:
                 // and a play to be queued behind it finds the stream playing.
                 ended_ = true;
                 endAt_ = written_;
+                setPlayEnd(endAt_);
                 armEndTimer();
                 break;
             }
@@ -564,7 +590,7 @@ private:
         uint64_t unheard = 0;
         {
             std::lock_guard g(snapLock_);
-            unheard = written_ - std::min(written_, heardSnapLocked());
+            unheard = unheardSnapLocked();
         }
         dropStreamLocked();
         active_ = false;
@@ -697,10 +723,14 @@ private:
     size_t overwriteLen_ = 0;
     bool endReported_ = false;  // ... and its end reported
     uint64_t endAt_ = 0;        // written_ at the end
+    uint64_t trailingSilence_ = 0;  // samples of silence fill() wrote last, after the play
     std::atomic<uint16_t> left_{65535}, right_{65535};
 
-    mutable std::mutex snapLock_;  // guards the four below; never held while calling out
+    mutable std::mutex snapLock_;  // guards the six below; never held while calling out
     uint64_t written_ = 0;         // stereo samples written to the stream
+    uint64_t tailEnd_ = 0;         // the end of the play the one under way was written behind
+    static constexpr uint64_t kNoEnd = UINT64_MAX;
+    uint64_t playEnd_ = kNoEnd;    // written_ at the end of the play, once written
     uint64_t snapSamples_ = 0;     // heard, as of snapAtUs_
     int64_t snapAtUs_ = 0;
     bool snapRunning_ = false;

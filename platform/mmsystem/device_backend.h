@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/kernel/status.h"
 #include "platform/win16/mmsystem.h"
 
 namespace korva::mm {
@@ -56,6 +57,10 @@ struct DeviceBackend {
     uint32_t (*discText)(uint16_t deviceId, uint16_t track, uint16_t what, std::string* text);
     // Why the last open failed, for the user ("" when it did not say). May be null.
     std::string (*openFailure)() = nullptr;
+    // Another drive for the devices open now (a [cdaudio] drive value, relative paths from
+    // `baseDir`), and for the opens that follow. Fails, saying why, when that drive cannot
+    // be opened; the devices then keep the drive they have. May be null: it cannot.
+    kernel::Status<> (*switchDrive)(const std::string& value, const std::string& baseDir) = nullptr;
 };
 
 // The device in this process. Its functions are thread-safe.

@@ -97,6 +97,23 @@ kernel::Status<> selectDrive(std::string_view value, std::string_view baseDir) {
     return status;
 }
 
+kernel::Status<> replaceDrive(std::string_view value, std::string_view baseDir) {
+    DriveOpen drive = makeDrive(value, baseDir);
+    kernel::Status<> status = drive.status;
+    if (status) inProcessDevice().useDrive(std::move(drive));
+    return status;
+}
+
+kernel::Status<> checkDrive(std::string_view value, std::string_view baseDir) {
+    std::string word = lower(trimmed(value));
+    if (word.empty() || word == "auto" || word == "demo" || word == "sim" || word == "none") return {};
+    std::string path = trimmed(value);
+    if (path.front() != '/') path = (baseDir.empty() ? kernel::moduleDirectory() : std::string(baseDir)) + "/" + path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) return {};
+    return makeDrive(value, baseDir).status;
+}
+
 std::string driveSettingFromSystemIni() {
     char value[1024] = {};
     GetPrivateProfileString("cdaudio", "drive", "auto", value, sizeof value, "SYSTEM.INI");

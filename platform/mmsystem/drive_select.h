@@ -17,6 +17,15 @@ namespace korva::mm {
 // from `baseDir` (the program's directory when empty).
 kernel::Status<> selectDrive(std::string_view value, std::string_view baseDir = {});
 
+// Chooses the drive as selectDrive does, but only when it opens: else the device keeps the
+// drive it had, and the reason is returned.
+kernel::Status<> replaceDrive(std::string_view value, std::string_view baseDir = {});
+
+// Whether the drive for `value` would open, for a process that is not to open a real
+// drive itself (the service's client): an image is read and dropped; a device path, or
+// the first drive ("auto"), is taken as it is.
+kernel::Status<> checkDrive(std::string_view value, std::string_view baseDir = {});
+
 // The [cdaudio] drive value of SYSTEM.INI in the program's directory; "auto" when the file
 // or the key is missing. Until selectDrive() is called, the first open uses this.
 std::string driveSettingFromSystemIni();

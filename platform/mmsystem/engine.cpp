@@ -87,9 +87,10 @@ uint32_t Engine::positionLocked(uint64_t now) const {
     }
     // Where the listener is: what the output holds and has not played is not yet heard.
     uint64_t queued = sink_ ? sink_->pending() : 0;
-    if (behindTail_ && queued > rendered_) {
+    uint64_t tail = behindTail_ && sink_ ? sink_->pendingTail(rendered_) : 0;
+    if (tail > 0) {
         // Still hearing the last play's end, queued before this play.
-        uint64_t left = (queued - rendered_ + kSamplesPerFrame - 1) / kSamplesPerFrame;
+        uint64_t left = (tail + kSamplesPerFrame - 1) / kSamplesPerFrame;
         return tailTo_ - uint32_t(std::min<uint64_t>(left, tailTo_));
     }
     uint64_t heard = skip_ + rendered_ - std::min(rendered_, queued);

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/kernel/code_page.h"
 #include "platform/mmsystem/cd_device.h"
 #include "platform/mmsystem/device_backend.h"
+#include "platform/mmsystem/disc_switch.h"
+#include "platform/mmsystem/drive_select.h"
 #include "platform/win16/user.h"
 
 namespace korva::mm {
@@ -21,6 +24,9 @@ uint16_t inAuxGetNumDevs() { return inProcessDevice().auxGetNumDevs(); }
 uint16_t inAuxGetDevCaps(uint16_t device, AUXCAPS* caps) { return inProcessDevice().auxGetDevCaps(device, caps); }
 uint16_t inAuxGetVolume(uint16_t device, uint32_t* v) { return inProcessDevice().auxGetVolume(device, v); }
 uint16_t inAuxSetVolume(uint16_t device, uint32_t v) { return inProcessDevice().auxSetVolume(device, v); }
+kernel::Status<> inSwitchDrive(const std::string& value, const std::string& baseDir) {
+    return replaceDrive(value, baseDir);
+}
 uint32_t inDiscText(uint16_t id, uint16_t track, uint16_t what, std::string* text) {
     return inProcessDevice().discText(id, track, what, text);
 }
@@ -35,6 +41,7 @@ const DeviceBackend inProcess = {
     .auxGetVolume = inAuxGetVolume,
     .auxSetVolume = inAuxSetVolume,
     .discText = inDiscText,
+    .switchDrive = inSwitchDrive,
 };
 
 std::atomic<const DeviceBackend*> current{&inProcess};
@@ -90,6 +97,7 @@ MCIERROR openDevice(DWORD flags, MCI_OPEN_PARMS* parms) {
         openReason = err != 0 && backend.openFailure ? backend.openFailure() : std::string();
     }
     if (err == 0) {
+        discSwitchOpened(id);
         parms->wDeviceID = id;
         if (flags & MCI_NOTIFY) deliverNotify(id, LOWORD(parms->dwCallback), MCI_NOTIFY_SUCCESSFUL);
     }
@@ -145,6 +153,7 @@ MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LP
     if (uMessage == MCI_OPEN) return openDevice(dwParam1, static_cast<MCI_OPEN_PARMS*>(dwParam2));
     if (uMessage == MCI_CLOSE) {
         MCIERROR err = currentBackend().close(wDeviceID);
+        if (err == 0) discSwitchClosed(wDeviceID);
         // A close asked to notify is done once it returns; the window is told at once.
         auto* parms = static_cast<MCI_GENERIC_PARMS*>(dwParam2);
         if (err == 0 && (dwParam1 & MCI_NOTIFY) && parms)
@@ -174,7 +183,10 @@ MCIERROR mciSendCommand(MCIDEVICEID wDeviceID, UINT uMessage, DWORD dwParam1, LP
         break;
     default: break;
     }
-    DeviceReply reply = currentBackend().command(wDeviceID, cmd);
+    // A device whose drive was switched sees the disc go first.
+    std::optional<uint32_t> switched;
+    if (uMessage == MCI_STATUS && dwParam2 && (dwParam1 & MCI_STATUS_ITEM)) switched = discSwitchStatus(wDeviceID, cmd.item);
+    DeviceReply reply = switched ? DeviceReply{.value = *switched} : currentBackend().command(wDeviceID, cmd);
     // A failed status answers 0 rather than leaving the last answer in place, so a caller
     // that does not test the result (the player) never reads a stale mode or position.
     if (uMessage == MCI_STATUS && dwParam2) static_cast<MCI_STATUS_PARMS*>(dwParam2)->dwReturn = reply.value;

@@ -103,8 +103,9 @@ stopService
 newProgram /nonexistent/disc.cue
 chmod 777 "$HOME/.config/korva"
 startPlayer
-# (The box is as wide as its second line, the reason: the image is not there.)
-waitFor 20 windowWithGeometry 322 445 635 133 >/dev/null || fail "no start-up box: $(programWindows)"
+# (The box is as wide as its second line, the reason: the setting names an image that is
+# not there.)
+waitFor 20 windowWithGeometry 281 445 718 133 >/dev/null || fail "no start-up box: $(programWindows)"
 kill -TERM "$program_pid"
 expectEndedWith 0 "SIGTERM at the start-up box"
 cmp "$work/KORVA.INI.before" "$HOME/.config/korva/KORVA.INI" || fail "KORVA.INI changed: $(cat -A "$HOME/.config/korva/KORVA.INI")"

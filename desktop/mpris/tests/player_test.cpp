@@ -180,3 +180,54 @@ TEST_F(Player, ASeekInThePlayersOwnWindowIsToldToTheClients) {
 }
 
 }  // namespace
+
+// OpenUri: a file:// image becomes the disc while the demo disc plays, read by the player's
+// own new-disc path (its track table, its texts); another scheme, or an image that does
+// not open, is refused and the disc stays.
+TEST_F(Player, OpenUriMakesAnImageTheDiscAndRefusesWhatItCannotOpen) {
+    dir.write("two.bin", std::string(2352 * 75 * 70, '\0'));
+    dir.write("two disc.cue", "TITLE \"HANDED DISC\"\nFILE two.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                              "TRACK 02 AUDIO\nINDEX 01 00:40:00\n");
+    std::string root = "busctl --user call org.mpris.MediaPlayer2.korva /org/mpris/MediaPlayer2 ";
+    std::string player = root + "org.mpris.MediaPlayer2.Player ";
+    EXPECT_EQ(run("busctl --user get-property org.mpris.MediaPlayer2.korva /org/mpris/MediaPlayer2 "
+                  "org.mpris.MediaPlayer2 SupportedUriSchemes SupportedMimeTypes").text,
+              "as 2 \"file\" \"cdda\"\n"
+              "as 3 \"application/x-cue\" \"application/x-cdrdao-toc\" \"application/x-nrg\"");
+    tell("play");
+    ASSERT_EQ(field(&PlayerState::playing), 1);
+
+    struct Refused {
+        std::string uri, said;
+    };
+    dir.write("gone.cue", "FILE \"Gone.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    for (const Refused& r : {Refused{"http://example.test/a.cue", "file://"}, Refused{dir.file("two disc.cue"), "file://"},
+                             Refused{"file://" + dir.file("gone.cue"), "Gone.wav"}}) {
+        korva::mpris::testing::Output out = run(player + "OpenUri s '" + r.uri + "' 2>&1");
+        EXPECT_NE(out.status, 0) << r.uri;
+        EXPECT_NE(out.text.find(r.said), std::string::npos) << r.uri << ": " << out.text;
+        harness->advance(1000);
+        EXPECT_EQ(field(&PlayerState::numTracks), 5) << r.uri;
+        EXPECT_EQ(field(&PlayerState::playing), 1) << r.uri;
+    }
+
+    korva::mpris::testing::Output out = run(player + "OpenUri s 'file://" + dir.file("two%20disc.cue") + "' 2>&1");
+    EXPECT_EQ(out.status, 0) << out.text;
+    harness->waitIdle();
+    harness->advance(1000);
+    EXPECT_EQ(field(&PlayerState::numTracks), 2);
+    EXPECT_EQ(field(&PlayerState::curTrack), 0);
+    EXPECT_EQ(field(&PlayerState::playing), 0);
+    EXPECT_EQ(read("metadata xesam:album"), "HANDED DISC");
+    EXPECT_EQ(read("status"), "Stopped");
+    tell("play");
+    EXPECT_EQ(read("metadata --format '{{xesam:trackNumber}}|{{mpris:length}}'"), "1|40000000");
+
+    // The audio CD: the first drive, here (none) the demo disc.
+    out = run(player + "OpenUri s cdda:// 2>&1");
+    EXPECT_EQ(out.status, 0) << out.text;
+    harness->waitIdle();
+    harness->advance(1000);
+    EXPECT_EQ(field(&PlayerState::numTracks), 5);
+    EXPECT_EQ(read("metadata xesam:album"), "DEMO DISC");
+}

@@ -194,11 +194,14 @@ Status reconnect(ClientState& s, bool autoStart) {
     return {};
 }
 
+// A call waits what the budget has left, or `longest` for a call the user asked for and
+// waits on (a switch of the drive, whose open may wait for the drive).
 template <class Request>
-CallStatus call(ClientState& s, const typename Request::Args& args, typename Request::Reply& reply) {
+CallStatus call(ClientState& s, const typename Request::Args& args, typename Request::Reply& reply,
+                std::optional<Clock::duration> longest = std::nullopt) {
     if (!connected(s)) return CallStatus::Failed;
     auto start = Clock::now();
-    CallStatus got = callService<Request>(s.conn.get(), args, reply, start + waitLeft(s));
+    CallStatus got = callService<Request>(s.conn.get(), args, reply, start + (longest ? *longest : waitLeft(s)));
     spent(s, start);
     if (got == CallStatus::Late) unanswered(s, s.conn->peerPid());
     else if (got != CallStatus::Failed) s.unansweredSince.reset();
@@ -229,10 +232,14 @@ void report(ClientState& s, const std::string& message) {
     std::fprintf(stderr, "%s: CD audio: %s\n", program_invocation_short_name, message.c_str());
 }
 
-// One device opened again on the service now connected, as the caller had it.
-bool reopen(ClientState& s, uint16_t id, OpenDevice& dev) {
+// One device opened again on the service now connected, as the caller had it; its reply in
+// `answered` (its error 0 when the call itself failed), waiting at most `longest`.
+bool reopen(ClientState& s, uint16_t id, OpenDevice& dev, OpenReply* answered = nullptr,
+            std::optional<Clock::duration> longest = std::nullopt) {
     OpenReply reply;
-    if (call<op::Open>(s, dev.request, reply) != CallStatus::Answered || reply.error != 0) return false;
+    CallStatus got = call<op::Open>(s, dev.request, reply, longest);
+    if (answered) *answered = reply;
+    if (got != CallStatus::Answered || reply.error != 0) return false;
     dev.serviceId = reply.device;
     dev.generation = s.generation;
     {
@@ -307,7 +314,10 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
     }
     s.settled = true;
     if (reply.error != 0) {
-        report(s, reply.message);
+        // A drive that cannot be had is named by where it came from: the setting, or the
+        // disc the program was given (which the reason names).
+        bool setting = !s.drive && reply.error == MCIERR_CANNOT_LOAD_DRIVER;
+        report(s, setting ? "SYSTEM.INI [cdaudio] drive=" + req.drive + ": " + reply.message : reply.message);
         return reply.error;
     }
     uint16_t id = s.nextId;
@@ -481,6 +491,57 @@ uint32_t clientDiscText(uint16_t deviceId, uint16_t track, uint16_t what, std::s
     return MCIERR_HARDWARE;
 }
 
+// How long a switch waits for the service to open the new drive.
+constexpr auto kSwitchLimit = std::chrono::seconds(10);
+
+// The caller's devices open again on the new drive, each keeping its id: a new device of
+// the service on that drive, the old one closed. Looked at here first, so that an image
+// that cannot be read leaves the service's drive alone. A service that refuses (another
+// program plays its drive) leaves everything as it was.
+Status clientSwitchDrive(const std::string& value, const std::string& baseDir) {
+    if (Status usable = mm::checkDrive(value, baseDir); !usable) return usable;
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    prepare(s);
+    std::optional<std::string> oldDrive = s.drive, oldBase = s.baseDir;
+    s.drive = value;
+    s.baseDir = baseDir;
+    for (auto& [id, dev] : s.devices) {
+        OpenRequest before = dev.request;
+        dev.request.drive = value;
+        dev.request.baseDir = baseDir;
+        // A device of a service that has gone opens on the new drive when it is next used.
+        if (!live(s, id)) continue;
+        uint16_t oldService = dev.serviceId;
+        // The device now open on the service in place of the old one.
+        auto replaced = [&s, id = id, oldService] {
+            {
+                std::lock_guard<std::mutex> n(s.notifyLock);
+                s.callerIds.erase({s.generation, oldService});
+                // The play of the old drive ends with it; nothing is owed for it.
+                s.pendingNotify.erase(id);
+            }
+            std::erase_if(s.lastStatus, [id](const auto& e) { return e.first.device == id; });
+            ErrorReply closed;
+            call<op::Close>(s, {oldService}, closed);
+        };
+        OpenReply reply;
+        if (!reopen(s, id, dev, &reply, kSwitchLimit)) {
+            dev.request = before;
+            s.drive = oldDrive;
+            s.baseDir = oldBase;
+            // A drive the service failed to select has taken the old one's place: the old
+            // one is selected again. (Refused, the service still has it.)
+            if (reply.error != 0 && reply.error != MCIERR_DEVICE_OPEN && reopen(s, id, dev, nullptr, kSwitchLimit))
+                replaced();
+            return kernel::failure(EIO, reply.error ? reply.message : "the CD audio service is not answering");
+        }
+        replaced();
+    }
+    s.lastMessage.clear();
+    return {};
+}
+
 const mm::DeviceBackend kServiceBackend = {
     .name = "korva-cdd",
     .open = clientOpen,
@@ -492,6 +553,7 @@ const mm::DeviceBackend kServiceBackend = {
     .auxSetVolume = clientAuxSetVolume,
     .discText = clientDiscText,
     .openFailure = lastOpenMessage,
+    .switchDrive = clientSwitchDrive,
 };
 
 }  // namespace

@@ -271,7 +271,7 @@ private:
         selecting_ = false;
         // Said once, not at every retry.
         if (!status && (status.message != selectStatus_.message || key != selectedKey_))
-            std::fprintf(stderr, "korva-cdd: [cdaudio] drive=%s: %s\n", value.c_str(), status.message.c_str());
+            std::fprintf(stderr, "korva-cdd: drive \"%s\": %s\n", value.c_str(), status.message.c_str());
         selectStatus_ = status;
         selected_ = true;
         selectedKey_ = key;
@@ -309,14 +309,15 @@ private:
         OpenReply out;
         if (selected_ && !selectStatus_) {
             out.error = MCIERR_CANNOT_LOAD_DRIVER;
-            out.message = "[cdaudio] drive=" + selectedDrive_ + ": " + selectStatus_.message;
+            // The reason names the value; the client says where the value came from.
+            out.message = selectStatus_.message;
             return out;
         }
         // Every client shares the one drive the service owns.
         uint16_t device = 0;
         out.error = backend().open(true, &device);
         if (out.error == MCIERR_CANNOT_LOAD_DRIVER) {
-            out.message = "no drive to play ([cdaudio] drive=" + selectedDrive_ + ")";
+            out.message = "\"" + selectedDrive_ + "\" names no drive to play";
             return out;
         }
         if (out.error != 0) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 
+#include "platform/mmsystem/disc_switch.h"
 #include "platform/mmsystem/service/client_backend.h"
 
 namespace korva::cdd {
@@ -91,9 +92,9 @@ DriveArgument driveForArgument(std::string_view argument, std::string_view worki
     return DriveArgument{.drive = path, .workingDir = std::string(workingDir)};
 }
 
-DriveArgument driveArgument(const std::string& argument) {
+DriveArgument driveArgument(const std::string& argument, const std::string& workingDir) {
     char cwd[PATH_MAX];
-    std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    std::string dir = !workingDir.empty() ? workingDir : ::getcwd(cwd, sizeof cwd) ? cwd : ".";
     char host[256] = "";
     if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
     DriveArgument chosen = driveForArgument(argument, dir, host);
@@ -104,5 +105,11 @@ DriveArgument driveArgument(const std::string& argument) {
 }
 
 void useDriveArgument(const DriveArgument& chosen) { setClientDrive(chosen.drive, chosen.workingDir); }
+
+kernel::Status<> switchToArgument(const std::string& argument, const std::string& workingDir) {
+    DriveArgument chosen = driveArgument(argument, workingDir);
+    if (!chosen.error.empty()) return kernel::failure(EINVAL, chosen.error);
+    return mm::switchDrive(chosen.drive, chosen.workingDir);
+}
 
 }  // namespace korva::cdd

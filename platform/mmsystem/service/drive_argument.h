@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/status.h"
+
 namespace korva::cdd {
 
 struct DriveArgument {
@@ -18,11 +20,16 @@ struct DriveArgument {
 // host than this one (`hostName`, or localhost), any other URI scheme, an empty name.
 DriveArgument driveForArgument(std::string_view argument, std::string_view workingDir, std::string_view hostName);
 
-// The same from this process's working directory and host name; a folder (where an audio
-// CD is mounted) means the drive, "auto".
-DriveArgument driveArgument(const std::string& argument);
+// The same from this host's name and `workingDir` (by default this process's); a folder
+// (where an audio CD is mounted) means the drive, "auto".
+DriveArgument driveArgument(const std::string& argument, const std::string& workingDir = {});
 
 // Makes the client's opens use that drive (setClientDrive).
 void useDriveArgument(const DriveArgument& chosen);
+
+// Makes the device open now play that disc instead, for the rest of the run: a disc handed
+// to the running program. Fails, saying why, when the argument or its disc cannot be
+// opened; the device then keeps its disc.
+kernel::Status<> switchToArgument(const std::string& argument, const std::string& workingDir);
 
 }  // namespace korva::cdd

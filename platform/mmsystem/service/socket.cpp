@@ -33,8 +33,9 @@ Status listenAt(const std::string& path, UniqueFd& out) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return kernel::errnoFailure(errno, "socket");
     ::unlink(path.c_str());
-    // The directory is owner-only already; the mode of the socket itself is a second fence.
-    mode_t old = ::umask(077);
+    // The directory is owner-only already; the mode of the socket itself (0600: read and
+    // write, the connect, for the owner) is a second fence.
+    mode_t old = ::umask(0177);
     int rc = ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::umask(old);
     if (rc != 0) return kernel::errnoFailure(errno, "bind " + path);

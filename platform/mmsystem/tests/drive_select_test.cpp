@@ -9,6 +9,7 @@
 #include "platform/kernel/testing_hooks.h"
 #include "platform/mmsystem/cdio_drive.h"
 #include "platform/mmsystem/demo_disc.h"
+#include "platform/mmsystem/disc_switch.h"
 #include "platform/mmsystem/drive_list.h"
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/image_drive.h"
@@ -237,6 +238,60 @@ TEST(DemoDisc, PiecesAreDeterministicAudibleAndFadeOut) {
     }
     std::sort(levels.begin(), levels.end());
     EXPECT_EQ(std::unique(levels.begin(), levels.end()), levels.end());
+}
+
+// Another disc under the open device: the device sees the disc go once (the tray open, no
+// media) before it reads the new one, as a poll that notices a new disc only after a tick
+// without one needs; a device opened afterwards sees the new disc at once. A value that
+// does not open changes nothing.
+TEST_F(DriveSelectTest, ASwitchedDriveShowsTheDiscGoOnceToEachOpenDevice) {
+    ASSERT_EQ(selectDrive("demo").message, "");
+    auto openShareable = [] {
+        MCI_OPEN_PARMS open{};
+        open.lpstrDeviceType = (LPCSTR)MCI_DEVTYPE_CD_AUDIO;
+        EXPECT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_SHAREABLE, &open), 0u);
+        return open.wDeviceID;
+    };
+    MCIDEVICEID id = openShareable();
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
+    play(id, MCI_NOTIFY);
+
+    dir.write("gone.cue", "FILE \"Gone.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    for (const char* bad : {"gone.cue", "absent.cue", "notes.txt"}) {
+        if (std::string(bad) == "notes.txt") dir.write(bad, "not a disc");
+        kernel::Status<> refused = switchDrive(dir.file(bad), "");
+        EXPECT_FALSE(refused) << bad;
+        EXPECT_NE(refused.message.find(bad), std::string::npos) << refused.message;
+        EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_PLAY)) << bad;
+        EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 1u) << bad;
+    }
+    EXPECT_EQ(takeNotes(), std::vector<Note>{});
+
+    dir.write("a.bin", std::string(2352 * 750, '\0'));
+    dir.write("two.cue", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
+    ASSERT_EQ(switchDrive("two.cue", dir.path()).message, "");
+    // The mode says so as often as it is asked, until media presence is asked once.
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_OPEN));
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_OPEN));
+    EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 0u);
+    EXPECT_EQ(status(id, MCI_STATUS_MODE), DWORD(MCI_MODE_STOP));
+    EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 1u);
+    EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+    // The old disc's play has ended with its drive; it notifies nothing.
+    advance(600000);
+    EXPECT_EQ(takeNotes(), std::vector<Note>{});
+
+    MCIDEVICEID later = openShareable();
+    ASSERT_NE(later, 0u);
+    EXPECT_EQ(status(later, MCI_STATUS_MEDIA_PRESENT), 1u);
+    ASSERT_EQ(switchDrive("demo", "").message, "");
+    EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 0u);
+    EXPECT_EQ(status(later, MCI_STATUS_MODE), DWORD(MCI_MODE_OPEN));
+    EXPECT_EQ(status(later, MCI_STATUS_MEDIA_PRESENT), 0u);
+    EXPECT_EQ(status(later, MCI_STATUS_NUMBER_OF_TRACKS), 5u);
+    mciSendCommand(later, MCI_CLOSE, 0, NULL);
+    mciSendCommand(id, MCI_CLOSE, 0, NULL);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/user/help/help_file.h"
 #include "platform/user/help/help_state.h"
 #include "platform/user/rects.h"
+#include "platform/user/window.h"
 
 using korva::user::coord;
 using korva::user::rectOf;
@@ -351,6 +352,8 @@ void registerViewerClass() {
     wc.lpszClassName = kClassName;
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     RegisterClass(&wc);
+    // The viewer is the system's, not a window of the program's own (mainWindow()).
+    if (user::WindowClass* c = user::findClass(kClassName)) c->system = true;
 }
 
 BOOL openIndex(HWND owner, const char* name) {

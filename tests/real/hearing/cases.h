@@ -128,10 +128,11 @@ inline void measureStart(Monitor& m, Heard& h, size_t mark, Clock::time_point se
     h.lostAtStart = -1;  // never heard
 }
 
-// Waits until frame `last` has been heard after `mark` (or a limit passes), then for a
-// tenth of a second of silence.
-inline void hearTo(Monitor& m, size_t mark, int64_t last) {
-    waitUntil([&] { return holds(m, mark, last); }, 8s);
+// Waits until frame `last` (or, unless `exactly`, a later one) has been heard after `mark`
+// (or a limit passes), then for a tenth of a second of silence.
+inline void hearTo(Monitor& m, size_t mark, int64_t last, bool exactly = false) {
+    waitUntil([&] { return exactly ? m.any(mark, [last](int64_t f) { return f == last; }) : holds(m, mark, last); },
+              8s);
     waitUntil([&] { return m.silentFor(kRate / 10); }, 4s);
 }
 
@@ -219,8 +220,77 @@ inline Heard joinCase(Monitor& m, Deck& d, int first) {
     return h;
 }
 
+// The first piece of audio after the one that ends with frame `oldLast` is the (last)
+// command's range: what it lost at its start and when its first frame left the server.
+inline void measureAfter(Monitor& m, Heard& h, Clock::time_point sent, int64_t oldLast) {
+    const Piece* next = nullptr;
+    bool old = false;
+    for (const Piece& p : h.pieces) {
+        if (old && p.audio()) {
+            next = &p;
+            break;
+        }
+        old = old || (p.audio() && p.last() == oldLast);
+    }
+    if (!next || next->last() < h.expectFirst) {
+        h.lostAtStart = -1;
+        return;
+    }
+    h.lostAtStart = std::max<int64_t>(0, next->first - h.expectFirst);
+    int64_t skip = std::max<int64_t>(0, h.expectFirst - next->first);
+    h.msToFirst = std::chrono::duration<double, std::milli>(m.timeOf(next->at + size_t(skip)) - sent).count();
+}
+
+// Waits for a notification of success after the first `n`; false when none comes.
+inline bool waitSuccess(Deck& d, size_t n) {
+    for (size_t k = n + 1;; ++k) {
+        uint16_t code = d.waitNotify(k);
+        if (code == 0) return false;
+        if (code == MCI_NOTIFY_SUCCESSFUL) return true;
+    }
+}
+
+// A play sent on the notification that the one before has ended, as the player's
+// sequencing sends it (the A-B loop's restart, the intro scan's next piece, the play
+// list's next entry): queued behind a play that has ended, and not its continuation on
+// the disc. [from1, to1] is heard whole to frame `oldEnd` - 1, then [from2, to2] from
+// `first` to `end`.
+inline Heard afterEndCase(Monitor& m, Deck& d, std::string name, uint32_t from1, uint32_t to1, int64_t oldEnd,
+                          uint32_t from2, uint32_t to2, int64_t first, int64_t end) {
+    Heard h{.name = std::move(name), .expectFirst = first};
+    size_t mark = m.size();
+    size_t n = d.notified();
+    d.play(from1, to1);
+    if (!waitSuccess(d, n)) h.note = "no notification of success for the first play";
+    auto sent = Clock::now();
+    d.play(from2, to2);
+    hearTo(m, mark, end - 1, true);
+    h.pieces = heard(m, mark);
+    measureAfter(m, h, sent, oldEnd - 1);
+    return h;
+}
+
+// A play another client of the service sends (korva-cd) while the player's plays, which
+// the player then adopts: for the sound a change in mid-play.
+inline Heard adoptedCase(Monitor& m, Deck& d, const std::string& cue, int playing, int track) {
+    Heard h{.name = "adopted (korva-cd play " + std::to_string(track) + ")", .expectFirst = trackStart(track)};
+    size_t mark = m.size();
+    d.play(tmsf(playing), trackEndTmsf(playing));
+    playPast(d, trackStart(playing), kRate * 6 / 10);
+    size_t change = m.size();
+    auto sent = Clock::now();
+    pid_t tool = spawn({KORVA_CD_TOOL, "--drive", cue, "play", std::to_string(track) + "-" + std::to_string(track)});
+    int status = 0;
+    ::waitpid(tool, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) h.note = "korva-cd play failed";
+    hearTo(m, mark, trackEnd(track) - 1);
+    h.pieces = heard(m, mark);
+    measureStart(m, h, change, sent);
+    return h;
+}
+
 // Every case on one fresh service, in order; the first is the service's first play.
-inline std::vector<Heard> allCases(Monitor& m, Deck& d) {
+inline std::vector<Heard> allCases(Monitor& m, Deck& d, const std::string& cue) {
     std::vector<Heard> out;
     out.push_back(startCase(m, d, "first play (track 2)", tmsf(2), trackEndTmsf(2), trackStart(2), trackEnd(2)));
     d.stop();  // back to the disc's start
@@ -232,6 +302,16 @@ inline std::vector<Heard> allCases(Monitor& m, Deck& d) {
                              trackEnd(2)));
     out.push_back(pauseCase(m, d, 3));
     out.push_back(joinCase(m, d, 1));
+    // The A-B loop over sectors 30 to 104 of track 2, restarted at its end.
+    int64_t a = trackStart(2) + 30 * 588, b = trackStart(2) + 105 * 588;
+    out.push_back(afterEndCase(m, d, "A-B restart", tmsf(2, 30), tmsf(2, 105), b, tmsf(2, 30), tmsf(2, 105), a, b));
+    // The intro scan's pieces, from a second into the track to its end, track 3 then 4.
+    out.push_back(afterEndCase(m, d, "intro scan next (3 to 4)", tmsf(3, 75), trackEndTmsf(3), trackEnd(3),
+                               tmsf(4, 75), trackEndTmsf(4), trackStart(4) + 75 * 588, trackEnd(4)));
+    // A play list of track 4, then track 2.
+    out.push_back(afterEndCase(m, d, "play list next (4 to 2)", tmsf(4), trackEndTmsf(4), trackEnd(4), tmsf(2),
+                               trackEndTmsf(2), trackStart(2), trackEnd(2)));
+    out.push_back(adoptedCase(m, d, cue, 1, 3));
     return out;
 }
 

@@ -41,10 +41,14 @@ void expectWhole(const Heard& h, int64_t first, int64_t end) {
     EXPECT_EQ(h.pieces[0].last(), end - 1) << show(h);
 }
 
-// The old range from its start, then silence (at most 50 ms), then the new range whole.
-void expectChange(const Heard& h, int64_t oldFirst, int64_t end) {
+// The old range from its start (to `oldEnd` when it was heard whole), then silence (at
+// most 50 ms), then the new range whole.
+void expectChange(const Heard& h, int64_t oldFirst, int64_t end, int64_t oldEnd = -1) {
     ASSERT_GE(h.pieces.size(), 2u) << show(h);
     EXPECT_TRUE(h.pieces.front().audio() && h.pieces.front().first == oldFirst) << show(h);
+    if (oldEnd >= 0) {
+        EXPECT_EQ(h.pieces.front().last(), oldEnd - 1) << "the first range not heard to its end: " << show(h);
+    }
     const Piece& last = h.pieces.back();
     EXPECT_EQ(last.first, h.expectFirst) << "frames of the new range lost at its start: " << show(h);
     EXPECT_EQ(last.last(), end - 1) << show(h);
@@ -62,8 +66,8 @@ TEST_P(Hearing, EveryPlayIsHeardFromItsFirstFrameAndJoinsChangesAndResumesLoseNo
     ASSERT_TRUE(monitor.start(why)) << why;
     Deck deck;
     ASSERT_TRUE(deck.open(cue_, why)) << why;
-    std::vector<Heard> cases = allCases(monitor, deck);
-    ASSERT_EQ(cases.size(), 8u);
+    std::vector<Heard> cases = allCases(monitor, deck, cue_);
+    ASSERT_EQ(cases.size(), 12u);
     {
         SCOPED_TRACE("a fresh service's first play, Play, a track button");
         expectWhole(cases[0], trackStart(2), trackEnd(2));
@@ -93,6 +97,19 @@ TEST_P(Hearing, EveryPlayIsHeardFromItsFirstFrameAndJoinsChangesAndResumesLoseNo
         EXPECT_EQ(cases[7].note, "");
         expectWhole(cases[7], trackStart(1), trackEnd(3));
     }
+    {
+        SCOPED_TRACE("the player's plays on a notification: the A-B loop, the intro scan, the play list");
+        for (size_t i : {8u, 9u, 10u}) EXPECT_EQ(cases[i].note, "") << cases[i].name;
+        int64_t a = trackStart(2) + 30 * 588, b = trackStart(2) + 105 * 588;
+        expectChange(cases[8], a, b, b);
+        expectChange(cases[9], trackStart(3) + 75 * 588, trackEnd(4), trackEnd(3));
+        expectChange(cases[10], trackStart(4), trackEnd(2), trackEnd(4));
+    }
+    {
+        SCOPED_TRACE("a play of another client, adopted in mid-play");
+        EXPECT_EQ(cases[11].note, "");
+        expectChange(cases[11], trackStart(1), trackEnd(3));
+    }
 
     // The capture sink, the model of the server the other tests listen through, hears the
     // same: the same runs of frames (one that goes on from the last one's end, as after a
@@ -111,7 +128,7 @@ TEST_P(Hearing, EveryPlayIsHeardFromItsFirstFrameAndJoinsChangesAndResumesLoseNo
     model.startFile(capture);
     Deck modelDeck;
     ASSERT_TRUE(modelDeck.open(cue_, why)) << why;
-    std::vector<Heard> modelled = allCases(model, modelDeck);
+    std::vector<Heard> modelled = allCases(model, modelDeck, cue_);
     ::unsetenv("KORVA_AUDIO_CAPTURE");
     ASSERT_EQ(modelled.size(), cases.size());
     auto audio = [](const Heard& h) {
@@ -131,6 +148,65 @@ TEST_P(Hearing, EveryPlayIsHeardFromItsFirstFrameAndJoinsChangesAndResumesLoseNo
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(audio(modelled[i]), audio(cases[i])) << "the capture sink: " << show(modelled[i]) << "\nthe server: "
                                                        << show(cases[i]);
+}
+
+// The position the device gives, sampled while a play starts from stopped, plays, and
+// joins the next track on its notification, against the frame leaving the server at that
+// moment: the recording is made just behind the server's clock, so that a frame's place in
+// it says when it left the server. Within two sectors of it while a frame of the play is
+// heard; the first sector of the range while the silence before the play's start is.
+TEST_P(Hearing, TheReadoutsFollowWhatIsHeardAtAStartWhilePlayingAndAtAJoin) {
+    Monitor monitor;
+    std::string why;
+    ASSERT_TRUE(monitor.start(why, 10)) << why;
+    Deck deck;
+    ASSERT_TRUE(deck.open(cue_, why)) << why;
+    struct Sample {
+        Clock::time_point at;
+        int64_t position;
+    };
+    std::vector<Sample> samples;
+    // Only while the device says it plays: a play's end is told a moment before its last
+    // frame is heard, and the position is then the range's end until the next play.
+    auto sample = [&] {
+        auto before = Clock::now();
+        int64_t p = deck.position();
+        auto after = Clock::now();
+        if (deck.status(MCI_STATUS_MODE) == MCI_MODE_PLAY) samples.push_back({before + (after - before) / 2, p});
+        std::this_thread::sleep_for(7ms);  // the sampling's pace
+    };
+    size_t mark = monitor.size();
+    size_t n = deck.notified();
+    ASSERT_EQ(deck.play(tmsf(2), trackEndTmsf(2)), 0u);
+    auto limit = Clock::now() + 10s;
+    while (deck.notified() == n && Clock::now() < limit) sample();
+    ASSERT_EQ(deck.waitNotify(n + 1), MCI_NOTIFY_SUCCESSFUL);
+    ASSERT_EQ(deck.play(tmsf(3), trackEndTmsf(3)), 0u);
+    for (auto end = Clock::now() + 600ms; Clock::now() < end;) sample();
+    hearTo(monitor, mark, trackEnd(3) - 1, true);
+    // Whether every frame came through is the other test's; this one's recording may miss
+    // a moment on a busy machine (the server's cycle is short), a frame of silence in it.
+    std::vector<Piece> heard = hearing::heard(monitor, mark);
+    ASSERT_FALSE(heard.empty());
+    ASSERT_EQ(heard[0].first, trackStart(2)) << describe(heard);
+    Clock::time_point firstHeard = monitor.timeOf(heard[0].at);
+
+    int compared = 0, beforeStart = 0, nearJoin = 0;
+    for (const Sample& s : samples) {
+        int64_t f = monitor.frameAt(s.at);
+        if (f == kSilence && s.at < firstHeard) {
+            EXPECT_EQ(s.position, trackStart(2)) << "before the first frame is heard";
+            ++beforeStart;
+        } else if (f >= 0) {
+            EXPECT_NEAR(double(f / kFramesPerSector), double(s.position / kFramesPerSector), 2.0)
+                << "frame " << f << " heard, position " << s.position;
+            ++compared;
+            if (std::abs(f - trackStart(3)) < int64_t(kRate) / 2) ++nearJoin;
+        }
+    }
+    // Enough of each moment was sampled for the comparison to mean something.
+    EXPECT_GT(compared, 50);
+    EXPECT_GT(nearJoin, 20);
 }
 
 // The server killed while a play runs and started again half a second later: the play

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/mmsystem/disc_switch.h"
 #include "platform/mmsystem/service/client_backend.h"
 #include "platform/mmsystem/service/connection.h"
 #include "platform/mmsystem/service/ops.h"
@@ -238,7 +239,7 @@ TEST_F(Service, BadDriveValueFailsTheOpenWithAMessageAndTheServiceGoesOn) {
     TestClient c;
     OpenReply bad = c.open("/no/such/disc.cue");
     EXPECT_NE(bad.error, 0u);
-    EXPECT_NE(bad.message.find("drive=/no/such/disc.cue"), std::string::npos) << bad.message;
+    EXPECT_EQ(bad.message, "\"/no/such/disc.cue\": no such file or device");
     EXPECT_NE(log().find("/no/such/disc.cue"), std::string::npos) << "not in the service's log";
     EXPECT_EQ(c.open("demo").error, 0u);
     EXPECT_TRUE(c.conn->alive());
@@ -266,6 +267,59 @@ TEST_F(Service, TheReasonOfAFailedOpenIsTheErrorsText) {
     ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, &p), 0u) << lastOpenMessage();
     ASSERT_TRUE(mciGetErrorString(e, text, sizeof text));
     EXPECT_EQ(std::string(text).find("Gone.cue"), std::string::npos) << text;
+    EXPECT_EQ(mciSendCommand(p.wDeviceID, MCI_CLOSE, 0, nullptr), 0u);
+    mm::useBackend(mm::inProcessBackend());
+}
+
+// Another disc for the running player: its device keeps its id and sees the disc go once,
+// then the new one, which every client of the service has. A disc that does not open, or
+// a drive another program holds, leaves the device with the disc it had.
+TEST_F(Service, TheClientSwitchesItsOpenDeviceToAnotherDisc) {
+    mm::useBackend(serviceBackend());
+    setClientDrive("demo", root_);
+    MCI_OPEN_PARMS p{};
+    p.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(MCI_DEVTYPE_CD_AUDIO));
+    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_SHAREABLE, &p), 0u)
+        << lastOpenMessage();
+    auto status = [&p](uint32_t item) {
+        MCI_STATUS_PARMS s{};
+        s.dwItem = item;
+        EXPECT_EQ(mciSendCommand(p.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &s), 0u) << item;
+        return s.dwReturn;
+    };
+    ASSERT_EQ(status(MCI_STATUS_NUMBER_OF_TRACKS), 5u);
+
+    std::ofstream(root_ + "/two.bin", std::ios::binary) << std::string(2352 * 750, '\0');
+    std::ofstream(root_ + "/two.cue") << "FILE two.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                         "TRACK 02 AUDIO\nINDEX 01 00:04:00\n";
+    kernel::Status<> switched = mm::switchDrive("two.cue", root_);
+    ASSERT_TRUE(switched) << switched.message;
+    EXPECT_EQ(status(MCI_STATUS_MODE), DWORD(MCI_MODE_OPEN));
+    EXPECT_EQ(status(MCI_STATUS_MEDIA_PRESENT), 0u);
+    EXPECT_EQ(status(MCI_STATUS_MEDIA_PRESENT), 1u);
+    EXPECT_EQ(status(MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+    {
+        TestClient other;
+        ASSERT_EQ(other.open("").error, 0u);
+        EXPECT_EQ(other.status(MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+    }
+
+    std::ofstream(root_ + "/gone.cue") << "FILE \"Gone.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    kernel::Status<> refused = mm::switchDrive(root_ + "/gone.cue", "/");
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find("Gone.wav"), std::string::npos) << refused.message;
+    EXPECT_EQ(status(MCI_STATUS_MEDIA_PRESENT), 1u);
+    EXPECT_EQ(status(MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+
+    TestClient holder;
+    ASSERT_EQ(holder.open("").error, 0u);
+    refused = mm::switchDrive("demo", "/");
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find("another program"), std::string::npos) << refused.message;
+    EXPECT_EQ(status(MCI_STATUS_MEDIA_PRESENT), 1u);
+    EXPECT_EQ(status(MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+    EXPECT_EQ(holder.status(MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+
     EXPECT_EQ(mciSendCommand(p.wDeviceID, MCI_CLOSE, 0, nullptr), 0u);
     mm::useBackend(mm::inProcessBackend());
 }
