@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/mmsystem/nrg_layout.h"
+
 namespace korva::mm {
 namespace {
 
@@ -35,9 +37,39 @@ int16_t* paranoiaRead(cdrom_paranoia_t* p, lsn_t, bool* damaged) {
 void commonCalls(CdioCalls* c) {
     c->discMode = [](CdIo_t* cdio) { return cdio_get_discmode(cdio); };
     c->trackCount = [](CdIo_t* cdio) { return cdio_get_num_tracks(cdio); };
+    c->trackAudio = [](CdIo_t* cdio, track_t t) { return cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO; };
+    c->lastSession = [](CdIo_t* cdio, lsn_t* start) {
+        return cdio_get_last_session(cdio, start) == DRIVER_OP_SUCCESS && *start >= 0;
+    };
     c->paranoiaRead = paranoiaRead;
     c->readSectors = [](CdIo_t* cdio, void* out, lsn_t lsn, uint32_t count) {
         return cdio_read_audio_sectors(cdio, out, lsn, count);
+    };
+}
+
+// libcdio's NRG driver gives every track of an image the format of one, and tells of no
+// sessions: both come from the image's chunks.
+void nrgCalls(CdioCalls* c) {
+    auto layout = [](CdIo_t* cdio) {
+        const char* source = cdio_get_arg(cdio, "source");
+        return source ? readNrgLayout(source) : NrgLayout{};
+    };
+    c->trackAudio = [layout](CdIo_t* cdio, track_t t) {
+        NrgLayout l = layout(cdio);
+        auto it = l.data.find(t);
+        return it != l.data.end() ? !it->second : cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
+    };
+    c->lastSession = [layout](CdIo_t* cdio, lsn_t* start) {
+        NrgLayout l = layout(cdio);
+        if (l.sessionTracks.empty()) return false;
+        int before = 0;
+        for (size_t s = 0; s + 1 < l.sessionTracks.size(); ++s) before += l.sessionTracks[s];
+        if (before == 0) {
+            *start = 0;
+            return true;
+        }
+        *start = cdio_get_track_lsn(cdio, track_t(cdio_get_first_track_num(cdio) + before));
+        return *start != CDIO_INVALID_LSN && *start > 0;
     };
 }
 
@@ -78,6 +110,7 @@ std::shared_ptr<CdioCalls> imageCalls(driver_id_t driver) {
     c->setSpeed = [](CdIo_t*, int) { return true; };
     c->eject = [](const std::string&) { return true; };
     c->closeTray = [](const std::string&) { return true; };
+    if (driver == DRIVER_NRG) nrgCalls(c.get());
     c->settleMs = 0;
     c->pollMs = 0;
     return c;

@@ -24,6 +24,11 @@ struct CdioCalls {
     std::function<discmode_t(CdIo_t*)> discMode;
     // CDIO_INVALID_TRACK when the table of contents cannot be read.
     std::function<track_t(CdIo_t*)> trackCount;
+    // Whether track `t` is an audio track.
+    std::function<bool(CdIo_t*, track_t t)> trackAudio;
+    // The first sector of the disc's last session (0 on a disc of one session); false when
+    // the drive cannot tell.
+    std::function<bool(CdIo_t*, lsn_t* start)> lastSession;
     // The sector at paranoia's place (`lsn`, for whoever stands in), moving it on; null when
     // none could be had. `*damaged` is set when paranoia reports it could not read it whole.
     std::function<int16_t*(cdrom_paranoia_t*, lsn_t lsn, bool* damaged)> paranoiaRead;
@@ -43,7 +48,8 @@ struct CdioCalls {
 std::shared_ptr<const CdioCalls> deviceCalls();
 // libcdio's calls on an image through `driver` (DRIVER_BINCUE, DRIVER_NRG): the image stands
 // as a disc in a drive that has it from the start and is asked at once; eject and close
-// succeed and change nothing.
+// succeed and change nothing. An NRG image's track formats and sessions are read from its
+// own chunks, which libcdio's NRG driver does not tell.
 std::shared_ptr<CdioCalls> imageCalls(driver_id_t driver);
 
 }  // namespace korva::mm

@@ -109,6 +109,18 @@ std::string text(cdtext_t* cdt, cdtext_field_t field, track_t track) {
     return s ? discText(s) : "";
 }
 
+// An enhanced CD: its audio in the first session, then a second session that starts with a
+// data track. The drive's table runs the last audio track on to the data track's start,
+// over the gap between the sessions that no drive reads; it ends where its session does.
+// Where the drive does not tell of a second session, nothing is cut: a disc of one session
+// with a data track last has audio up to that track.
+void endFirstSession(const CdioCalls& calls, CdIo_t* cdio, Toc* toc) {
+    lsn_t last = 0;
+    if (!calls.lastSession || !calls.lastSession(cdio, &last) || last <= 0) return;
+    for (int t = 2; t <= toc->count(); ++t)
+        if (toc->start(t) == uint32_t(last) && !toc->tracks[t - 1].audio) toc->endSessionBefore(t);
+}
+
 // The table of contents of an open disc or image; false when there is no audio CD.
 bool readCdioToc(const CdioCalls& calls, CdIo_t* cdio, Toc* toc) {
     discmode_t mode = calls.discMode(cdio);
@@ -124,7 +136,7 @@ bool readCdioToc(const CdioCalls& calls, CdIo_t* cdio, Toc* toc) {
     for (track_t t = first; t < first + count; ++t) {
         lsn_t lsn = cdio_get_track_lsn(cdio, t);
         if (lsn == CDIO_INVALID_LSN || lsn < 0) return false;
-        bool audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
+        bool audio = calls.trackAudio(cdio, t);
         toc->tracks.push_back(TocTrack{.start = uint32_t(lsn),
                                        .audio = audio,
                                        .title = text(cdt, CDTEXT_FIELD_TITLE, t),
@@ -134,6 +146,7 @@ bool readCdioToc(const CdioCalls& calls, CdIo_t* cdio, Toc* toc) {
     lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     if (leadout == CDIO_INVALID_LSN || leadout < 0) return false;
     toc->leadout = uint32_t(leadout);
+    endFirstSession(calls, cdio, toc);
     // A disc without one audio track (a data CD) is no audio CD.
     bool anyAudio = false;
     for (const TocTrack& t : toc->tracks) anyAudio = anyAudio || t.audio;

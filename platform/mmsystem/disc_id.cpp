@@ -4,15 +4,20 @@
 
 #include <memory>
 
+#include "platform/mmsystem/toc.h"
+
 namespace korva::mm {
 
 AudioSession audioSession(const std::vector<DiscTrack>& tracks, uint32_t leadout) {
     AudioSession session{tracks.size(), leadout};
     while (session.tracks > 0 && !tracks[session.tracks - 1].audio) --session.tracks;
-    if (session.tracks < tracks.size()) {
-        uint32_t dataStart = tracks[session.tracks].start;
-        session.end = dataStart > 11400 ? dataStart - 11400 : dataStart;
-    }
+    if (session.tracks == 0 || session.tracks == tracks.size()) return session;
+    // The table of contents' own rule for where the first session ends.
+    Toc toc;
+    for (const DiscTrack& t : tracks) toc.tracks.push_back({.start = t.start, .audio = t.audio});
+    toc.leadout = leadout;
+    toc.endSessionBefore(int(session.tracks) + 1);
+    session.end = toc.end(int(session.tracks));
     return session;
 }
 

@@ -20,8 +20,9 @@ struct DiscIds {
 };
 
 // The audio session of a table: its tracks without the data tracks at its end (an enhanced
-// CD's), and where it ends. The data session begins 11400 sectors (the gap between the
-// sessions) after the audio session's end.
+// CD's), and where it ends. The data session begins the gap between the sessions
+// (kSessionGap, 11400 sectors) after the audio session's end, as the table of contents of a
+// drive has it (Toc::endSessionBefore).
 struct AudioSession {
     size_t tracks = 0;
     uint32_t end = 0;
@@ -29,8 +30,7 @@ struct AudioSession {
 AudioSession audioSession(const std::vector<DiscTrack>& tracks, uint32_t leadout);
 
 // `leadout` is the disc's end, as an address like the starts. Data tracks at the end (an
-// enhanced CD's) are left out, and the audio session then ends 11400 sectors (the gap
-// between the sessions) before the first of them.
+// enhanced CD's second session) are left out: the IDs are the audio session's.
 DiscIds discIds(const std::vector<DiscTrack>& tracks, uint32_t leadout);
 
 }  // namespace korva::mm

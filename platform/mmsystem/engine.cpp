@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kReadAheadFrames = 300;
 
 bool sameDisc(const Toc& a, const Toc& b) {
-    if (a.leadout != b.leadout || a.tracks.size() != b.tracks.size()) return false;
+    if (a.leadout != b.leadout || a.sessionEnd != b.sessionEnd || a.tracks.size() != b.tracks.size()) return false;
     for (size_t i = 0; i < a.tracks.size(); ++i)
         if (a.tracks[i].start != b.tracks[i].start || a.tracks[i].audio != b.tracks[i].audio) return false;
     return true;

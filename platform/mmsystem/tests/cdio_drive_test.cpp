@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/kernel/clock.h"
@@ -23,7 +24,20 @@
 #include "platform/mmsystem/tests/cd_play.h"
 #include "platform/mmsystem/tests/fault_calls.h"
 #include "platform/mmsystem/watched_drive.h"
+#include "platform/online/services.h"
 #include "platform/win16/mmsystem.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_LEAK_CHECK 1
+#endif
+#ifdef KORVA_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace korva::mm::testing {
 namespace {
@@ -391,6 +405,179 @@ TEST_F(DriveOnImage, AMixedDiscsDataTrackIsNeverRead) {
     std::lock_guard g(f->lock);
     EXPECT_FALSE(f->readAt.empty());
     EXPECT_LT(*f->readAt.rbegin(), lsn_t(kTrackFrames));
+}
+
+// An enhanced CD: three audio tracks, then the gap between the sessions, then a data track.
+// Where the drive tells of a second session starting at the data track, the last audio
+// track ends with the first session: its length, a play to its end or to the disc's end
+// (heard frame for frame; no sector of the gap read, none counted bad) and the disc IDs, as
+// those of the audio alone. Where the drive tells of one session, or cannot tell, the
+// sectors up to the data track are the track's own audio and nothing is cut.
+TEST_F(DriveOnImage, AnEnhancedCdsLastAudioTrackEndsWithItsSession) {
+    constexpr uint32_t kData = kDiscFrames + kSessionGap;  // the data track's first sector
+    std::vector<int16_t> audio = pattern(9, size_t(kData) * kSamplesPerFrame);
+    dir_.write("extra.bin", leBytes(audio) + std::string(size_t(kTrackFrames) * kBytesPerFrame, '\0'));
+    dir_.write("extra.cue", "FILE \"extra.bin\" BINARY\n"
+                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                            "  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n  TRACK 04 MODE1/2352\n    INDEX 01 02:38:00\n");
+    // The IDs of the three audio tracks alone, on a disc of nothing else.
+    DiscIds alone = discIds({{150, true}, {300, true}, {450, true}}, kDiscFrames + kMsfOffset);
+    ASSERT_FALSE(alone.musicbrainz.empty());
+    struct Case {
+        const char* name;
+        std::optional<lsn_t> lastSession;  // as the drive tells it
+        uint32_t end;                      // where track 3 ends
+    } const cases[] = {
+        {"two sessions", lsn_t(kData), kDiscFrames},
+        {"one session", lsn_t(0), kData},
+        {"the drive cannot tell", std::nullopt, kData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(capture_);  // each case's output records anew
+        auto f = std::make_shared<Faults>();
+        f->lastSession = c.lastSession;
+        // The gap, which a real drive cannot read.
+        for (uint32_t s = c.end; s < kData; ++s) f->unreadable.insert(lsn_t(s));
+        DriveOpen cd = openCdioDrive(dir_.file("extra.cue"), faultyCalls(f));
+        ASSERT_TRUE(cd.drive) << cd.status.message;
+        inProcessDevice().useDrive(std::move(cd));
+        Notes notes;
+        MCIDEVICEID id = openDevice();
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(statusOf(id, MCI_STATUS_NUMBER_OF_TRACKS), 4u);
+        MCI_STATUS_PARMS st{};
+        st.dwItem = MCI_CDA_STATUS_TYPE_TRACK;
+        st.dwTrack = 4;
+        ASSERT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, &st), 0u);
+        EXPECT_EQ(st.dwReturn, DWORD(MCI_CDA_TRACK_OTHER));
+        uint32_t length = c.end - 2 * kTrackFrames, secs = length / 75;
+        st.dwItem = MCI_STATUS_LENGTH;
+        st.dwTrack = 3;
+        ASSERT_EQ(mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, &st), 0u);
+        EXPECT_EQ(st.dwReturn, DWORD(MCI_MAKE_MSF(secs / 60, secs % 60, length % 75)));
+        online::DiscTable table;
+        ASSERT_EQ(online::readDiscTable(id, &table), 0u);
+        DiscIds ids = discIds(table.tracks, table.leadout);
+        EXPECT_EQ(ids.musicbrainz, alone.musicbrainz);
+        EXPECT_EQ(ids.freedb, alone.freedb);
+
+        // The track's last second, played to its end as the player asks it (to its last
+        // second's last frame) and to the disc's end.
+        DWORD from = MCI_MAKE_TMSF(3, (secs - 1) / 60, (secs - 1) % 60, 0);
+        std::vector<int16_t> expected(audio.begin() + size_t(c.end - 75) * kSamplesPerFrame * 2,
+                                      audio.begin() + size_t(c.end) * kSamplesPerFrame * 2);
+        for (bool toTheTracksEnd : {true, false}) {
+            SCOPED_TRACE(toTheTracksEnd ? "to the track's end" : "to the disc's end");
+            size_t mark = readSamples(capture_).size();
+            size_t seen = notes.codes.size();
+            MCI_PLAY_PARMS p{};
+            p.dwCallback = 1;
+            p.dwFrom = from;
+            p.dwTo = MCI_MAKE_TMSF(3, secs / 60, secs % 60, 74);
+            DWORD flags = MCI_NOTIFY | MCI_FROM | (toTheTracksEnd ? MCI_TO : 0);
+            ASSERT_EQ(mciSendCommand(id, MCI_PLAY, flags, &p), 0u);
+            ASSERT_TRUE(notes.await(seen + 1));
+            EXPECT_EQ(notes.codes.back(), MCI_NOTIFY_SUCCESSFUL);
+            std::vector<int16_t> h = readSamples(capture_);
+            ASSERT_LE(mark, h.size());
+            EXPECT_NE(std::search(h.begin() + mark, h.end(), expected.begin(), expected.end()), h.end());
+            EXPECT_EQ(statusOf(id, MCI_CDA_STATUS_BAD_SECTORS), 0u);
+            std::lock_guard g(f->lock);
+            ASSERT_FALSE(f->readAt.empty());
+            EXPECT_EQ(*f->readAt.rbegin(), lsn_t(c.end - 1));
+        }
+        mciSendCommand(id, MCI_CLOSE, 0, NULL);
+        selectDrive("none");
+    }
+}
+
+// An NRG image (version 2) of `sessions`, each a list of tracks of two seconds, audio or
+// data, as Nero lays one out: the first track's pregap and every track's sectors in the
+// file, session after session; one cue of every track at its place on the disc (the gap
+// between sessions included); a DAO table and a session's count of tracks for each session.
+// An audio track's every byte is its number.
+std::string nrgImage(const std::vector<std::vector<bool>>& sessions) {
+    auto be = [](uint64_t v, int bytes) {
+        std::string b(size_t(bytes), '\0');
+        for (int i = bytes - 1; i >= 0; --i, v >>= 8) b[size_t(i)] = char(v & 0xff);
+        return b;
+    };
+    auto chunk = [&](const char* id, const std::string& body) { return id + be(body.size(), 4) + body; };
+    // Track and index in BCD; the lead-out is track AA.
+    auto cue = [&](bool data, int track, int index, int32_t lsn) {
+        char number = char(track == 0xAA ? 0xAA : (track / 10) << 4 | track % 10);
+        return std::string{char(data ? 0x41 : 0x01), number, char(index), '\0'} + be(uint32_t(lsn), 4);
+    };
+    std::string file(size_t(kMsfOffset) * kBytesPerFrame, '\0'), cues = cue(false, 0, 0, -150), daos, sinfs;
+    int track = 1;
+    int32_t lsn = 0;
+    for (size_t s = 0; s < sessions.size(); ++s) {
+        if (s > 0) lsn += int32_t(kSessionGap);
+        std::string entries;
+        int first = track;
+        for (bool data : sessions[s]) {
+            uint64_t index0 = track == 1 ? 0 : file.size(), index1 = file.size();
+            file += std::string(size_t(kTrackFrames) * kBytesPerFrame, data ? '\0' : char(track));
+            entries += std::string(12, '\0') + be(kBytesPerFrame, 2) + std::string{char(data ? 0x06 : 0x07), 0, 0, 1} +
+                       be(index0, 8) + be(index1, 8) + be(file.size(), 8);
+            cues += cue(data, track, 0, track == 1 ? -150 : lsn) + cue(data, track, 1, lsn);
+            lsn += int32_t(kTrackFrames);
+            ++track;
+        }
+        std::string head = std::string(13, '\0') + std::string(3, '\0') + char(first) + char(track - 1);
+        daos += chunk("DAOX", be(4 + head.size() + entries.size(), 4) + head + entries);
+        sinfs += chunk("SINF", be(sessions[s].size(), 4));
+    }
+    cues += cue(sessions.back().back(), 0xAA, 1, lsn);
+    uint64_t chunks = file.size();
+    return file + chunk("CUEX", cues) + daos + sinfs + chunk("MTYP", be(1, 4)) + chunk("END!", "") + "NER5" +
+           be(chunks, 8);
+}
+
+// libcdio's NRG driver loses what it read of each session's DAO table but the last's (some
+// hundred bytes an image of two sessions, never freed by cdio_destroy): its own, not ours.
+DriveOpen openNrgAsLibcdioLeaks(const std::string& path) {
+#ifdef KORVA_LEAK_CHECK
+    __lsan::ScopedDisabler libcdiosOwn;
+#endif
+    return openNrgImage(path);
+}
+
+// NRG images through libcdio's NRG driver: each track audio or data as the image's cue says
+// (the driver itself gives every track one format), and an enhanced CD's last audio track
+// ending with its session, its last sector read as the image holds it.
+TEST(NrgImage, DataTracksAndSessionsAreTheImagesOwn) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<bool>> sessions;  // true: a data track
+        std::vector<bool> audio;                  // of each track, as listed
+        uint32_t dataStart;                       // the data track's first sector, 0 for none
+    } const cases[] = {
+        {"audio only", {{false, false}}, {true, true}, 0},
+        {"one session, a data track last", {{false, false, true}}, {true, true, false}, 2 * kTrackFrames},
+        {"an enhanced CD", {{false, false}, {true}}, {true, true, false}, 2 * kTrackFrames + kSessionGap},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("disc.nrg", nrgImage(c.sessions));
+        DriveOpen image = openNrgAsLibcdioLeaks(dir.file("disc.nrg"));
+        ASSERT_TRUE(image.drive) << image.status.message;
+        Toc toc;
+        ASSERT_TRUE(image.drive->readToc(&toc));
+        ASSERT_EQ(toc.count(), int(c.audio.size()));
+        for (int t = 1; t <= toc.count(); ++t) EXPECT_EQ(toc.tracks[size_t(t - 1)].audio, c.audio[size_t(t - 1)]) << t;
+        if (c.dataStart) {
+            EXPECT_EQ(toc.start(3), c.dataStart);
+        }
+        EXPECT_EQ(toc.length(2), kTrackFrames);
+        EXPECT_EQ(toc.audioEnd(0), 2 * kTrackFrames);
+        std::vector<int16_t> last(kSamplesPerFrame * 2);
+        ASSERT_TRUE(image.drive->readAudio(toc.end(2) - 1, 1, last.data()));
+        EXPECT_EQ(last.front(), 0x0202);
+        EXPECT_EQ(last.back(), 0x0202);
+    }
 }
 
 // A drive this user may not open: one line that names the group whose members may.

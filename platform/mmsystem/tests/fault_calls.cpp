@@ -49,6 +49,12 @@ std::shared_ptr<CdioCalls> faultyCalls(std::shared_ptr<Faults> f) {
         std::lock_guard g(f->lock);
         return f->tocFails ? track_t(CDIO_INVALID_TRACK) : base->trackCount(cdio);
     };
+    calls->lastSession = [f](CdIo_t*, lsn_t* start) {
+        std::lock_guard g(f->lock);
+        if (!f->lastSession) return false;
+        *start = *f->lastSession;
+        return true;
+    };
     calls->paranoiaRead = [f, base](cdrom_paranoia_t* p, lsn_t lsn, bool* damaged) {
         f->readGate.pass();
         ++f->reads;

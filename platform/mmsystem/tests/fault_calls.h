@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct Faults {
     bool changed = false;        // reported once by the next status
     discmode_t mode = CDIO_DISC_MODE_CD_DA;
     bool tocFails = false;
+    // Where the drive says the disc's last session starts (0: a disc of one session); none:
+    // the drive cannot tell, as libcdio's BIN/CUE driver cannot.
+    std::optional<lsn_t> lastSession;
     std::atomic<int> reads{0};
     std::atomic<int> statusAsked{0};  // the kernel asked for the drive's state
     std::atomic<int> tocAsked{0};     // a table of contents begun (its disc mode asked)

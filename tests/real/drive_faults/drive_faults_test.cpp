@@ -312,6 +312,31 @@ TEST_F(DriveFaults, NoDiscADataCdABlankCdrAndAFailedTocShowEmptyWithNoTracks) {
     }
 }
 
+// An enhanced CD: the three tracks of audio, the gap between its sessions (which the drive
+// cannot read), then a data track in the second session, where the drive says that session
+// starts. The player shows track 3 as long as its audio and plays it to its last frame;
+// nothing of the gap is read or counted as unreadable, and the play goes on to no data.
+TEST_F(DriveFaults, AnEnhancedCdsLastAudioTrackIsAsLongAsItsAudio) {
+    using korva::mm::kBytesPerFrame;
+    constexpr uint32_t kData = kDiscFrames + korva::mm::kSessionGap;
+    dir_.write("extra.bin", leBytes(samples_) + std::string(size_t(kData + kTrackFrames - kDiscFrames) * kBytesPerFrame, '\0'));
+    dir_.write("extra.cue", "FILE \"extra.bin\" BINARY\n"
+                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                            "  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n  TRACK 04 MODE1/2352\n    INDEX 01 02:38:00\n");
+    ASSERT_EQ(say("unreadable " + std::to_string(kDiscFrames) + " " + std::to_string(kData)), "ok");
+    ASSERT_EQ(say("session " + std::to_string(kData)), "ok");
+    startPlayer("extra.cue");
+    ASSERT_TRUE(until([] { return state.discReady == 1 && state.numTracks == 4; })) << "the disc was never shown";
+    for (int t = 1; t <= 3; ++t) EXPECT_EQ(state.trackSecs[t], 2) << "track " << t;
+    clickTrack(3);
+    EXPECT_TRUE(until([&] { return heard(frames(2 * kTrackFrames, kDiscFrames)); })) << "track 3 was not heard whole";
+    EXPECT_TRUE(until([] { return state.curTrack != 3 || state.playing == 0; })) << "the play never left track 3";
+    harness_->advance(1000);
+    EXPECT_TRUE(korva::msgbox::shown().empty()) << korva::msgbox::shown().front().text;
+    std::string status = korvaCdStatus();
+    EXPECT_EQ(status.find("unreadable"), std::string::npos) << status;
+}
+
 // A drive this user may not open: the player's message names the group whose members may,
 // in one line, the service's log has it, and the player goes the way it goes with no device.
 TEST_F(DriveFaults, ADriveTheUserMayNotOpenNamesTheGroupAndThePlayerHasNoDevice) {

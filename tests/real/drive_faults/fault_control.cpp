@@ -76,6 +76,13 @@ std::string carryOut(Faults& f, const std::string& command) {
         f.mode = what == "audio" ? CDIO_DISC_MODE_CD_DA : CDIO_DISC_MODE_NO_INFO;
         return "ok";
     }
+    if (verb == "session") {
+        long start = 0;
+        if (what == "unknown") f.lastSession.reset();
+        else if (std::istringstream(what) >> start && start >= 0) f.lastSession = lsn_t(start);
+        else return "unknown";
+        return "ok";
+    }
     if (verb == "toc" && (what == "ok" || what == "fail")) {
         f.tocFails = what == "fail";
         return "ok";

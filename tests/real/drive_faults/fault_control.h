@@ -7,6 +7,8 @@
 //                          a drive this user may not open
 //   mode audio|blank       the disc as it is, or a blank CD-R
 //   toc ok|fail            the table of contents is read, or its read fails
+//   session LSN|unknown    the drive says the disc's last session starts at LSN (0: a
+//                          disc of one session), or cannot tell
 //   gate shut|open         the drive's reads wait at the gate, or pass
 //   held                   answered once a read waits at the gate ("held", or "not held"
 //                          after 30 s)
