@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/screen.h"
 #include "platform/display/sdl_input.h"
@@ -41,6 +43,10 @@ struct Native {
     std::vector<uint32_t> icon;
     bool shown = false;
     bool whole = true;     // draw the whole window at the next present
+    // The screen's pixels the window shows, as last drawn (rect's size, row by row): a
+    // part that has not changed is not sent again, which would cost a round trip to the
+    // display server for every repaint that painted the same.
+    std::vector<uint32_t> drawn;
     Uint32 raisedAt = 0;   // SDL ticks of the backend's latest raise
     Uint32 movedAt = 0;    // and of its latest move
 
@@ -325,21 +331,44 @@ void applyCapture(bool want, uint16_t active) {
     grabbedOnX = captured && sdlx11::isX11(n->window);
 }
 
-// Copies the part `part` (screen coordinates) of the screen into the window.
-bool draw(Native& n, SDL_Surface* screenSurface, RECT part) {
-    part = intersect(part, n.rect);
+// Whether the window shows `part` of the screen as it is now; if not, keeps it as it is
+// about to show it.
+bool showsAlready(Native& n, const SDL_Surface* screenSurface, RECT part, bool whole) {
+    size_t w = size_t(width(n.rect)), cols = size_t(width(part));
+    if (n.drawn.size() != w * size_t(height(n.rect))) {
+        n.drawn.assign(w * size_t(height(n.rect)), 0);
+        whole = true;
+    }
+    bool same = !whole;
+    for (int y = part.top; y < part.bottom; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screenSurface->pixels) +
+                                                      size_t(y) * size_t(screenSurface->pitch)) + part.left;
+        uint32_t* kept = n.drawn.data() + size_t(y - n.rect.top) * w + size_t(part.left - n.rect.left);
+        if (same && std::equal(row, row + cols, kept)) continue;
+        same = false;
+        std::copy(row, row + cols, kept);
+    }
+    return same;
+}
+
+// Copies the part `part` (screen coordinates) of the screen into the window, unless it
+// shows that already; `whole` draws it in any case.
+bool draw(Native& n, SDL_Surface* screenSurface, RECT part, bool whole) {
+    part = intersect(intersect(part, n.rect), RECT{0, 0, int16_t(screenSurface->w), int16_t(screenSurface->h)});
     if (emptyRect(part) || !n.window || !n.shown) return false;
     SDL_Surface* target = SDL_GetWindowSurface(n.window);
     if (!target) return false;
+    if (showsAlready(n, screenSurface, part, whole)) return false;
     SDL_Rect src{part.left, part.top, width(part), height(part)};
     SDL_Rect dst{(part.left - n.rect.left) * pixelScale, (part.top - n.rect.top) * pixelScale,
                  src.w * pixelScale, src.h * pixelScale};
     int rc = pixelScale == 1 ? SDL_BlitSurface(screenSurface, &src, target, &dst)
                              : SDL_BlitScaled(screenSurface, &src, target, &dst);
-    if (rc != 0) return false;
     SDL_Rect shown{(part.left - n.rect.left) * pixelScale, (part.top - n.rect.top) * pixelScale, src.w * pixelScale,
                    src.h * pixelScale};
-    return SDL_UpdateWindowSurfaceRects(n.window, &shown, 1) == 0;
+    if (rc == 0 && SDL_UpdateWindowSurfaceRects(n.window, &shown, 1) == 0) return true;
+    n.drawn.clear();  // not shown after all: all of it next time
+    return false;
 }
 
 }  // namespace
@@ -377,7 +406,7 @@ bool present() {
     bool drawn = false;
     auto drawOne = [&](Native& n) {
         RECT part = n.whole ? n.rect : dirty;
-        if (draw(n, screenSurface.get(), part)) drawn = true;
+        if (draw(n, screenSurface.get(), part, n.whole)) drawn = true;
         if (n.shown) n.whole = false;
     };
     for (auto& n : natives) drawOne(*n);

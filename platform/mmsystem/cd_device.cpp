@@ -19,6 +19,9 @@ DeviceReply hardwareFault(const Status& status) {
     return {.error = MCIERR_HARDWARE};
 }
 
+// MCI_STATUS_MEDIA_PRESENT and MCI_STATUS_READY of a mode.
+uint32_t discIn(uint32_t mode) { return uint32_t(mode == MCI_MODE_STOP || mode == MCI_MODE_PLAY); }
+
 }  // namespace
 
 CdDevice::CdDevice() = default;
@@ -91,15 +94,17 @@ CdDevice::OpenDevice* CdDevice::findLocked(uint16_t id) {
 
 // --- Notifications -----------------------------------------------------------------------
 
-void CdDevice::collectLocked(std::vector<Note>& notes) {
-    if (!engine_) return;
-    for (const EngineEvent& e : engine_->takeEvents()) {
+bool CdDevice::collectLocked(std::vector<Note>& notes) {
+    if (!engine_) return false;
+    std::vector<EngineEvent> events = engine_->takeEvents();
+    for (const EngineEvent& e : events) {
         if (pending_ && pending_->play == e.play) {
             notes.push_back({pending_->device, pending_->window,
                              uint16_t(e.failed ? MCI_NOTIFY_FAILURE : MCI_NOTIFY_SUCCESSFUL)});
             pending_.reset();
         }
     }
+    return !events.empty();
 }
 
 void CdDevice::resolvePendingLocked(uint16_t code, std::vector<Note>& notes) {
@@ -123,12 +128,36 @@ void CdDevice::scheduleLocked() {
 
 void CdDevice::poke() {
     std::vector<Note> notes;
+    std::function<void()> changed;
     {
         std::lock_guard g(lock_);
-        collectLocked(notes);
+        if (collectLocked(notes)) changed = changed_;
         scheduleLocked();
     }
     deliver(notes);
+    if (changed) changed();
+}
+
+void CdDevice::setChangeHandler(std::function<void()> fn) {
+    std::lock_guard g(lock_);
+    changed_ = std::move(fn);
+}
+
+bool CdDevice::watched(Watched* out) {
+    std::lock_guard g(lock_);
+    if (!engine_) return false;
+    *out = Watched{};
+    out->mode = modeLocked();
+    out->mediaPresent = discIn(out->mode);
+    out->ready = engine_->toc(&out->toc);
+    out->playing = out->mode == MCI_MODE_PLAY;
+    out->position = engine_->position();
+    out->playEnd = out->playing ? engine_->playEnd() : out->position;
+    out->auxCount = aux_ == sim::Aux::None ? 0 : 1;
+    out->auxResult = aux_ == sim::Aux::Error ? auxError_ : uint16_t(MMSYSERR_NOERROR);
+    out->volume = uint32_t(left_) | uint32_t(right_) << 16;
+    out->changesByItself = !engine_->drive().cls().virtualTray;
+    return true;
 }
 
 void CdDevice::deliver(const std::vector<Note>& notes) {
@@ -263,10 +292,7 @@ DeviceReply CdDevice::statusLocked(OpenDevice& dev, const DeviceCommand& cmd) {
     switch (cmd.item) {
     case MCI_STATUS_MODE: return {.value = modeLocked()};
     case MCI_STATUS_MEDIA_PRESENT:
-    case MCI_STATUS_READY: {
-        uint32_t m = modeLocked();
-        return {.value = uint32_t(m == MCI_MODE_STOP || m == MCI_MODE_PLAY)};
-    }
+    case MCI_STATUS_READY: return {.value = discIn(modeLocked())};
     case MCI_STATUS_TIME_FORMAT: return {.value = dev.timeFormat};
     case MCI_CDA_STATUS_PAUSED: return {.value = uint32_t(engine_->paused())};
     case MCI_CDA_STATUS_BAD_SECTORS: return {.value = engine_ ? engine_->drive().badSectors() : 0};

@@ -58,6 +58,29 @@ public:
     // Runs the engine's due work: the end of a play, an event from the output's thread.
     void poke();
 
+    // The state the status items give, read at once (nothing is logged): for the service
+    // to tell the clients that watch. False while no drive is chosen.
+    struct Watched {
+        uint32_t mode = 0;          // MCI_STATUS_MODE
+        uint32_t mediaPresent = 0;  // MCI_STATUS_MEDIA_PRESENT
+        bool ready = false;         // a disc is in and `toc` holds its table of contents
+        Toc toc;
+        bool playing = false;
+        uint32_t position = 0;  // sector
+        uint32_t playEnd = 0;   // while playing: the sector the play ends at
+        // The auxiliary devices' auxGetVolume: their count, and device 0's result and volume.
+        uint16_t auxCount = 0;
+        uint16_t auxResult = 0;
+        uint32_t volume = 0;
+        // The drive's media and tray change by themselves (a real drive), not only by
+        // command: they are to be looked at now and then.
+        bool changesByItself = false;
+    };
+    bool watched(Watched* out);
+    // Called with no lock held when a play has ended by itself (with or without a
+    // notification), from the thread that found it.
+    void setChangeHandler(std::function<void()> fn);
+
 private:
     struct Note {
         uint16_t device;
@@ -76,7 +99,8 @@ private:
     };
 
     OpenDevice* findLocked(uint16_t id);
-    void collectLocked(std::vector<Note>& notes);
+    // Returns whether a play ended.
+    bool collectLocked(std::vector<Note>& notes);
     void resolvePendingLocked(uint16_t code, std::vector<Note>& notes);
     void scheduleLocked();
     uint32_t modeLocked();
@@ -102,6 +126,7 @@ private:
     clock::AlarmId alarm_ = 0;
     uint64_t alarmAt_ = UINT64_MAX;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::function<void()> changed_;
 };
 
 CdDevice& inProcessDevice();

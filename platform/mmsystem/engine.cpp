@@ -168,6 +168,12 @@ uint32_t Engine::position() {
     return positionLocked(now);
 }
 
+uint32_t Engine::playEnd() {
+    std::lock_guard g(lock_);
+    settleLocked(clock::nowMs());
+    return playing_ ? to_ : stoppedAt_;
+}
+
 uint64_t Engine::play(uint32_t from, uint32_t to) {
     std::unique_lock g(lock_);
     refreshLocked();

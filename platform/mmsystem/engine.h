@@ -54,6 +54,8 @@ public:
     bool toc(Toc* out);
     // The sector the play has reached (or where it stopped).
     uint32_t position();
+    // The sector the play under way ends at; where it stopped when nothing plays.
+    uint32_t playEnd();
 
     // Plays [from, to); both are clamped to the disc. 0 when no disc is ready, else the
     // play's id. An empty range ends at once.

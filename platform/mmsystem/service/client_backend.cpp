@@ -13,6 +13,7 @@
 #include "platform/mmsystem/drive_select.h"
 #include "platform/mmsystem/service/request.h"
 #include "platform/mmsystem/service/spawn.h"
+#include "platform/mmsystem/service/watch_state.h"
 
 namespace korva::cdd {
 
@@ -51,6 +52,9 @@ constexpr auto kStuckLimit = std::chrono::seconds(10);
 // this long after, so that a service that takes connections and says nothing costs the
 // caller one wait now and then.
 constexpr auto kReconnectPause = std::chrono::seconds(2);
+// The service tells a watching client its state at least every 4 seconds: a state not
+// renewed this long is stale (the service is stopped or stuck), and the device is asked.
+constexpr auto kStaleState = std::chrono::seconds(6);
 
 // A status item as the caller asked it, to answer from while the service is not answering.
 struct StatusKey {
@@ -91,6 +95,12 @@ struct ClientState {
     // slowly: it is not stuck).
     std::vector<std::pair<uint64_t, uint16_t>> strays;
     bool answeredLate = false;
+    // The state the service tells (from version 3), under notifyLock: of connection
+    // `watchGeneration` (0: none watches), the last one told and when it came.
+    uint64_t watchGeneration = 0;
+    std::optional<WatchState> told;
+    Clock::time_point toldAt;
+    uint64_t requests = 0;  // sent to the service, in all
 };
 
 // Never destroyed: the receiving thread may still deliver a notification while the
@@ -183,6 +193,16 @@ Status reconnect(ClientState& s, bool autoStart) {
             mm::deliverNotify(id, window, code);
         }
     });
+    s.conn->setStateSink([&s, gen = s.generation](Reader& r) {
+        WatchState state;
+        if (!getWhole(r, state)) return false;
+        std::lock_guard<std::mutex> g(s.notifyLock);
+        if (gen == s.watchGeneration) {
+            s.told = std::move(state);
+            s.toldAt = Clock::now();
+        }
+        return true;
+    });
     // An open answered after its caller stopped waiting opened a device for nobody.
     s.conn->setLateSink([&s, gen = s.generation](uint16_t op, std::vector<uint8_t> body) {
         OpenReply reply;
@@ -201,6 +221,7 @@ CallStatus call(ClientState& s, const typename Request::Args& args, typename Req
                 std::optional<Clock::duration> longest = std::nullopt) {
     if (!connected(s)) return CallStatus::Failed;
     auto start = Clock::now();
+    ++s.requests;
     CallStatus got = callService<Request>(s.conn.get(), args, reply, start + (longest ? *longest : waitLeft(s)));
     spent(s, start);
     if (got == CallStatus::Late) unanswered(s, s.conn->peerPid());
@@ -222,6 +243,34 @@ void prepare(ClientState& s) {
         ErrorReply closed;
         if (gen == s.generation) call<op::Close>(s, {device}, closed);
     }
+}
+
+// Has the service tell this connection its device's state, once per connection; a service
+// older than version 3 is asked every time instead.
+void watch(ClientState& s, uint16_t serviceId) {
+    {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        if (s.watchGeneration == s.generation) return;
+        // Its states are taken from before its answer: the first comes ahead of it.
+        s.watchGeneration = s.generation;
+        s.told.reset();
+    }
+    ErrorReply reply;
+    if (call<op::Watch>(s, {serviceId}, reply) != CallStatus::Answered || reply.error != 0) {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        s.watchGeneration = 0;
+        s.told.reset();
+    }
+}
+
+// The state told by the service on the connection in use, while it can be trusted.
+std::optional<WatchState> toldState(ClientState& s) {
+    // A service that has died is found at once, as a question sent to it would find it.
+    if (!connected(s) || s.conn->hungUp()) return std::nullopt;
+    std::lock_guard<std::mutex> n(s.notifyLock);
+    if (s.watchGeneration != s.generation || !s.told || !s.told->known) return std::nullopt;
+    if (Clock::now() - s.toldAt > kStaleState) return std::nullopt;
+    return s.told;
 }
 
 // The player retries a failed open every two seconds: the same reason is said once.
@@ -251,6 +300,7 @@ bool reopen(ClientState& s, uint16_t id, OpenDevice& dev, OpenReply* answered = 
         call<op::Command>(s, {dev.serviceId, {.message = MCI_SET, .flags = MCI_SET_TIME_FORMAT | MCI_WAIT,
                                               .hasBlock = true, .timeFormat = dev.timeFormat}}, set);
     }
+    watch(s, dev.serviceId);
     return true;
 }
 
@@ -331,6 +381,7 @@ uint32_t clientOpen(bool shareable, uint16_t* deviceId) {
         s.callerIds[{s.generation, reply.device}] = id;
     }
     if (deviceId) *deviceId = id;
+    watch(s, reply.device);
     return 0;
 }
 
@@ -349,6 +400,12 @@ uint32_t clientClose(uint16_t deviceId) {
     }
     s.devices.erase(deviceId);
     std::erase_if(s.lastStatus, [deviceId](const auto& e) { return e.first.device == deviceId; });
+    // The service stops telling a client that has no device left.
+    if (std::none_of(s.devices.begin(), s.devices.end(), [&s](const auto& d) { return d.second.generation == s.generation; })) {
+        std::lock_guard<std::mutex> n(s.notifyLock);
+        s.watchGeneration = 0;
+        s.told.reset();
+    }
     // With the service gone the device has gone too: closing it succeeds.
     if (!serviceId) return 0;
     ErrorReply reply;
@@ -371,6 +428,15 @@ mm::DeviceReply clientCommand(uint16_t deviceId, const mm::DeviceCommand& cmd) {
     const bool status = cmd.message == MCI_STATUS && (cmd.flags & MCI_STATUS_ITEM);
     const StatusKey key{deviceId, cmd.item, (cmd.flags & MCI_TRACK) ? cmd.track : 0,
                         s.devices[deviceId].timeFormat};
+    // The poll's questions are answered from what the service told, as it would answer.
+    if (status && live(s, deviceId)) {
+        if (auto told = toldState(s)) {
+            if (auto answer = statusFromState(*told, cmd, key.timeFormat, monotonicUs())) {
+                if (answer->error == 0) s.lastStatus[key] = answer->value;
+                return *answer;
+            }
+        }
+    }
     // A connection that looks alive may belong to a service that has just died: then the
     // command goes to a new one.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -448,6 +514,18 @@ uint16_t clientAuxGetDevCaps(uint16_t device, AUXCAPS* caps) {
 // the service is not answering.
 uint16_t clientAuxGetVolume(uint16_t device, uint32_t* volume) {
     VolumeReply reply;
+    {
+        ClientState& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (auto told = toldState(s)) {
+            reply = volumeFromState(*told, device);
+            if (reply.result == MMSYSERR_NOERROR) {
+                s.auxVolumes[device] = reply.volume;
+                if (volume) *volume = reply.volume;
+            }
+            return reply.result;
+        }
+    }
     if (!auxCall<op::AuxGetVolume>({device}, reply, [device](ClientState& s, VolumeReply& r, CallStatus got) {
             if (got == CallStatus::Late && s.auxVolumes.count(device)) r = {MMSYSERR_NOERROR, s.auxVolumes[device]};
             else if (got != CallStatus::Answered) return false;
@@ -573,6 +651,12 @@ void setClientConnectOptions(const ConnectOptions& options) {
     ClientState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.options = options;
+}
+
+uint64_t clientRequestCount() {
+    ClientState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.requests;
 }
 
 std::string lastOpenMessage() {

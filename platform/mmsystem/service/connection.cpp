@@ -1,6 +1,7 @@
 #include "platform/mmsystem/service/connection.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -93,6 +94,7 @@ struct Connection::Impl {
     pid_t peer = 0;  // the service's process, as the kernel says
     NotifySink sink;
     LateSink lateSink;
+    StateSink stateSink;
 
     void die() {
         std::lock_guard<std::mutex> g(lock);
@@ -135,6 +137,13 @@ struct Connection::Impl {
                     s = sink;
                 }
                 if (s) s(window, code, device);
+            } else if (kind == Kind::State) {
+                StateSink s;
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    s = stateSink;
+                }
+                if (!s || !s(r)) break;  // nobody asked for it, or not a state
             } else {
                 break;
             }
@@ -145,7 +154,11 @@ struct Connection::Impl {
 
 Connection::Connection(std::unique_ptr<Impl> impl, pid_t pid, uint16_t version)
     : impl_(std::move(impl)), pid_(pid), version_(version) {
-    impl_->receiver = std::thread([this] { impl_->receive(); });
+    impl_->receiver = std::thread([this] {
+        // Named, so that what it costs can be told apart from the program's own threads.
+        ::pthread_setname_np(::pthread_self(), "cdd-receive");
+        impl_->receive();
+    });
 }
 
 Connection::~Connection() {
@@ -279,6 +292,12 @@ bool Connection::alive() const {
     return !impl_->dead;
 }
 
+bool Connection::hungUp() const {
+    pollfd pfd{impl_->fd.get(), POLLRDHUP, 0};
+    int rc = ::poll(&pfd, 1, 0);
+    return rc > 0 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
 void Connection::setNotifySink(NotifySink sink) {
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->sink = std::move(sink);
@@ -287,6 +306,11 @@ void Connection::setNotifySink(NotifySink sink) {
 void Connection::setLateSink(LateSink sink) {
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->lateSink = std::move(sink);
+}
+
+void Connection::setStateSink(StateSink sink) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->stateSink = std::move(sink);
 }
 
 pid_t Connection::peerPid() const { return impl_->peer; }

@@ -29,6 +29,9 @@ struct ConnectOptions {
 
 // Called on the receiving thread for each notification.
 using NotifySink = std::function<void(uint16_t window, uint16_t code, uint16_t device)>;
+// Called on the receiving thread with each State message's record (after its kind), before
+// any message that came after it; false when it is not one, which ends the connection.
+using StateSink = std::function<bool(Reader& state)>;
 // Called on the receiving thread with the reply to request `op` that came after its call
 // had stopped waiting (Late).
 using LateSink = std::function<void(uint16_t op, std::vector<uint8_t> reply)>;
@@ -63,12 +66,17 @@ public:
     Answer call(uint16_t op, const Writer& args, std::vector<uint8_t>& reply,
                 std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCallTimeout);
     bool alive() const;
+    // Whether the service has closed its end (it has ended or died), even before the
+    // receiving thread has seen it: asks the socket, without waiting.
+    bool hungUp() const;
     // The protocol version spoken with the service: this build's or an older service's.
     uint16_t version() const { return version_; }
     pid_t servicePid() const { return pid_; }
     // Set before the first request that can cause a notification.
     void setNotifySink(NotifySink sink);
     void setLateSink(LateSink sink);
+    // Set before the Watch request.
+    void setStateSink(StateSink sink);
     // The service's process as the kernel names it (to end one that is stuck).
     pid_t peerPid() const;
 

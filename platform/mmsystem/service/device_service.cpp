@@ -15,7 +15,9 @@
 #include "platform/kernel/module.h"
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/drive_select.h"
+#include "platform/mmsystem/cd_device.h"
 #include "platform/mmsystem/service/ops.h"
+#include "platform/mmsystem/service/watch_state.h"
 
 namespace korva::cdd {
 
@@ -24,6 +26,21 @@ namespace {
 // A drive value that failed is tried again only this long after, not at every open (the
 // player retries its open every two seconds).
 constexpr int64_t kRetryFailedMs = 10000;
+// A play is told as holding its position until it is seen to move (its first samples may
+// still be on their way to the listener: the position follows what is heard), looked at
+// every kHeldCheckMs until then. Then the position a watching client moves on by itself
+// is held against the device's every kCheckPositionMs and told again when they differ by
+// more than kPositionSlack (the output fell behind; a seek). Whatever plays, a watcher is
+// told at least every kTellAtLeastMs, so that it knows the service is there and answering.
+constexpr int64_t kHeldCheckMs = 40;
+constexpr int64_t kCheckPositionMs = 1000;
+constexpr int64_t kTellAtLeastMs = 4000;
+// A drive whose media and tray change by themselves is looked at this often for them.
+constexpr int64_t kLookAtDriveMs = 500;
+// The position told may differ from the device's by this many sectors before it is told
+// again; one further off than kJumpSectors has jumped (a seek), and holds until it moves.
+constexpr uint32_t kPositionSlack = 1;
+constexpr uint32_t kJumpSectors = 8;
 
 int64_t steadyMs() {
     using namespace std::chrono;
@@ -56,6 +73,11 @@ public:
             auto it = owner_.find(device);
             if (it != owner_.end() && server_) server_->notify(it->second, window, code, device);
         });
+        // A play that ends by itself, notified or not, is told to those who watch.
+        mm::inProcessDevice().setChangeHandler([this] {
+            std::lock_guard<std::mutex> g(lock_);
+            if (server_) server_->post([] {});
+        });
     }
 
     ~Service() override {
@@ -73,6 +95,7 @@ public:
             else selector_.join();
         }
         mm::setNotifyHook({});
+        mm::inProcessDevice().setChangeHandler({});
         for (auto& [client, devices] : devicesOf_)
             for (uint16_t d : devices) backend().close(d);
         if (monitor_) backend().close(monitor_);
@@ -105,7 +128,9 @@ public:
 
     mm::DeviceReply serve(op::Command, ClientId client, const CommandArgs& a) {
         if (!owns(client, a.device)) return {.error = MCIERR_INVALID_DEVICE_ID};
-        return backend().command(a.device, a.command);
+        mm::DeviceReply r = backend().command(a.device, a.command);
+        if (a.command.message == MCI_PLAY && r.error == 0) ++plays_;
+        return r;
     }
 
     CountReply serve(op::AuxNumDevs, ClientId, const NoArgs&) { return {backend().auxGetNumDevs()}; }
@@ -134,8 +159,43 @@ public:
         return r;
     }
 
+    // From now on the client is told its device's state (State messages) as it changes.
+    ErrorReply serve(op::Watch, ClientId client, const DeviceArgs& a) {
+        if (!owns(client, a.device)) return {MCIERR_INVALID_DEVICE_ID};
+        watchers_.try_emplace(client);
+        return {};
+    }
+
+    bool stateUpdate(ClientId client, Writer& out) override {
+        auto it = watchers_.find(client);
+        if (it == watchers_.end()) return false;
+        Watcher& w = it->second;
+        int64_t nowMs = steadyMs();
+        WatchState now = current();
+        bool changed = !w.told || differs(w.sent, now);
+        // A play begun, or a position far from the one the watcher moves on: it holds until
+        // seen to move. Near it, the watcher's is set right and goes on moving.
+        bool fresh = now.playing && (!w.told || !w.sent.playing || w.sent.playEnd != now.playEnd ||
+                                     w.plays != plays_ || offCourse(w.sent, now, kJumpSectors));
+        bool drifted = now.playing && !fresh && w.sent.moving && offCourse(w.sent, now, kPositionSlack);
+        bool started = now.playing && !fresh && !w.sent.moving && now.position != w.sent.position;
+        w.plays = plays_;
+        bool due = nowMs - w.toldAtMs >= kTellAtLeastMs;
+        now.moving = now.playing && !fresh && (w.sent.moving || started);
+        if (!now.playing) w.checkAtMs = -1;
+        else if (!now.moving) w.checkAtMs = nowMs + kHeldCheckMs;
+        else if (started || w.checkAtMs < 0 || nowMs >= w.checkAtMs) w.checkAtMs = nowMs + kCheckPositionMs;
+        if (!changed && !fresh && !drifted && !started && !due) return false;
+        put(out, now);
+        w.sent = std::move(now);
+        w.told = true;
+        w.toldAtMs = nowMs;
+        return true;
+    }
+
     // A client that goes without closing its devices has them closed; the disc plays on.
     void disconnected(ClientId client) override {
+        watchers_.erase(client);
         std::erase_if(waiting_, [client](const PendingOpen& p) { return p.token.client == client; });
         auto it = devicesOf_.find(client);
         if (it == devicesOf_.end()) return;
@@ -164,16 +224,82 @@ public:
 
     int64_t runDue() override {
         clock::runDueAlarms();
-        int64_t untilLimit = answerLateOpens();
+        int64_t due = earliest(answerLateOpens(), untilWatchersLook());
         uint64_t next = clock::nextAlarmMs();
-        if (next == UINT64_MAX) return untilLimit;
+        if (next == UINT64_MAX) return due;
         uint64_t now = clock::nowMs();
-        int64_t due = next <= now ? 0 : static_cast<int64_t>(next - now);
-        return untilLimit < 0 ? due : std::min(due, untilLimit);
+        return earliest(due, next <= now ? 0 : static_cast<int64_t>(next - now));
     }
 
 private:
     static const mm::DeviceBackend& backend() { return mm::inProcessBackend(); }
+
+    // The sooner of two waits in milliseconds, -1 meaning none.
+    static int64_t earliest(int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+    static uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+    // A client that watches, and what it was last told.
+    struct Watcher {
+        bool told = false;
+        WatchState sent;
+        int64_t toldAtMs = 0;
+        int64_t checkAtMs = -1;  // while playing: when the position told is held against the device's
+        uint64_t plays = 0;      // the plays started, when it was last looked at
+    };
+
+    // What a watcher is told now.
+    WatchState current() {
+        WatchState out;
+        mm::CdDevice::Watched d;
+        out.atUs = monotonicUs();
+        lookedAtMs_ = steadyMs();
+        if (!mm::inProcessDevice().watched(&d)) return out;
+        changesByItself_ = d.changesByItself;
+        out.known = true;
+        out.mode = d.mode;
+        out.mediaPresent = d.mediaPresent;
+        if (d.ready) {
+            for (const mm::TocTrack& t : d.toc.tracks) out.tracks.push_back({t.start, t.audio});
+            out.leadout = d.toc.leadout;
+        }
+        out.playing = d.playing;
+        out.position = d.position;
+        out.playEnd = d.playEnd;
+        for (uint16_t i = 0; i < d.auxCount; ++i)
+            out.aux.push_back({d.auxResult, d.auxResult == MMSYSERR_NOERROR ? d.volume : 0});
+        return out;
+    }
+
+    // Whether the position has gone more than `slack` sectors from where the play told
+    // could take it: from where the watcher moves it on; for a play held, back, or further
+    // on than it could have moved since.
+    static bool offCourse(const WatchState& told, const WatchState& now, uint32_t slack) {
+        if (told.moving) return distance(positionAt(told, now.atUs), now.position) > slack;
+        WatchState movingOn = told;
+        movingOn.moving = true;
+        return now.position < told.position || now.position > positionAt(movingOn, now.atUs) + slack;
+    }
+
+    // Whether anything but the moving position differs.
+    static bool differs(const WatchState& a, const WatchState& b) {
+        return a.known != b.known || a.mode != b.mode || a.mediaPresent != b.mediaPresent || a.tracks != b.tracks ||
+               a.leadout != b.leadout || a.playing != b.playing || a.playEnd != b.playEnd || a.aux != b.aux ||
+               (!b.playing && a.position != b.position);
+    }
+
+    // Milliseconds until a watcher's position is to be checked or told, or the drive looked
+    // at; -1 for none.
+    int64_t untilWatchersLook() const {
+        if (watchers_.empty()) return -1;
+        int64_t now = steadyMs(), due = -1;
+        for (const auto& [client, w] : watchers_) {
+            if (!w.told) continue;
+            due = earliest(due, std::max<int64_t>(w.toldAtMs + kTellAtLeastMs - now, 0));
+            if (w.checkAtMs >= 0) due = earliest(due, std::max<int64_t>(w.checkAtMs - now, 0));
+        }
+        if (changesByItself_) due = earliest(due, std::max<int64_t>(lookedAtMs_ + kLookAtDriveMs - now, 0));
+        return due;
+    }
 
     // A status item of the service's own device (in milliseconds); `track` 0 for none.
     bool monitorStatus(uint32_t item, uint32_t track, uint32_t* value) {
@@ -353,6 +479,8 @@ private:
             owner_.erase(device);
         }
         devicesOf_[client].erase(device);
+        // A client with no device left has nothing to watch.
+        if (devicesOf_[client].empty()) watchers_.erase(client);
         return backend().close(device);
     }
 
@@ -378,6 +506,11 @@ private:
     std::string selectedKey_, selectedDrive_, selectedBase_;
     kernel::Status<> selectStatus_;  // how the selection of the drive selected went
     uint16_t monitor_ = 0;
+
+    std::map<ClientId, Watcher> watchers_;
+    uint64_t plays_ = 0;  // plays started by a client's command
+    bool changesByItself_ = false;  // the drive, when last looked at
+    int64_t lookedAtMs_ = 0;
 };
 
 }  // namespace

@@ -12,11 +12,13 @@
 // service's serve() for it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/mmsystem/device_backend.h"
 #include "platform/mmsystem/service/wire.h"
@@ -105,6 +107,45 @@ struct TextReply {
 };
 inline auto fields(TextReply& v) { return std::tie(v.error, v.text); }
 
+// ---- What a watching client is told (a State message) ----
+
+struct TrackStart {
+    uint32_t start = 0;  // first sector
+    bool audio = true;
+    bool operator==(const TrackStart&) const = default;
+};
+inline auto fields(TrackStart& v) { return std::tie(v.start, v.audio); }
+
+// An auxiliary device's auxGetVolume: its result and, with MMSYSERR_NOERROR, the volume.
+struct AuxVolume {
+    uint16_t result = 0;
+    uint32_t volume = 0;
+    bool operator==(const AuxVolume&) const = default;
+};
+inline auto fields(AuxVolume& v) { return std::tie(v.result, v.volume); }
+
+// The device's state as its status items give it. `known` false: the device has no drive
+// and its status is to be asked. While `playing` and `moving`, the position moves on from
+// `position` (taken at `atUs`, CLOCK_MONOTONIC microseconds) at 75 sectors a second up to
+// `playEnd`; a play not yet heard to move (its first samples still on their way) holds.
+struct WatchState {
+    bool known = false;
+    uint32_t mode = 0;          // MCI_STATUS_MODE
+    uint32_t mediaPresent = 0;  // MCI_STATUS_MEDIA_PRESENT
+    std::vector<TrackStart> tracks;  // the disc's table of contents; empty: no disc ready
+    uint32_t leadout = 0;
+    bool playing = false;
+    bool moving = false;
+    uint32_t position = 0;  // the sector the play has reached, or where it stopped
+    uint32_t playEnd = 0;
+    uint64_t atUs = 0;
+    std::vector<AuxVolume> aux;  // one per auxiliary device, by its number
+};
+inline auto fields(WatchState& v) {
+    return std::tie(v.known, v.mode, v.mediaPresent, v.tracks, v.leadout, v.playing, v.moving, v.position, v.playEnd,
+                    v.atUs, v.aux);
+}
+
 // ---- The table ----
 
 // X(name, number, version, arguments, reply)
@@ -116,7 +157,8 @@ inline auto fields(TextReply& v) { return std::tie(v.error, v.text); }
     X(AuxGetDevCaps, 5, 1, DeviceArgs, CapsReply)             \
     X(AuxGetVolume, 6, 1, DeviceArgs, VolumeReply)            \
     X(AuxSetVolume, 7, 1, VolumeArgs, ResultReply)            \
-    X(DiscText, 8, 2, DiscTextArgs, TextReply)
+    X(DiscText, 8, 2, DiscTextArgs, TextReply)               \
+    X(Watch, 9, 3, DeviceArgs, ErrorReply)
 
 namespace op {
 #define KORVA_CDD_ROW(name_, number_, version_, Args_, Reply_) \
@@ -132,7 +174,9 @@ KORVA_CDD_REQUESTS(KORVA_CDD_ROW)
 }  // namespace op
 
 // The version a service and a client of this build speak: that of the newest request.
-// Version 2 also brought the Unknown answer and the welcome of older clients.
+// Version 2 also brought the Unknown answer and the welcome of older clients; version 3
+// the State message, sent to a client that watches (Watch) before any reply or
+// notification that follows a change of what it is told.
 inline constexpr uint16_t kProtocolVersion = [] {
     uint16_t v = 0;
 #define KORVA_CDD_ROW(name, number, version, Args, Reply) v = version > v ? version : v;
@@ -173,6 +217,34 @@ inline bool get(Reader& r, uint8_t& v) { return v = r.u8(), r.ok(); }
 inline bool get(Reader& r, uint16_t& v) { return v = r.u16(), r.ok(); }
 inline bool get(Reader& r, uint32_t& v) { return v = r.u32(), r.ok(); }
 inline bool get(Reader& r, std::string& v) { return v = r.text(), r.ok(); }
+// Low word first.
+inline void put(Writer& w, uint64_t v) { w.u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(v >> 32)); }
+inline bool get(Reader& r, uint64_t& v) {
+    uint64_t lo = r.u32(), hi = r.u32();
+    v = lo | hi << 32;
+    return r.ok();
+}
+
+// A list: u16 count, then the items; at most kMaxItems are read.
+inline constexpr size_t kMaxItems = 256;
+
+template <class T>
+void put(Writer& w, const std::vector<T>& v) {
+    size_t n = std::min(v.size(), kMaxItems);
+    w.u16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) put(w, v[i]);
+}
+
+template <class T>
+bool get(Reader& r, std::vector<T>& v) {
+    uint16_t n = r.u16();
+    v.clear();
+    if (!r.ok() || n > kMaxItems) return false;
+    v.resize(n);
+    for (T& item : v)
+        if (!get(r, item)) return false;
+    return true;
+}
 
 template <class T>
 concept Record = requires(T& v) { fields(v); };

@@ -125,6 +125,22 @@ struct Server::Impl {
         c.out.insert(c.out.end(), f.begin(), f.end());
     }
 
+    // A State message goes first when what the client watches has changed.
+    void pushState(ClientId id, Conn& c) {
+        if (!c.greeted || c.dead) return;
+        Writer state;
+        if (!handler.stateUpdate(id, state)) return;
+        Writer w(Kind::State);
+        w.append(state);
+        queueOut(c, w);
+    }
+
+    // A reply or a notification, behind the state it follows.
+    void queueTo(ClientId id, Conn& c, const Writer& w) {
+        pushState(id, c);
+        queueOut(c, w);
+    }
+
     void greet(ClientId id, Conn& c, const std::vector<uint8_t>& body) {
         Reader r(body);
         auto kind = static_cast<Kind>(r.u8());
@@ -172,14 +188,14 @@ struct Server::Impl {
         if (served == Served::Unknown && options.protocolVersion >= 2) {
             Writer unknown(Kind::Unknown);
             unknown.u32(seq).u16(op);
-            queueOut(c, unknown);
+            queueTo(id, c, unknown);
             return;
         }
         if (served != Served::Answered || !r.complete() || (!deferred && reply.body().size() > kMaxBody)) {
             drop(id, c, "malformed request");
             return;
         }
-        if (!deferred) queueOut(c, reply);
+        if (!deferred) queueTo(id, c, reply);
     }
 
     void sendReply(Server::ReplyToken token, const Writer& fields) {
@@ -187,7 +203,7 @@ struct Server::Impl {
         if (it == conns.end() || it->second.dead) return;
         Writer reply(Kind::Reply);
         reply.u32(token.seq).append(fields);
-        queueOut(it->second, reply);
+        queueTo(token.client, it->second, reply);
         it->second.awaitingReply = false;
     }
 
@@ -290,7 +306,7 @@ struct Server::Impl {
         if (it == conns.end() || it->second.dead || !it->second.greeted) return;
         Writer w(Kind::Notify);
         w.u16(n.window).u16(n.code).u16(n.device);
-        queueOut(it->second, w);
+        queueTo(n.client, it->second, w);
     }
 
     void reap() {
@@ -311,6 +327,12 @@ struct Server::Impl {
         int64_t idleSince = -1;
         for (;;) {
             int64_t due = handler.runDue();
+            // What changed since the last turn (a play that ended, another client's
+            // command, the drive) goes to those who watch.
+            for (auto& [id, c] : conns) {
+                pushState(id, c);
+                if (!c.dead && !c.out.empty()) writeTo(id, c);
+            }
             int64_t now = steadyMs();
             int64_t timeout = due;
             if (conns.empty()) {

@@ -32,6 +32,11 @@ struct RequestHandler {
     // Time-driven work of the device (the end of a play range); returns how many
     // milliseconds from now it wants to be called again, or -1 for not before some event.
     virtual int64_t runDue() = 0;
+    // A State message for `client` when what it watches has changed since it was last told:
+    // the record written to `state`, and true. Asked before each reply or notification is
+    // queued for the client, so that it never learns of a change before its state, and once
+    // each turn of the loop, for changes nobody asked about.
+    virtual bool stateUpdate(ClientId, Writer&) { return false; }
 };
 
 struct ServerOptions {

@@ -6,6 +6,9 @@
 // requests and the service replies in order and may send notifications in between. A
 // malformed or oversized message ends that connection only; a request the service does not
 // know is answered Unknown (from version 2; a version 1 service closed the connection).
+// From version 3 a client may watch its device: the service then sends it a State message
+// whenever what it is told changes, ahead of the reply or notification that follows the
+// change.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +33,7 @@ enum class Kind : uint8_t {
     Reply = 5,     // service: seq u32, arguments
     Notify = 6,    // service: window u16, code u16, device u16
     Unknown = 7,   // service: seq u32, op u16: the request is not one it knows
+    State = 8,     // service (version 3, to a client that watches): a WatchState record
 };
 
 // Appends fields to a body.

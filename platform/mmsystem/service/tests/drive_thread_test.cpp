@@ -19,6 +19,7 @@
 #include "platform/mmsystem/service/runtime_dir.h"
 #include "platform/mmsystem/service/server.h"
 #include "platform/mmsystem/service/socket.h"
+#include "platform/mmsystem/service/tests/loop_service.h"
 #include "platform/mmsystem/service/tests/wire_calls.h"
 #include "platform/mmsystem/watched_drive.h"
 #include "platform/testing/temp_dir.h"
@@ -104,64 +105,19 @@ struct Reports {
     }
 };
 
-struct Client {
-    std::unique_ptr<Connection> conn;
-    uint16_t device = 0;
-
-    Client() {
-        Status opened = Connection::open(ConnectOptions{.autoStart = false}, conn);
-        EXPECT_TRUE(opened) << opened.message;
-    }
-    OpenReply open(const std::string& drive) {
-        OpenReply reply = ask<op::Open>(conn.get(), OpenRequest{.shareable = true, .drive = drive, .baseDir = "/"}, {.error = 0xFFFFFFFF});
-        if (reply.error == 0) device = reply.device;
-        return reply;
-    }
-    mm::DeviceReply command(const mm::DeviceCommand& cmd) { return ask<op::Command>(conn.get(), {device, cmd}, {.error = 0xFFFFFFFF}); }
-    mm::DeviceReply status(uint32_t item) {
-        return command({.message = MCI_STATUS, .flags = MCI_STATUS_ITEM | MCI_WAIT, .hasBlock = true, .item = item});
-    }
-    int auxDevices() {
-        CountReply reply;
-        return callService<op::AuxNumDevs>(conn.get(), {}, reply) == CallStatus::Answered ? reply.count : -1;
-    }
-};
-
-// The service's loop on a thread, in a runtime directory of its own, selecting drives with
-// `select`.
+// The service's loop on a thread, selecting drives with the options' `select`.
 class DriveThread : public ::testing::Test {
 protected:
-    void start(DeviceOptions options) {
-        ASSERT_FALSE(dir_.path().empty());
-        ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        Status resolved = resolveServicePaths(paths_);
-        ASSERT_TRUE(resolved) << resolved.message;
-        UniqueFd listener;
-        Status listenerStatus = listenAt(paths_.socket, listener);
-        ASSERT_TRUE(listenerStatus) << listenerStatus.message;
-        device_ = DeviceService::create(std::move(options));
-        server_ = std::make_unique<Server>(std::move(listener), *device_, ServerOptions{.idleExitMs = 0, .maxLogBytes = 0});
-        device_->attach(*server_);
-        loop_ = std::thread([this] { server_->run(); });
-    }
+    void start(DeviceOptions options) { service_.start(std::move(options)); }
     void TearDown() override {
         gate_.release();
-        if (server_) server_->stop();
-        if (loop_.joinable()) loop_.join();
-        device_.reset();
-        server_.reset();
-        mm::selectDrive("none");
+        service_.stop();
         slowGate = nullptr;
     }
 
-    korva::testing::TempDir dir_;
-    ServicePaths paths_;
     Gate gate_;
     Reports reports_;
-    std::unique_ptr<DeviceService> device_;
-    std::unique_ptr<Server> server_;
-    std::thread loop_;
+    LoopService service_;
 };
 
 TEST_F(DriveThread, AHangingDriveHoldsNoClientAndFailsCleanlyPastItsLimit) {
@@ -177,7 +133,7 @@ TEST_F(DriveThread, AHangingDriveHoldsNoClientAndFailsCleanlyPastItsLimit) {
 
     // The drive hangs from its first call: the open and every status are answered at once,
     // the drive reading as holding no disc yet.
-    Client a, b;
+    SocketClient a, b;
     ASSERT_EQ(a.open("slow").error, 0u);
     ASSERT_TRUE(gate_.waitHeld(1));
     EXPECT_EQ(a.status(MCI_STATUS_MODE).value, uint32_t(MCI_MODE_NOT_READY));
@@ -216,7 +172,7 @@ TEST_F(DriveThread, AnOpenWaitsForItsDriveOnlyUntilTheLimitAndTheFailedOneIsNotT
         return mm::selectDrive(value, base);
     }});
 
-    Client a, b, c;
+    SocketClient a, b, c;
     auto first = std::async(std::launch::async, [&] { return a.open("stuck"); });
     ASSERT_TRUE(gate_.waitHeld(1));
     // Another client is served while the selection hangs.

@@ -101,9 +101,31 @@ TEST(Ops, RequestsAreKnownFromTheVersionThatBroughtThem) {
     EXPECT_TRUE(knownRequest(op::Open::number, 1));
     EXPECT_FALSE(knownRequest(op::DiscText::number, 1));
     EXPECT_TRUE(knownRequest(op::DiscText::number, 2));
+    EXPECT_FALSE(knownRequest(op::Watch::number, 2));
+    EXPECT_TRUE(knownRequest(op::Watch::number, 3));
     EXPECT_FALSE(knownRequest(0, kProtocolVersion));
     EXPECT_FALSE(knownRequest(999, kProtocolVersion));
-    EXPECT_EQ(kProtocolVersion, op::DiscText::version);
+    EXPECT_EQ(kProtocolVersion, 3);
+}
+
+// The State message's record, as version 3 puts it on the wire; a list longer than it may
+// be is refused.
+TEST(Ops, AWatchStateKeepsItsBytes) {
+    WatchState state{.known = true, .mode = 526, .mediaPresent = 1, .tracks = {{150, true}, {0x01020304, false}},
+                     .leadout = 0x0A0B, .playing = true, .moving = true, .position = 300, .playEnd = 0x0A0B,
+                     .atUs = 0x0102030405060708, .aux = {{0, 0x4000C000}}};
+    const Bytes want = {1, 0x0E, 2, 0, 0, 1, 0, 0, 0,  // known, mode, media present
+                        2, 0, 150, 0, 0, 0, 1, 4, 3, 2, 1, 0,  // two tracks
+                        0x0B, 0x0A, 0, 0, 1, 1, 0x2C, 1, 0, 0, 0x0B, 0x0A, 0, 0,  // leadout, playing, moving, position, end
+                        8, 7, 6, 5, 4, 3, 2, 1,  // atUs
+                        1, 0, 0, 0, 0x00, 0xC0, 0x00, 0x40};  // one aux device
+    EXPECT_EQ(encoded(state), want);
+    EXPECT_EQ(roundTrip<WatchState>(want), want);
+    Writer tooMany;
+    tooMany.u8(1).u32(526).u32(1).u16(uint16_t(kMaxItems + 1));
+    Reader r(tooMany.body());
+    WatchState v;
+    EXPECT_FALSE(getWhole(r, v));
 }
 
 }  // namespace

@@ -396,9 +396,11 @@ TEST_F(Service, KilledServiceComesBackAtTheNextCallWithTheDeviceAsItWas) {
     ASSERT_TRUE(waitGone(first));
 
     // The next polls: a new service (a poll that comes before it is up fails, as a poll
-    // waits only so long), the disc stopped at its start, in the caller's format.
+    // waits only so long, and one that comes before the old one's last thread has closed
+    // its socket tells what it last told), the disc stopped at its start, in the caller's
+    // format.
     mm::DeviceReply r = b.command(device, mode);
-    for (auto deadline = Clock::now() + 30s; r.error != 0 && Clock::now() < deadline;) {
+    for (auto deadline = Clock::now() + 30s; (r.error != 0 || servicePid() == first) && Clock::now() < deadline;) {
         std::this_thread::sleep_for(100ms);
         r = b.command(device, mode);
     }
@@ -559,6 +561,89 @@ TEST_F(Service, AnOlderServiceAnotherClientUsesStaysAndIsSpokenToInItsVersion) {
     EXPECT_EQ(serviceBackend().close(device), 0u);
     ::kill(old, SIGTERM);
     EXPECT_TRUE(waitGone(old));
+}
+
+// A TMSF position as a number that grows with it.
+int64_t ordered(uint32_t tmsf) { return int64_t(MCI_TMSF_TRACK(tmsf)) * 1000000 + framesOf(tmsf); }
+
+// The player's poll through the backend: from a service of this build its questions (mode,
+// media present, position, volume) cost no request, from an older one a request each; the
+// answers are those a client asking the service gets at the same moment either way.
+TEST_F(Service, ThePollIsAnsweredFromWhatTheServiceTellsAndAnOlderServiceIsAsked) {
+    for (uint16_t version : {kProtocolVersion, uint16_t(2)}) {
+        SCOPED_TRACE(version);
+        pid_t older = 0;
+        UniqueFd holder;  // another client of the older service, so that it stays
+        if (version < kProtocolVersion) {
+            older = startOlderService(paths_, version);
+            ASSERT_GT(older, 0);
+            holder = helloIn(paths_, version);
+            ASSERT_TRUE(holder);
+        }
+        const mm::DeviceBackend& b = serviceBackend();
+        uint16_t device = 0;
+        ASSERT_NO_FATAL_FAILURE(openDemoInTmsf(b, device));
+        TestClient asker;
+        ASSERT_EQ(asker.open("demo").error, 0u);
+        if (older) {
+            EXPECT_EQ(asker.conn->servicePid(), older);
+        }
+
+        // Each question through the backend, against the asker's answers just before and
+        // just after it (the position may lie two frames outside them: each is taken to
+        // the sector below).
+        auto expectSame = [&](const char* when) {
+            SCOPED_TRACE(when);
+            uint64_t mark = clientRequestCount();
+            for (uint32_t item : {MCI_STATUS_MODE, MCI_STATUS_MEDIA_PRESENT, MCI_STATUS_POSITION}) {
+                SCOPED_TRACE(item);
+                mm::DeviceReply before = asker.command(statusOf(item));
+                mm::DeviceReply got = b.command(device, statusOf(item));
+                mm::DeviceReply after = asker.command(statusOf(item));
+                EXPECT_EQ(got.error, before.error);
+                if (item != MCI_STATUS_POSITION) {
+                    EXPECT_EQ(got.value, before.value);
+                } else {
+                    EXPECT_LE(ordered(before.value) - 2, ordered(got.value)) << std::hex << got.value << " " << before.value;
+                    EXPECT_LE(ordered(got.value), ordered(after.value) + 2) << std::hex << got.value << " " << after.value;
+                }
+            }
+            uint32_t volume = 0;
+            EXPECT_EQ(b.auxGetVolume(0, &volume), MMSYSERR_NOERROR);
+            EXPECT_EQ(volume, ask<op::AuxGetVolume>(asker.conn.get(), {0}).volume);
+            EXPECT_EQ(clientRequestCount() - mark, version >= 3 ? 0u : 4u) << "requests for the poll's questions";
+        };
+
+        expectSame("stopped");
+        ASSERT_EQ(b.command(device, kPlayTrack2).error, 0u);
+        // Until the play is seen to move its position is asked (a request a question).
+        auto positionAsked = [&] {
+            uint64_t mark = clientRequestCount();
+            b.command(device, statusOf(MCI_STATUS_POSITION));
+            return clientRequestCount() != mark;
+        };
+        for (auto until = Clock::now() + 10s; version >= 3 && positionAsked() && Clock::now() < until;)
+            std::this_thread::sleep_for(10ms);
+        if (version >= 3) {
+            EXPECT_FALSE(positionAsked()) << "the play is never told as moving";
+        }
+        expectSame("playing");
+        std::this_thread::sleep_for(300ms);  // the position moves on meanwhile
+        expectSame("still playing");
+        ASSERT_EQ(b.auxSetVolume(0, 0x40008000), MMSYSERR_NOERROR);
+        expectSame("volume set");
+        ASSERT_EQ(b.command(device, {.message = MCI_PAUSE}).error, 0u);
+        expectSame("paused");
+        ASSERT_EQ(b.command(device, {.message = MCI_STOP}).error, 0u);
+        expectSame("stopped again");
+        EXPECT_EQ(b.close(device), 0u);
+        // The service ends, for the next one to take its place.
+        pid_t used = asker.conn->servicePid();
+        holder.reset();
+        asker.conn.reset();
+        ::kill(used, SIGTERM);
+        EXPECT_TRUE(waitGone(used));
+    }
 }
 
 // A stopped service (as a debugger or a hung call would stop it) is not answering: the

@@ -1,4 +1,4 @@
-// Arbitrary bytes from a client through the service's framing and every decoder it uses:
+// Arbitrary bytes through the service's framing and every decoder of a body:
 // nothing may read out of bounds, and a body is either decoded whole or refused.
 #include <cstddef>
 #include <algorithm>
@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decodes<Reply>(rest);
             KORVA_CDD_REQUESTS(KORVA_CDD_ROW)
 #undef KORVA_CDD_ROW
+            // And the body after its kind as a State message's record.
+            decodes<WatchState>(std::span<const uint8_t>(body.data() + 1, body.size() - 1));
         }
         in.append(data + half, size - half);
     }
